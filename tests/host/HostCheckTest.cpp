@@ -1,0 +1,189 @@
+// Loads the built plug-in bundles through the framework's hosting classes and checks what a
+// host sees: the description, the parameters, the accepted layouts, the program and tail
+// answers, and that audio passes through.
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+enum class ParameterIdForm
+{
+    hashed, // VST3 keeps a 31-bit hash of our text identifier
+    text
+};
+
+struct BundleCase
+{
+    const char* formatName;
+    const char* bundlePath;
+    ParameterIdForm idForm;
+    bool describesVersion; // LV2 descriptions carry no version
+};
+
+std::ostream& operator<< (std::ostream& os, const BundleCase& c) { return os << c.formatName; }
+
+class HostCheck : public ::testing::TestWithParam<BundleCase>
+{
+protected:
+    void SetUp() override
+    {
+        formats.addDefaultFormats();
+        auto* format = findFormat (GetParam().formatName);
+        ASSERT_NE (format, nullptr);
+
+        // LV2 plug-ins are found by URI once their folder has been searched.
+        juce::String identifier = GetParam().bundlePath;
+        if (format->getName() == "LV2")
+        {
+            const juce::File bundle (identifier);
+            format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+            identifier = LV2_URI;
+        }
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, identifier);
+        ASSERT_EQ (found.size(), 1) << "no plug-in found in " << GetParam().bundlePath;
+        description = *found[0];
+
+        juce::String error;
+        instance = formats.createPluginInstance (description, 44100.0, 512, error);
+        ASSERT_NE (instance, nullptr) << error;
+    }
+
+    juce::AudioPluginFormat* findFormat (const juce::String& name)
+    {
+        for (auto* format : formats.getFormats())
+            if (format->getName() == name)
+                return format;
+        return nullptr;
+    }
+
+    static juce::AudioProcessor::BusesLayout layout (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    }
+
+    juce::AudioPluginFormatManager formats;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+TEST_P (HostCheck, DescriptionNamesTheProductAndMaker)
+{
+    EXPECT_EQ (description.name, "Veltrune Lowtide");
+    EXPECT_EQ (description.manufacturerName, "Quennel Audio");
+    if (GetParam().describesVersion)
+        EXPECT_EQ (description.version, "3.0.2");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (instance->getName(), "Veltrune Lowtide");
+}
+
+TEST_P (HostCheck, ExposesTheFourParametersInOrder)
+{
+    struct Expected
+    {
+        const char* id;
+        const char* name;
+        float min, max, defaultValue;
+    };
+    const Expected expected[] = {
+        { "Speed_speedSemitone", "Speed Semitone", -12.0f, 0.0f, 0.0f },
+        { "Pitch_pitchSemitone", "Pitch Semitone", -12.0f, 12.0f, 0.0f },
+        { "Spindown_isSpinningDown", "Spin Down", 0.0f, 1.0f, 0.0f },
+        { "Stretch_stretchFactor", "Stretch Factor", 0.5f, 1.0f, 1.0f },
+    };
+
+    // Format wrappers may add a bypass control of their own; ours keep their order around it.
+    juce::Array<juce::AudioProcessorParameter*> parameters;
+    for (auto* p : instance->getParameters())
+        if (p != instance->getBypassParameter())
+            parameters.add (p);
+    ASSERT_EQ (parameters.size(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE (expected[i].id);
+        auto* p = parameters[i];
+        EXPECT_EQ (p->getName (100), expected[i].name);
+        EXPECT_TRUE (p->isAutomatable());
+        auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+        ASSERT_NE (withId, nullptr);
+        const juce::String id (expected[i].id);
+        EXPECT_EQ (withId->getParameterID(),
+                   GetParam().idForm == ParameterIdForm::hashed ? juce::String (id.hashCode() & 0x7fffffff) : id);
+
+        const float span = expected[i].max - expected[i].min;
+        EXPECT_NEAR (p->getDefaultValue(), (expected[i].defaultValue - expected[i].min) / span, 1.0e-5f);
+        if (i == 2)
+            continue; // the switch shows words, not numbers
+        // The ends of the normalised range show the ends of the real range.
+        EXPECT_NEAR (p->getText (0.0f, 32).getFloatValue(), expected[i].min, 1.0e-3f);
+        EXPECT_NEAR (p->getText (1.0f, 32).getFloatValue(), expected[i].max, 1.0e-3f);
+    }
+}
+
+TEST_P (HostCheck, AcceptsOnlyMatchingMonoOrStereo)
+{
+    using Set = juce::AudioChannelSet;
+    struct LayoutCase
+    {
+        Set in, out;
+        bool accepted;
+    };
+    const LayoutCase cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        // A disabled input is a bus deactivation in these formats, which a plug-in cannot refuse
+        // through them; the processor's own answer for it is checked by the unit tests.
+        { Set::createLCR(), Set::createLCR(), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.in.getDescription() + " -> " + c.out.getDescription());
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout (c.in, c.out)), c.accepted);
+    }
+}
+
+TEST_P (HostCheck, AnswersProgramAndTailQueries)
+{
+    EXPECT_EQ (instance->getNumPrograms(), 1);
+    EXPECT_EQ (instance->getProgramName (0), "Default");
+    EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 9000.0);
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+}
+
+TEST_P (HostCheck, PassesAudioWhenTheHostGivesNoTransport)
+{
+    ASSERT_TRUE (instance->setBusesLayout (layout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+    instance->prepareToPlay (44100.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    double energy = 0.0;
+    for (int block = 0; block < 50; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, 0.25f * std::sin (0.05f * static_cast<float> (block * 512 + i)));
+        instance->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+                energy += buffer.getSample (ch, i) * buffer.getSample (ch, i);
+            }
+    }
+    instance->releaseResources();
+    EXPECT_GT (energy, 100.0); // a quarter-scale sine over 25,600 samples per channel carries ~1600
+}
+
+INSTANTIATE_TEST_SUITE_P (Bundles, HostCheck,
+                          ::testing::Values (BundleCase { "VST3", VST3_BUNDLE, ParameterIdForm::hashed, true },
+                                             BundleCase { "LV2", LV2_BUNDLE, ParameterIdForm::text, false }),
+                          [] (const auto& info) { return std::string (info.param.formatName); });
+} // namespace
