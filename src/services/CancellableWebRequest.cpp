@@ -1,0 +1,104 @@
+#include "services/CancellableWebRequest.h"
+
+#include "services/HiddenText.h"
+#include "services/WebAddressPolicy.h"
+
+namespace
+{
+bool callerIsRunningThreadNotAskedToExit()
+{
+    auto* thread = juce::Thread::getCurrentThread();
+    return thread != nullptr && thread->isThreadRunning() && ! thread->threadShouldExit();
+}
+} // namespace
+
+CancellableWebRequest::~CancellableWebRequest()
+{
+    cancel();
+    stream.reset();
+}
+
+void CancellableWebRequest::cancel()
+{
+    const juce::ScopedLock guard (lock);
+
+    if (stream != nullptr)
+        stream->cancel();
+}
+
+juce::WebInputStream* CancellableWebRequest::openStream (const juce::URL& address,
+                                                         bool parametersInBody,
+                                                         const juce::String& extraHeaders,
+                                                         int connectionTimeoutMs)
+{
+    if (! isPermittedWebAddress (address))
+        return nullptr;
+
+    // Checking the exit request and installing the stream under one lock means a cancel that
+    // follows an exit request always finds the stream it has to stop.
+    const juce::ScopedLock guard (lock);
+
+    if (juce::Thread::currentThreadShouldExit())
+        return nullptr;
+
+    auto fresh = std::make_unique<juce::WebInputStream> (address, parametersInBody);
+    fresh->withConnectionTimeout (connectionTimeoutMs);
+    fresh->withNumRedirectsToFollow (0); // a redirect could lead off https
+
+    if (extraHeaders.isNotEmpty())
+        fresh->withExtraHeaders (extraHeaders);
+
+    stream = std::move (fresh);
+    return stream.get();
+}
+
+std::optional<juce::MemoryBlock> CancellableWebRequest::readBody (juce::WebInputStream& source, std::size_t maxBytes)
+{
+    juce::MemoryOutputStream body;
+    std::array<char, 8192> scratch;
+
+    while (! source.isExhausted() && ! source.isError() && ! juce::Thread::currentThreadShouldExit())
+    {
+        const int bytesRead = source.read (scratch.data(), static_cast<int> (scratch.size()));
+
+        if (bytesRead < 1)
+            break;
+
+        if (body.getDataSize() + static_cast<std::size_t> (bytesRead) > maxBytes)
+            return std::nullopt;
+
+        body.write (scratch.data(), static_cast<std::size_t> (bytesRead));
+    }
+
+    if (juce::Thread::currentThreadShouldExit() || source.isError())
+        return std::nullopt;
+
+    return body.getMemoryBlock();
+}
+
+juce::String CancellableWebRequest::fetchUrl (const juce::URL& url,
+                                              const WebRequestParameters& parameters,
+                                              const juce::String& method,
+                                              const juce::String& extraHeaders,
+                                              const WebRequestLimits& limits)
+{
+    statusCode = 0;
+
+    const auto parametersInBody = method == HiddenText::postMethod();
+    auto* opened = openStream (withParameters (url, parameters), parametersInBody, extraHeaders, limits.connectionTimeoutMs);
+
+    if (opened == nullptr || ! opened->connect (nullptr))
+        return {};
+
+    statusCode = opened->getStatusCode();
+
+    if (! callerIsRunningThreadNotAskedToExit() || opened->isError() || statusCode != 200)
+        return {};
+
+    const auto body = readBody (*opened, limits.maxBodyBytes);
+
+    if (! body.has_value())
+        return {};
+
+    return juce::String::createStringFromData (body->getData(), static_cast<int> (body->getSize()));
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+
+// Helpers shared by the tests of the hidden texts, the settings store and the web requests.
+namespace ServicesTestSupport
+{
+// Sets (or, given nothing, removes) an environment variable for the life of the object.
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable (const char* variableName, const std::optional<std::string>& value)
+        : name (variableName)
+    {
+        if (const char* current = std::getenv (name))
+            previous = current;
+
+        apply (value);
+    }
+
+    ~ScopedEnvironmentVariable() { apply (previous); }
+
+private:
+    void apply (const std::optional<std::string>& value)
+    {
+        if (value.has_value())
+            ::setenv (name, value->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+// A fresh empty folder, deleted with everything in it when the object goes.
+struct TemporaryFolder
+{
+    TemporaryFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("lowtide-services-test", {}, false))
+    {
+        folder.createDirectory();
+    }
+
+    ~TemporaryFolder() { folder.deleteRecursively(); }
+
+    const juce::File folder;
+};
+
+// name -> plain text, from the table the build scrambled (after version substitution).
+inline std::map<std::string, std::string> readHiddenTextTable()
+{
+    juce::StringArray lines;
+    juce::File (LOWTIDE_BINARY_DIR).getChildFile ("generated/hidden-texts/hidden-texts.table").readLines (lines);
+
+    std::map<std::string, std::string> texts;
+    for (const auto& line : lines)
+    {
+        juce::StringArray columns;
+        columns.addTokens (line, "\t", {});
+
+        if (columns.size() == 3 && ! line.startsWithChar ('#'))
+            texts[columns[0].toStdString()] = columns[2].toStdString();
+    }
+    return texts;
+}
+} // namespace ServicesTestSupport
