@@ -1,33 +1,52 @@
 #include "processor/PluginProcessor.h"
 
+#include "platform/StandaloneTransport.h"
 #include "processor/ParameterIds.h"
+#include "processor/StateCodec.h"
+#include "processor/StateTree.h"
 #include "resources/ProductName.h"
+
+using namespace StateIds;
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    deferredRestoreLink = std::make_shared<DeferredRestoreLink>();
+    deferredRestoreLink->owner = this;
+
     presetName.store ("Default Preset");
     createParameters();
+    fadeState = std::make_unique<FadeState>();
+    levelHistory = std::make_unique<LevelHistory>();
     isReady.store (true);
+
     if (isStartupPending.load())
         startTimer (1000);
+
+    isConstructing = true;
+    refreshSerializedInternalState();
+    isConstructing = false;
 }
 
 PluginProcessor::~PluginProcessor()
 {
+    {
+        const juce::ScopedLock detach (deferredRestoreLink->mutex);
+        deferredRestoreLink->owner = nullptr;
+    }
     stopTimer();
 }
 
 void PluginProcessor::createParameters()
 {
-    const auto semitoneRange = [] (float low, float high) { return juce::NormalisableRange<float> (low, high, 0.00001f); };
+    const auto range = [] (float low, float high) { return juce::NormalisableRange<float> (low, high, 0.00001f); };
 
-    auto speed = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIds::speed, 1 }, "Speed Semitone", semitoneRange (-12.0f, 0.0f), 0.0f);
-    auto pitch = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIds::pitch, 1 }, "Pitch Semitone", semitoneRange (-12.0f, 12.0f), 0.0f);
+    auto speed = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIds::speed, 1 }, "Speed Semitone", range (-12.0f, 0.0f), 0.0f);
+    auto pitch = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIds::pitch, 1 }, "Pitch Semitone", range (-12.0f, 12.0f), 0.0f);
     auto spindown = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIds::spindown, 1 }, "Spin Down", false);
-    auto stretch = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIds::stretch, 1 }, "Stretch Factor", semitoneRange (0.5f, 1.0f), 1.0f);
+    auto stretch = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIds::stretch, 1 }, "Stretch Factor", range (0.5f, 1.0f), 1.0f);
 
     speedParameter = speed.get();
     pitchParameter = pitch.get();
@@ -42,17 +61,10 @@ void PluginProcessor::createParameters()
 
 const juce::String PluginProcessor::getName() const { return productName; }
 
-void PluginProcessor::prepareToPlay (double, int) {}
-
-void PluginProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
-
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
 }
-
-void PluginProcessor::getStateInformation (juce::MemoryBlock&) {}
-void PluginProcessor::setStateInformation (const void*, int) {}
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {
@@ -69,7 +81,373 @@ void PluginProcessor::timerCallback()
         originalTempo.store (hostTempo.load());
         hostTempoDiffers.store (hostTempo.load() != originalTempo.load());
     }
+    refreshSerializedInternalState();
     isStartupPending.store (false);
+}
+
+//==============================================================================
+// Audio callback
+
+int PluginProcessor::reportedLatency() const noexcept
+{
+    return 0;
+}
+
+void PluginProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
+{
+    sampleRate.store (static_cast<float> (newSampleRate));
+    preparedBlockSize.store (samplesPerBlock);
+    maxBlockSize.store (samplesPerBlock);
+    numChannels.store (std::max (getTotalNumInputChannels(), getTotalNumOutputChannels()));
+
+    transportSnapshot.setBarCountOffset (wrapperType == wrapperType_AAX ? -1.0 : 0.0);
+    fadeState->prepare (newSampleRate);
+    updateTransportSnapshot (0);
+    latencyReporter.requestAndReportIfOnMessageThread (reportedLatency());
+    isFirstPrepare = false;
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> PluginProcessor::readHostPosition() const
+{
+    if (auto* head = getPlayHead())
+        return head->getPosition();
+    if (wrapperType == wrapperType_Standalone)
+        return platform::standaloneTransportPosition();
+    return {};
+}
+
+void PluginProcessor::updateTransportSnapshot (int numSamples)
+{
+    if (transportSnapshot.update (readHostPosition(), numSamples) == TransportSnapshot::Edge::stopped)
+        latencyReporter.request (reportedLatency());
+}
+
+void PluginProcessor::captureHostTempo()
+{
+    const auto position = readHostPosition();
+    if (! position.hasValue())
+        return;
+    if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm))
+    {
+        const auto tempo = static_cast<float> (*bpm);
+        if (tempo > 0.0f)
+        {
+            hostTempo.store (tempo);
+            hasHostTempo.store (true);
+        }
+    }
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    const int c = buffer.getNumChannels();
+
+    updateTransportSnapshot (n);
+    captureHostTempo();
+    hostTempoDiffers.store (hostTempo.load() != originalTempo.load());
+
+    if (std::abs (sampleRate.load() - static_cast<float> (getSampleRate())) > 0.01f)
+        sampleRate.store (static_cast<float> (getSampleRate()));
+
+    const bool playing = isPlaying.load();
+    const bool wasPlaying = previousIsPlaying.exchange (playing);
+
+    for (int ch = getTotalNumInputChannels(); ch < std::min (c, getTotalNumOutputChannels()); ++ch)
+        buffer.clear (ch, 0, n);
+
+    if (n == 0 || c == 0 || ! isReady.load())
+        return;
+
+    if (numChannels.load() != c)
+        numChannels.store (c);
+    if (currentBlockSize.load() != n)
+        currentBlockSize.store (n);
+    if (n > maxBlockSize.load())
+        maxBlockSize.store (n);
+
+    if (playing != wasPlaying)
+    {
+        if (playing)
+            fadeState->disarm();
+        else
+            fadeState->arm();
+    }
+
+    if (! playing && fadeState->isFading (c))
+        fadeState->apply (buffer);
+
+    levelHistory->append (buffer);
+}
+
+//==============================================================================
+// State tree
+
+juce::ValueTree PluginProcessor::createParameterStateTree() const
+{
+    auto tree = makeVersionedTree (ParameterState);
+    tree.appendChild (buildSpeedTree (speedParameter), nullptr);
+    tree.appendChild (buildPitchTree (pitchParameter), nullptr);
+    tree.appendChild (buildStretchTree (stretchParameter), nullptr);
+    tree.appendChild (buildSpindownTree (spindownParameter), nullptr);
+    return tree;
+}
+
+juce::ValueTree PluginProcessor::createInternalStateTree() const
+{
+    auto tree = makeVersionedTree (InternalState);
+    tree.appendChild (makeReverbTree ({ UseReverb.load(), ReverbType.load() }), nullptr);
+    tree.appendChild (makeProcessingEffectsTree ({ disableGainReduction.load(), disableLimiter.load() }), nullptr);
+
+    auto key = makeVersionedTree (KeyTree);
+    key.setProperty (StateIds::originalKey, originalKey.load(), nullptr);
+    tree.appendChild (key, nullptr);
+
+    auto tempo = makeVersionedTree (OriginalTempoTree);
+    tempo.setProperty (StateIds::originalTempo, static_cast<double> (originalTempo.load()), nullptr);
+    tree.appendChild (tempo, nullptr);
+
+    tree.appendChild (makePresetTree ({ isPresetDirty.load(), presetName.load() }), nullptr);
+    tree.appendChild (makePlaybackModeTree ({ playbackMode.load() }), nullptr);
+    tree.appendChild (makeReverseTree ({ isReversed.load() }), nullptr);
+    tree.appendChild (makeChopTree ({ chopLengthId.load(), chopSmoothMs.load() }), nullptr);
+    tree.appendChild (makeSpindownEngineTree ({ spindownEngine.load() }), nullptr);
+    return tree;
+}
+
+juce::ValueTree PluginProcessor::createPluginStateTree() const
+{
+    auto tree = makeVersionedTree (PLUGINSTATE);
+    tree.appendChild (createParameterStateTree(), nullptr);
+    tree.appendChild (createInternalStateTree(), nullptr);
+    return tree;
+}
+
+void PluginProcessor::applyParameterState (const juce::ValueTree& parameterState)
+{
+    applySpeedTree (parameterState.getChildWithName (SpeedTree), speedParameter);
+    applyPitchTree (parameterState.getChildWithName (PitchTree), pitchParameter);
+    applyStretchTree (parameterState.getChildWithName (StretchTree), stretchParameter);
+    applySpindownTree (parameterState.getChildWithName (SpindownTree), spindownParameter);
+}
+
+namespace
+{
+// Finds a model tree and says how to read it: absent leaves the fields alone, present without
+// "version" resets them to their defaults.
+enum class ModelTreeState
+{
+    absent,
+    unversioned,
+    versioned
+};
+
+ModelTreeState inspect (const juce::ValueTree& parent, const juce::Identifier& type, juce::ValueTree& child)
+{
+    child = parent.getChildWithName (type);
+    if (! child.isValid())
+        return ModelTreeState::absent;
+    return child.hasProperty (version) ? ModelTreeState::versioned : ModelTreeState::unversioned;
+}
+
+float finiteOr (double value, float fallback)
+{
+    const auto narrowed = static_cast<float> (value);
+    return std::isfinite (narrowed) ? narrowed : fallback;
+}
+} // namespace
+
+void PluginProcessor::applyInternalState (const juce::ValueTree& internalState)
+{
+    juce::ValueTree t;
+
+    if (const auto s = inspect (internalState, ReverbTree, t); s != ModelTreeState::absent)
+    {
+        const bool present = s == ModelTreeState::versioned && t.hasProperty (StateIds::UseReverb);
+        UseReverb.store (present && static_cast<bool> (t[StateIds::UseReverb]));
+        ReverbType.store (present ? static_cast<int> (t.getProperty (StateIds::ReverbType, 1)) : 1);
+    }
+
+    if (const auto s = inspect (internalState, ProcessingEffectsTree, t); s != ModelTreeState::absent)
+    {
+        const bool versioned = s == ModelTreeState::versioned;
+        disableGainReduction.store (versioned && static_cast<bool> (t.getProperty (StateIds::disableGainReduction, false)));
+        disableLimiter.store (versioned && static_cast<bool> (t.getProperty (StateIds::disableLimiter, false)));
+    }
+
+    if (const auto s = inspect (internalState, KeyTree, t); s != ModelTreeState::absent)
+        originalKey.store (s == ModelTreeState::versioned ? static_cast<int> (t.getProperty (StateIds::originalKey, 0)) : 0);
+
+    if (const auto s = inspect (internalState, OriginalTempoTree, t); s != ModelTreeState::absent)
+        originalTempo.store (s == ModelTreeState::versioned ? finiteOr (t.getProperty (StateIds::originalTempo, 120.0), 120.0f) : 120.0f);
+
+    if (const auto s = inspect (internalState, PresetTree, t); s != ModelTreeState::absent)
+    {
+        const bool present = s == ModelTreeState::versioned && t.hasProperty (StateIds::isPresetDirty);
+        isPresetDirty.store (present && static_cast<bool> (t[StateIds::isPresetDirty]));
+        presetName.store (present ? t.getProperty (StateIds::presetName, "Unnamed Preset").toString() : juce::String ("Unnamed Preset"));
+    }
+
+    if (const auto s = inspect (internalState, PlaybackModeTree, t); s != ModelTreeState::absent)
+        playbackMode.store (s == ModelTreeState::versioned ? static_cast<int> (t.getProperty (StateIds::playbackMode, 1)) : 1);
+
+    if (const auto s = inspect (internalState, ReverseTree, t); s != ModelTreeState::absent)
+        isReversed.store (s == ModelTreeState::versioned && static_cast<bool> (t.getProperty (StateIds::isReversed, false)));
+
+    if (const auto s = inspect (internalState, ChopTree, t); s != ModelTreeState::absent)
+    {
+        const bool present = s == ModelTreeState::versioned && t.hasProperty (StateIds::chopLengthId);
+        chopLengthId.store (present ? static_cast<int> (t[StateIds::chopLengthId]) : 5);
+        const float smoothing = present ? finiteOr (t.getProperty (StateIds::chopSmoothMs, 6.0), 6.0f) : 6.0f;
+        chopSmoothMs.store (juce::jlimit (1.0f, 40.0f, smoothing));
+    }
+
+    if (const auto s = inspect (internalState, SpindownEngineTree, t); s != ModelTreeState::absent)
+        spindownEngine.store (s == ModelTreeState::versioned ? static_cast<int> (t.getProperty (StateIds::spindownEngine, 1)) : 1);
+}
+
+void PluginProcessor::applyPluginState (const juce::ValueTree& state)
+{
+    if (state.isValid())
+    {
+        const auto parameters = state.getChildWithName (ParameterState);
+        const auto internal = state.getChildWithName (InternalState);
+        if (parameters.isValid() && internal.isValid())
+        {
+            applyParameterState (parameters);
+            applyInternalState (internal);
+        }
+    }
+
+    refreshSerializedInternalState();
+    updateHostDisplay (ChangeDetails().withParameterInfoChanged (true).withNonParameterStateChanged (true));
+    hostTempoDiffers.store (hostTempo.load() != originalTempo.load());
+    countStateChange();
+}
+
+//==============================================================================
+// Save and restore
+
+bool PluginProcessor::postToMessageThread (std::function<void (PluginProcessor&)> action)
+{
+    return juce::MessageManager::callAsync ([link = deferredRestoreLink, action = std::move (action)] {
+        const juce::ScopedLock hold (link->mutex);
+        if (link->owner != nullptr)
+            action (*link->owner);
+    });
+}
+
+void PluginProcessor::refreshSerializedInternalState()
+{
+    if (! isConstructing && ! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        postToMessageThread ([] (PluginProcessor& owner) { owner.refreshSerializedInternalState(); });
+        return;
+    }
+
+    juce::String text;
+    if (auto xml = createInternalStateTree().createXml())
+        text = xml->toString();
+
+    const juce::ScopedLock lock (stateMutex);
+    serializedInternalState = text;
+}
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    {
+        const juce::ScopedLock lock (stateMutex);
+        if (! pendingStateData.isEmpty())
+        {
+            destination = pendingStateData;
+            return;
+        }
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        const auto tree = createPluginStateTree();
+        if (tree.isValid())
+            destination = StateCodec::encode (tree);
+        refreshSerializedInternalState();
+        return;
+    }
+
+    juce::String cached;
+    {
+        const juce::ScopedLock lock (stateMutex);
+        cached = serializedInternalState;
+    }
+    const auto xml = StateCodec::parseXml (cached);
+    if (xml == nullptr)
+        return;
+    const auto internal = juce::ValueTree::fromXml (*xml);
+    if (! internal.isValid())
+        return;
+
+    auto tree = makeVersionedTree (PLUGINSTATE);
+    tree.appendChild (createParameterStateTree(), nullptr);
+    tree.appendChild (internal, nullptr);
+    destination = StateCodec::encode (tree);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto size = static_cast<size_t> (std::max (0, sizeInBytes));
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        {
+            const juce::ScopedLock lock (stateMutex);
+            pendingStateData.reset();
+            ++pendingStateGeneration;
+        }
+        if (const auto tree = StateCodec::decode (data, size); tree.isValid())
+            applyPluginState (tree);
+        return;
+    }
+
+    if (const auto tree = StateCodec::decode (data, size); tree.isValid())
+        if (const auto parameters = tree.getChildWithName (ParameterState); parameters.isValid())
+            applyParameterState (parameters);
+
+    uint64_t generation = 0;
+    {
+        const juce::ScopedLock lock (stateMutex);
+        if (size > 0 && data != nullptr)
+            pendingStateData.replaceAll (data, size);
+        else
+            pendingStateData.reset();
+        generation = ++pendingStateGeneration;
+    }
+
+    if (! postToMessageThread ([] (PluginProcessor& owner) { owner.applyDeferredRestore(); }))
+    {
+        const juce::ScopedLock lock (stateMutex);
+        if (pendingStateGeneration == generation)
+            pendingStateData.reset();
+    }
+}
+
+void PluginProcessor::applyDeferredRestore()
+{
+    juce::MemoryBlock bytes;
+    uint64_t generation = 0;
+    {
+        const juce::ScopedLock lock (stateMutex);
+        if (pendingStateData.isEmpty())
+            return;
+        bytes = pendingStateData;
+        generation = pendingStateGeneration;
+    }
+
+    if (const auto tree = StateCodec::decode (bytes.getData(), bytes.getSize()); tree.isValid())
+        applyPluginState (tree);
+
+    const juce::ScopedLock lock (stateMutex);
+    if (pendingStateGeneration == generation)
+        pendingStateData.reset();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

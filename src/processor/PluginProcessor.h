@@ -1,6 +1,10 @@
 #pragma once
 
+#include "processor/FadeState.h"
+#include "processor/LatencyReporter.h"
+#include "processor/LevelHistory.h"
 #include "processor/SharedStateBlock.h"
+#include "processor/TransportSnapshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,6 +43,19 @@ public:
 
     void timerCallback() override;
 
+    // The state tree and its cache. refreshSerializedInternalState may be called on any thread
+    // (off the message thread it defers itself); the others run on the message thread.
+    juce::ValueTree createPluginStateTree() const;
+    juce::ValueTree createParameterStateTree() const;
+    juce::ValueTree createInternalStateTree() const;
+    void applyParameterState (const juce::ValueTree& parameterState);
+    void applyInternalState (const juce::ValueTree& internalState);
+    void applyPluginState (const juce::ValueTree& state);
+    void refreshSerializedInternalState();
+
+    // The latency the host should know about; the message thread tells it.
+    int reportedLatency() const noexcept;
+
     // Host parameters. The base class owns them; these are views.
     juce::AudioParameterFloat* speedParameter = nullptr;
     bool speedGestureActive = false;
@@ -49,8 +66,36 @@ public:
     juce::AudioParameterFloat* stretchParameter = nullptr;
     bool stretchGestureActive = false;
 
+    // Every message the processor posts holds this link and acts only while `owner` is set, so
+    // a message delivered after the processor has gone does nothing.
+    struct DeferredRestoreLink
+    {
+        juce::CriticalSection mutex;
+        PluginProcessor* owner = nullptr;
+    };
+
+    std::unique_ptr<FadeState> fadeState;
+    std::unique_ptr<LevelHistory> levelHistory;
+    TransportSnapshot transportSnapshot { *this };
+    LatencyReporter latencyReporter { *this };
+
 private:
     void createParameters();
+    void updateTransportSnapshot (int numSamples);
+    void captureHostTempo();
+    juce::Optional<juce::AudioPlayHead::PositionInfo> readHostPosition() const;
+    bool postToMessageThread (std::function<void (PluginProcessor&)> action);
+    void applyDeferredRestore();
+
+    bool isFirstPrepare = true;
+    std::atomic<bool> previousIsPlaying { false };
+
+    std::shared_ptr<DeferredRestoreLink> deferredRestoreLink;
+    juce::CriticalSection stateMutex;
+    juce::String serializedInternalState;
+    juce::MemoryBlock pendingStateData;
+    uint64_t pendingStateGeneration = 0;
+    bool isConstructing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -8,16 +8,28 @@ namespace
 {
 enum class ParameterIdForm
 {
-    hashed, // VST3 keeps a 31-bit hash of our text identifier
-    text
+    hashed,     // VST3: a 31-bit hash of our text identifier, in our index order
+    uriSuffixed // LV2: "des:" + plug-in URI + ":" + identifier, in the order the host lists them
 };
+
+juce::String hostIdentifier (ParameterIdForm form, const juce::String& id)
+{
+    return form == ParameterIdForm::hashed ? juce::String (id.hashCode() & 0x7fffffff)
+                                           : "des:" + juce::String (LV2_URI) + ":" + id;
+}
 
 struct BundleCase
 {
     const char* formatName;
     const char* bundlePath;
     ParameterIdForm idForm;
-    bool describesVersion; // LV2 descriptions carry no version
+    // What each format can carry differs: LV2 has no version in its description, declares its
+    // ports statically (stereo only) and has no tail; VST3 lists programs only when there are
+    // several.
+    bool describesVersion;
+    bool negotiatesMono;
+    bool listsSingleProgram;
+    bool reportsTail;
 };
 
 std::ostream& operator<< (std::ostream& os, const BundleCase& c) { return os << c.formatName; }
@@ -102,17 +114,27 @@ TEST_P (HostCheck, ExposesTheFourParametersInOrder)
         if (p != instance->getBypassParameter())
             parameters.add (p);
     ASSERT_EQ (parameters.size(), 4);
+    const auto form = GetParam().idForm;
+    const auto find = [&] (int index) -> juce::AudioProcessorParameter* {
+        if (form == ParameterIdForm::hashed)
+            return parameters[index];
+        for (auto* p : parameters)
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+                if (hosted->getParameterID() == hostIdentifier (form, expected[index].id))
+                    return p;
+        return nullptr;
+    };
+
     for (int i = 0; i < 4; ++i)
     {
         SCOPED_TRACE (expected[i].id);
-        auto* p = parameters[i];
+        auto* p = find (i);
+        ASSERT_NE (p, nullptr);
         EXPECT_EQ (p->getName (100), expected[i].name);
         EXPECT_TRUE (p->isAutomatable());
         auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
         ASSERT_NE (withId, nullptr);
-        const juce::String id (expected[i].id);
-        EXPECT_EQ (withId->getParameterID(),
-                   GetParam().idForm == ParameterIdForm::hashed ? juce::String (id.hashCode() & 0x7fffffff) : id);
+        EXPECT_EQ (withId->getParameterID(), hostIdentifier (form, expected[i].id));
 
         const float span = expected[i].max - expected[i].min;
         EXPECT_NEAR (p->getDefaultValue(), (expected[i].defaultValue - expected[i].min) / span, 1.0e-5f);
@@ -143,6 +165,8 @@ TEST_P (HostCheck, AcceptsOnlyMatchingMonoOrStereo)
     };
     for (const auto& c : cases)
     {
+        if (c.in == Set::mono() && c.out == Set::mono() && ! GetParam().negotiatesMono)
+            continue;
         SCOPED_TRACE (c.in.getDescription() + " -> " + c.out.getDescription());
         EXPECT_EQ (instance->checkBusesLayoutSupported (layout (c.in, c.out)), c.accepted);
     }
@@ -150,9 +174,13 @@ TEST_P (HostCheck, AcceptsOnlyMatchingMonoOrStereo)
 
 TEST_P (HostCheck, AnswersProgramAndTailQueries)
 {
-    EXPECT_EQ (instance->getNumPrograms(), 1);
-    EXPECT_EQ (instance->getProgramName (0), "Default");
-    EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 9000.0);
+    if (GetParam().listsSingleProgram)
+    {
+        EXPECT_EQ (instance->getNumPrograms(), 1);
+        EXPECT_EQ (instance->getProgramName (0), "Default");
+    }
+    if (GetParam().reportsTail)
+        EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 9000.0);
     EXPECT_FALSE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
 }
@@ -183,7 +211,7 @@ TEST_P (HostCheck, PassesAudioWhenTheHostGivesNoTransport)
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostCheck,
-                          ::testing::Values (BundleCase { "VST3", VST3_BUNDLE, ParameterIdForm::hashed, true },
-                                             BundleCase { "LV2", LV2_BUNDLE, ParameterIdForm::text, false }),
+                          ::testing::Values (BundleCase { "VST3", VST3_BUNDLE, ParameterIdForm::hashed, true, true, false, true },
+                                             BundleCase { "LV2", LV2_BUNDLE, ParameterIdForm::uriSuffixed, false, false, true, false }),
                           [] (const auto& info) { return std::string (info.param.formatName); });
 } // namespace

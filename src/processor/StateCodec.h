@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The host state encoding: the framework's binary XML block (magic, little-endian length,
+// UTF-8 XML text, a zero byte). Host state is outside input, so decoding checks everything a
+// hostile or damaged block could hold before the XML parser sees it.
+namespace StateCodec
+{
+// Deeper than any state this plug-in writes (three levels) by a wide margin, and far below the
+// depth at which the framework's recursive parser would exhaust the stack.
+inline constexpr int maximumXmlDepth = 32;
+
+juce::MemoryBlock encode (const juce::ValueTree& state);
+
+// An invalid tree when the block is not a readable state.
+juce::ValueTree decode (const void* data, size_t sizeInBytes);
+
+// Parses XML text that may come from outside; nothing for malformed or over-deep text.
+std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text);
+} // namespace StateCodec

@@ -1,0 +1,82 @@
+#include "processor/TransportSnapshot.h"
+
+namespace
+{
+juce::Optional<double> finiteOrAbsent (const juce::Optional<double>& value) noexcept
+{
+    if (value.hasValue() && std::isfinite (*value))
+        return value;
+    return {};
+}
+
+void publishOptional (const juce::Optional<double>& value, std::atomic<bool>& present, std::atomic<double>& field) noexcept
+{
+    present.store (value.hasValue());
+    if (value.hasValue())
+        field.store (*value);
+}
+} // namespace
+
+TransportSnapshot::Edge TransportSnapshot::update (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples) noexcept
+{
+    state.hostJumped.store (false);
+    if (! position.hasValue())
+        return Edge::none;
+
+    const bool playing = position->getIsPlaying();
+    const bool wasPlaying = state.isPlaying.load();
+
+    const auto hostSamples = position->getTimeInSamples();
+    int64_t samplePosition = lastHostPosition;
+    if (hostSamples.hasValue())
+        samplePosition = *hostSamples;
+    else if (playing && wasPlaying)
+        samplePosition = lastHostPosition + lastBlockSamples;
+    state.hostSamplePosition.store (static_cast<double> (samplePosition));
+    state.hasHostSamplePosition.store (hostSamples.hasValue());
+
+    if (hostSamples.hasValue() && playing && wasPlaying)
+    {
+        const auto delta = samplePosition - (lastHostPosition + lastBlockSamples);
+        if (std::abs (delta) > 4)
+        {
+            state.hostJumped.store (true);
+            state.hostLastJumpSamples.store (static_cast<double> (delta));
+        }
+    }
+
+    publishOptional (finiteOrAbsent (position->getPpqPosition()), state.hasHostPpqPosition, state.hostPpqPosition);
+    publishOptional (finiteOrAbsent (position->getPpqPositionOfLastBarStart()), state.hasHostBarStartPpq, state.hostBarStartPpq);
+
+    juce::Optional<double> barCount;
+    if (const auto bars = position->getBarCount())
+        barCount = static_cast<double> (*bars) + barCountOffset;
+    publishOptional (barCount, state.hasHostBarCount, state.hostBarCount);
+
+    if (const auto bpm = finiteOrAbsent (position->getBpm()))
+    {
+        state.hasHostBpm.store (*bpm > 0.0);
+        if (*bpm > 0.0)
+            state.hostBpm.store (*bpm);
+    }
+    else
+    {
+        state.hasHostBpm.store (false);
+    }
+
+    const auto signature = position->getTimeSignature();
+    const bool validSignature = signature.hasValue() && signature->numerator > 0 && signature->denominator > 0;
+    state.hostTimeSignatureNumerator.store (validSignature ? signature->numerator : 4);
+    state.hostTimeSignatureDenominator.store (validSignature ? signature->denominator : 4);
+
+    lastHostPosition = samplePosition;
+    lastBlockSamples = numSamples;
+    state.isPlaying.store (playing);
+
+    if (playing && ! wasPlaying)
+    {
+        state.transportStarted.store (true);
+        return Edge::started;
+    }
+    return ! playing && wasPlaying ? Edge::stopped : Edge::none;
+}

@@ -1,0 +1,128 @@
+#include "support/ProcessorFixture.h"
+
+#include "processor/StateCodec.h"
+
+#include <thread>
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+TEST (Processor, FreshInstanceHasTheDocumentedDefaults)
+{
+    PluginProcessor p;
+    EXPECT_EQ (p.presetName.load(), "Default Preset");
+    EXPECT_FALSE (p.isPresetDirty.load());
+    EXPECT_EQ (p.playbackMode.load(), 1);
+    EXPECT_EQ (p.chopLengthId.load(), 5);
+    EXPECT_FLOAT_EQ (p.chopSmoothMs.load(), 6.0f);
+    EXPECT_EQ (p.spindownEngine.load(), 1);
+    EXPECT_FLOAT_EQ (p.originalTempo.load(), 120.0f);
+    EXPECT_EQ (p.originalKey.load(), 0);
+    EXPECT_EQ (p.ReverbType.load(), 1);
+    EXPECT_FALSE (p.UseReverb.load() || p.disableGainReduction.load() || p.disableLimiter.load() || p.isReversed.load());
+    EXPECT_TRUE (p.isReady.load());
+    EXPECT_TRUE (p.isStartupPending.load());
+    EXPECT_TRUE (p.hostTempoDiffers.load()); // before any block, although both tempos read 120
+
+    EXPECT_FLOAT_EQ (p.speedParameter->get(), 0.0f);
+    EXPECT_FLOAT_EQ (p.pitchParameter->get(), 0.0f);
+    EXPECT_FALSE (p.spindownParameter->get());
+    EXPECT_FLOAT_EQ (p.stretchParameter->get(), 1.0f);
+    EXPECT_EQ (p.getName(), "Veltrune Lowtide");
+}
+
+TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
+{
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::createLCR(), Set::createLCR(), false },
+        { Set::stereo(), Set::disabled(), false },
+    };
+    PluginProcessor p;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (Processor, HasOneProgramThatIgnoresChanges)
+{
+    PluginProcessor p;
+    p.setCurrentProgram (3);
+    p.changeProgramName (0, "Renamed");
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (5), "Default");
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 9000.0);
+}
+
+class StartupStep : public ProcessorFixture
+{
+protected:
+    void restoreOriginalTempo (float tempo)
+    {
+        processor.originalTempo.store (tempo);
+        processor.refreshSerializedInternalState();
+    }
+};
+
+TEST_F (StartupStep, AdoptsTheHostTempoSeenBeforeItRuns)
+{
+    prepare (44100.0, 512, 2, { 97.0, 4, 4, true, true });
+    restoreOriginalTempo (140.0f);
+    runBlock();
+    processor.timerCallback();
+
+    EXPECT_FLOAT_EQ (processor.originalTempo.load(), 97.0f);
+    EXPECT_FALSE (processor.hostTempoDiffers.load());
+    EXPECT_FALSE (processor.isStartupPending.load());
+    EXPECT_FALSE (processor.isTimerRunning());
+}
+
+TEST_F (StartupStep, KeepsTheRestoredTempoWhenTheHostGivesNone)
+{
+    prepare (44100.0, 512, 2, { 97.0, 4, 4, true, false });
+    restoreOriginalTempo (140.0f);
+    const auto counterBefore = processor.stateChangeCounter.load();
+    runBlock();
+    processor.timerCallback();
+
+    EXPECT_FLOAT_EQ (processor.originalTempo.load(), 140.0f);
+    EXPECT_FALSE (processor.isStartupPending.load());
+    EXPECT_EQ (processor.stateChangeCounter.load(), counterBefore);
+}
+
+TEST (ProcessorLifetime, MessagesPostedBeforeDestructionDoNothingAfterIt)
+{
+    alignas (PluginProcessor) std::byte storage[sizeof (PluginProcessor)];
+    auto* processor = new (storage) PluginProcessor();
+
+    // Off the message thread both a restore and a refresh post work to the message thread.
+    const auto state = StateCodec::encode (processor->createPluginStateTree());
+    std::thread host ([&] {
+        processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        processor->refreshSerializedInternalState();
+    });
+    host.join();
+
+    processor->~PluginProcessor();
+    // Any member the queued messages touched now holds garbage.
+    std::memset (storage, 0xa5, sizeof (storage));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    SUCCEED();
+}
+} // namespace

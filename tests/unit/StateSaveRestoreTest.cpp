@@ -1,0 +1,201 @@
+#include "processor/PluginProcessor.h"
+#include "processor/StateCodec.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <thread>
+
+namespace
+{
+juce::MemoryBlock save (PluginProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+void restore (PluginProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+template <typename Action>
+void onHostThread (Action&& action)
+{
+    std::thread host (std::forward<Action> (action));
+    host.join();
+}
+
+void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+
+void customise (PluginProcessor& p, const juce::String& name, float speed)
+{
+    p.speedParameter->setValueNotifyingHost (p.speedParameter->convertTo0to1 (speed));
+    p.pitchParameter->setValueNotifyingHost (p.pitchParameter->convertTo0to1 (5.5f));
+    p.stretchParameter->setValueNotifyingHost (p.stretchParameter->convertTo0to1 (0.75f));
+    p.spindownParameter->setValueNotifyingHost (1.0f);
+    p.UseReverb.store (true);
+    p.ReverbType.store (2);
+    p.disableGainReduction.store (true);
+    p.originalKey.store (9);
+    p.originalTempo.store (101.5f);
+    p.isPresetDirty.store (true);
+    p.presetName.store (name);
+    p.playbackMode.store (4);
+    p.chopLengthId.store (2);
+    p.chopSmoothMs.store (40.0f);
+    p.spindownEngine.store (0);
+    p.refreshSerializedInternalState();
+}
+
+TEST (StateSaveRestore, FormatIsTheFrameworksBinaryXml)
+{
+    PluginProcessor p;
+    const auto block = save (p);
+    ASSERT_GT (block.getSize(), 9u);
+    const auto* bytes = static_cast<const uint8_t*> (block.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PLUGINSTATE"));
+}
+
+TEST (StateSaveRestore, RoundTripIsByteIdenticalAndRestoresEveryField)
+{
+    PluginProcessor source;
+    customise (source, "Mine \"&<>\" preset", -7.25f);
+    const auto saved = save (source);
+
+    PluginProcessor target;
+    const auto counterBefore = target.stateChangeCounter.load();
+    restore (target, saved);
+    EXPECT_EQ (save (target), saved);
+    EXPECT_EQ (target.presetName.load(), "Mine \"&<>\" preset");
+    EXPECT_NEAR (target.speedParameter->get(), -7.25f, 1.0e-4f);
+    EXPECT_TRUE (target.spindownParameter->get());
+    EXPECT_EQ (target.stateChangeCounter.load(), counterBefore + 1);
+}
+
+TEST (StateSaveRestore, OffThreadSaveServesTheCacheWithLiveParameters)
+{
+    PluginProcessor p;
+    customise (p, "Edited", -3.0f);
+    p.speedParameter->setValueNotifyingHost (p.speedParameter->convertTo0to1 (-1.0f));
+
+    juce::MemoryBlock offThread;
+    onHostThread ([&] { offThread = save (p); });
+    EXPECT_EQ (offThread, save (p));
+}
+
+TEST (StateSaveRestore, OffThreadRestoreAppliesParametersAtOnceAndTheModelLater)
+{
+    PluginProcessor source;
+    customise (source, "Deferred", -4.0f);
+    const auto saved = save (source);
+
+    PluginProcessor p;
+    onHostThread ([&] { restore (p, saved); });
+    EXPECT_NEAR (p.speedParameter->get(), -4.0f, 1.0e-4f);
+    EXPECT_EQ (p.presetName.load(), "Default Preset");
+
+    juce::MemoryBlock savedBeforeDelivery;
+    onHostThread ([&] { savedBeforeDelivery = save (p); });
+    EXPECT_EQ (savedBeforeDelivery, saved); // an unapplied restore is handed back unchanged
+
+    pumpMessages();
+    EXPECT_EQ (p.presetName.load(), "Deferred");
+    EXPECT_EQ (save (p), saved);
+}
+
+TEST (StateSaveRestore, TwoOffThreadRestoresCollapseIntoTheNewest)
+{
+    PluginProcessor a, b;
+    customise (a, "A", -2.0f);
+    customise (b, "B", -9.0f);
+    const auto stateA = save (a), stateB = save (b);
+
+    PluginProcessor p;
+    const auto counterBefore = p.stateChangeCounter.load();
+    onHostThread ([&] {
+        restore (p, stateA);
+        restore (p, stateB);
+    });
+    pumpMessages();
+    EXPECT_EQ (p.presetName.load(), "B");
+    EXPECT_NEAR (p.speedParameter->get(), -9.0f, 1.0e-4f);
+    EXPECT_EQ (p.stateChangeCounter.load(), counterBefore + 1);
+}
+
+TEST (StateSaveRestore, EmptyRestoresApplyNothing)
+{
+    PluginProcessor p;
+    const auto counterBefore = p.stateChangeCounter.load();
+    p.setStateInformation (nullptr, 0);
+    EXPECT_EQ (p.stateChangeCounter.load(), counterBefore);
+
+    onHostThread ([&] { p.setStateInformation ("", 0); });
+    pumpMessages();
+    EXPECT_EQ (p.stateChangeCounter.load(), counterBefore);
+}
+
+TEST (StateSaveRestore, ATreeWithoutOneGroupOnlyCountsTheChange)
+{
+    PluginProcessor p;
+    juce::ValueTree partial ("PLUGINSTATE");
+    partial.appendChild (p.createParameterStateTree(), nullptr);
+    p.playbackMode.store (5);
+    const auto counterBefore = p.stateChangeCounter.load();
+    p.applyPluginState (partial);
+    EXPECT_EQ (p.playbackMode.load(), 5);
+    EXPECT_EQ (p.stateChangeCounter.load(), counterBefore + 1);
+}
+
+// Host state is outside input. Damaged, truncated, hostile and random blocks must never crash
+// and never leave a field outside what its readers accept.
+TEST (StateSaveRestore, DamagedBlocksAreRejectedSafely)
+{
+    PluginProcessor source;
+    customise (source, "Fuzz", -6.0f);
+    const auto good = save (source);
+
+    juce::MemoryBlock deep;
+    {
+        juce::String text = "<?xml version=\"1.0\"?>";
+        for (int i = 0; i < 20000; ++i)
+            text << "<a>";
+        juce::MemoryOutputStream out (deep, false);
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
+        out << text;
+        out.writeByte (0);
+    }
+    EXPECT_FALSE (StateCodec::decode (deep.getData(), deep.getSize()).isValid());
+
+    // A stated length far beyond the block reads only what is there.
+    juce::MemoryBlock hugeLength (good);
+    static_cast<uint8_t*> (hugeLength.getData())[7] = 0x7f;
+    EXPECT_TRUE (StateCodec::decode (hugeLength.getData(), hugeLength.getSize()).isValid());
+
+    std::mt19937 random (1234);
+    PluginProcessor target;
+    for (int trial = 0; trial < 3000; ++trial)
+    {
+        juce::MemoryBlock mutated (good);
+        auto* bytes = static_cast<uint8_t*> (mutated.getData());
+        const int edits = 1 + static_cast<int> (random() % 8);
+        for (int e = 0; e < edits; ++e)
+            bytes[random() % mutated.getSize()] = static_cast<uint8_t> (random());
+        const auto size = trial % 3 == 0 ? random() % mutated.getSize() : mutated.getSize();
+        target.setStateInformation (mutated.getData(), static_cast<int> (size));
+
+        const auto speed = target.speedParameter->get();
+        ASSERT_TRUE (std::isfinite (speed) && speed >= -12.0f && speed <= 0.0f);
+        ASSERT_TRUE (target.chopSmoothMs.load() >= 1.0f && target.chopSmoothMs.load() <= 40.0f);
+        ASSERT_TRUE (std::isfinite (target.originalTempo.load()));
+    }
+    restore (target, good);
+    EXPECT_EQ (target.presetName.load(), "Fuzz");
+}
+} // namespace
