@@ -18,6 +18,7 @@ PluginProcessor::PluginProcessor()
 
     presetName.store ("Default Preset");
     createParameters();
+    realtimeManager = std::make_unique<RealtimeManager> (*this);
     fadeState = std::make_unique<FadeState>();
     levelHistory = std::make_unique<LevelHistory>();
     isReady.store (true);
@@ -90,7 +91,7 @@ void PluginProcessor::timerCallback()
 
 int PluginProcessor::reportedLatency() const noexcept
 {
-    return 0;
+    return realtimeManager->reportedLatency();
 }
 
 void PluginProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
@@ -100,6 +101,7 @@ void PluginProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     maxBlockSize.store (samplesPerBlock);
     numChannels.store (std::max (getTotalNumInputChannels(), getTotalNumOutputChannels()));
 
+    realtimeManager->prepare();
     transportSnapshot.setBarCountOffset (wrapperType == wrapperType_AAX ? -1.0 : 0.0);
     fadeState->prepare (newSampleRate);
     updateTransportSnapshot (0);
@@ -167,6 +169,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     if (n > maxBlockSize.load())
         maxBlockSize.store (n);
 
+    realtimeManager->update();
+
     if (playing != wasPlaying)
     {
         if (playing)
@@ -175,8 +179,15 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             fadeState->arm();
     }
 
-    if (! playing && fadeState->isFading (c))
+    if (playing)
+    {
+        realtimeManager->process (buffer);
+    }
+    else if (fadeState->isFading (c))
+    {
+        realtimeManager->process (buffer);
         fadeState->apply (buffer);
+    }
 
     levelHistory->append (buffer);
 }

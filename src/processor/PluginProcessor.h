@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RealtimeManager.h"
 #include "processor/FadeState.h"
 #include "processor/LatencyReporter.h"
 #include "processor/LevelHistory.h"
@@ -74,6 +75,7 @@ public:
         PluginProcessor* owner = nullptr;
     };
 
+    std::unique_ptr<RealtimeManager> realtimeManager;
     std::unique_ptr<FadeState> fadeState;
     std::unique_ptr<LevelHistory> levelHistory;
     TransportSnapshot transportSnapshot { *this };

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 // A processor prepared as a host would prepare it, under a fake transport the test controls.
-class ProcessorFixture : public ::testing::Test
+class TestHost
 {
-protected:
+public:
     void prepare (double sampleRate, int blockSize, int channels = 2, render::FakePlayHead::Settings settings = {})
     {
         const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
@@ -28,6 +28,20 @@ protected:
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, buffer.getNumSamples());
+        processBuffer();
+    }
+
+    // Runs one block of a 220 Hz sine that continues from block to block.
+    void runSineBlock()
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i, ++sinePhase)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.setSample (ch, i, 0.5f * std::sin (0.0313f * static_cast<float> (sinePhase)));
+        processBuffer();
+    }
+
+    void processBuffer()
+    {
         processor.processBlock (buffer, midi);
         playHead->advance (buffer.getNumSamples());
     }
@@ -41,4 +55,9 @@ protected:
     std::unique_ptr<render::FakePlayHead> playHead;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
+    int64_t sinePhase = 0;
+};
+
+class ProcessorFixture : public ::testing::Test, public TestHost
+{
 };

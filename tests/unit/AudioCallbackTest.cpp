@@ -3,57 +3,91 @@
 
 namespace
 {
-class StopFade : public ProcessorFixture
+// The stopped processor's output is its still-playing twin's output times the fade gains:
+// fadeLength/fadeLength down to 1/fadeLength, then silence; after that the input passes
+// through untouched and the engine rests.
+class StopFade : public ::testing::Test
 {
+protected:
+    void prepareBoth (double rate)
+    {
+        stopping.prepare (rate, 512);
+        twin.prepare (rate, 512);
+        for (int block = 0; block < 16; ++block) // past the stretcher's latency
+            runBoth();
+    }
+
+    void runBoth()
+    {
+        stopping.runSineBlock();
+        twin.runSineBlock();
+    }
+
+    std::vector<float> gainsOverBlocks (int blocks)
+    {
+        std::vector<float> gains;
+        for (int block = 0; block < blocks; ++block)
+        {
+            runBoth();
+            for (int i = 0; i < 512; ++i)
+            {
+                const float reference = twin.buffer.getSample (1, i);
+                gains.push_back (std::abs (reference) > 1.0e-3f ? stopping.buffer.getSample (1, i) / reference : std::nanf (""));
+            }
+        }
+        return gains;
+    }
+
+    static void expectFade (const std::vector<float>& gains, size_t from, int fadeLength)
+    {
+        for (int i = 0; i < fadeLength; ++i)
+            if (! std::isnan (gains[from + (size_t) i]))
+                ASSERT_NEAR (gains[from + (size_t) i], static_cast<float> (fadeLength - i) / static_cast<float> (fadeLength), 1.0e-4f) << i;
+    }
+
+    TestHost stopping, twin;
 };
 
-// The gains a stop applies: fadeLength/fadeLength down to 1/fadeLength, then silence, then the
-// input passes through untouched. With no engine yet, "playing" output is the input itself.
 TEST_F (StopFade, FadesLinearlyOverTwentyMillisecondsThenPassesInput)
 {
     for (const auto [rate, fadeLength] : { std::pair { 44100.0, 882 }, std::pair { 48000.0, 960 } })
     {
         SCOPED_TRACE (rate);
-        prepare (rate, 512);
-        runBlock (1.0f);
-        playHead->setPlaying (false);
+        prepareBoth (rate);
+        stopping.playHead->setPlaying (false);
+        const auto gains = gainsOverBlocks (2);
+        expectFade (gains, 0, fadeLength);
+        for (size_t i = (size_t) fadeLength; i < 1024; ++i)
+            ASSERT_EQ (stopping.buffer.getSample (1, static_cast<int> (i - 512)), 0.0f) << i;
 
-        std::vector<float> output;
-        for (int block = 0; block < 3; ++block)
-        {
-            runBlock (1.0f);
-            output.insert (output.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + 512);
-        }
-        for (int i = 0; i < fadeLength; ++i)
-            ASSERT_FLOAT_EQ (output[(size_t) i], static_cast<float> (fadeLength - i) / static_cast<float> (fadeLength)) << i;
-        for (int i = fadeLength; i < 1024; ++i)
-            ASSERT_EQ (output[(size_t) i], 0.0f) << i;
-        for (int i = 1024; i < 1536; ++i)
-            ASSERT_EQ (output[(size_t) i], 1.0f) << i; // bit-exact pass-through
-
-        playHead->setPlaying (true);
-        runBlock (1.0f);
+        stopping.runBlock (0.375f);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (stopping.buffer.getSample (0, i), 0.375f) << i; // bit-exact pass-through
     }
 }
 
 TEST_F (StopFade, RestartInMidFadeEndsItAndASecondStopFadesFromFullLevel)
 {
-    prepare (44100.0, 512);
-    runBlock (1.0f);
-    playHead->setPlaying (false);
-    runBlock (1.0f);
-    playHead->setPlaying (true);
-    runBlock (1.0f);
-    EXPECT_EQ (buffer.getSample (0, 0), 1.0f);
-    EXPECT_EQ (buffer.getSample (0, 511), 1.0f);
+    prepareBoth (44100.0);
+    stopping.playHead->setPlaying (false);
+    twin.playHead->setPlaying (false);
+    runBoth();
+    stopping.playHead->setPlaying (true);
+    twin.playHead->setPlaying (true);
+    for (int block = 0; block < 16; ++block)
+        runBoth();
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (stopping.buffer.getSample (0, i), twin.buffer.getSample (0, i)) << "full level after the restart";
 
-    playHead->setPlaying (false);
-    runBlock (1.0f);
-    EXPECT_EQ (buffer.getSample (0, 0), 1.0f);
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 511), 371.0f / 882.0f);
+    stopping.playHead->setPlaying (false);
+    expectFade (gainsOverBlocks (2), 0, 882);
 }
 
-TEST_F (StopFade, NeverPlayedTransportPassesInputThrough)
+class StoppedTransport : public ProcessorFixture
+{
+};
+
+TEST_F (StoppedTransport, NeverPlayedTransportPassesInputThrough)
 {
     render::FakePlayHead::Settings settings;
     prepare (44100.0, 512, 2, settings);

@@ -1,0 +1,125 @@
+// CPU cost of stretching one second of stereo 48 kHz audio, in 512-sample blocks, at time
+// ratios 1, 2 and 5: our StftStretcher against Rubber Band's R2 and R3 real-time engines
+// (reference points only). After the runs, each engine's cost is printed relative to ours.
+
+#include "engine/StftStretcher.h"
+
+#include <benchmark/benchmark.h>
+#include <rubberband/RubberBandStretcher.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int sampleRate = 48000;
+constexpr int blockSize = 512;
+constexpr int blocksPerSecond = sampleRate / blockSize;
+
+// A chord over quiet noise: partials for the phase tracking and noise for the peak picking.
+juce::AudioBuffer<float> testBlocks()
+{
+    juce::AudioBuffer<float> audio (2, sampleRate);
+    std::minstd_rand random (17);
+    std::uniform_real_distribution<float> noise (-0.02f, 0.02f);
+    for (int i = 0; i < sampleRate; ++i)
+    {
+        const double t = static_cast<double> (i) / sampleRate;
+        const auto chord = static_cast<float> (0.2 * (std::sin (2 * M_PI * 220 * t) + std::sin (2 * M_PI * 277.2 * t) + std::sin (2 * M_PI * 329.6 * t)));
+        audio.setSample (0, i, chord + noise (random));
+        audio.setSample (1, i, chord + noise (random));
+    }
+    return audio;
+}
+
+void ours (benchmark::State& state)
+{
+    const auto ratio = static_cast<float> (state.range (0));
+    const auto audio = testBlocks();
+    StftStretcher stretcher (1592612839u);
+    stretcher.prepare (2, static_cast<float> (sampleRate));
+    stretcher.setPitchAndRatio (0.0f, ratio);
+    juce::AudioBuffer<float> block (2, blockSize), output (2, blockSize * 6);
+
+    for (auto _ : state)
+        for (int b = 0; b < blocksPerSecond; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, audio, c, b * blockSize, blockSize);
+            stretcher.process (block, output);
+            benchmark::DoNotOptimize (output.getReadPointer (0));
+        }
+}
+
+void rubberBand (benchmark::State& state, RubberBand::RubberBandStretcher::Options engine)
+{
+    using RubberBand::RubberBandStretcher;
+    const auto ratio = static_cast<double> (state.range (0));
+    const auto audio = testBlocks();
+    RubberBandStretcher stretcher (sampleRate, 2, RubberBandStretcher::OptionProcessRealTime | engine, ratio, 1.0);
+    std::vector<float> left (blockSize * 16), right (blockSize * 16);
+    float* out[] = { left.data(), right.data() };
+
+    for (auto _ : state)
+        for (int b = 0; b < blocksPerSecond; ++b)
+        {
+            const float* in[] = { audio.getReadPointer (0, b * blockSize), audio.getReadPointer (1, b * blockSize) };
+            stretcher.process (in, blockSize, false);
+            while (stretcher.available() > 0)
+                benchmark::DoNotOptimize (stretcher.retrieve (out, std::min<size_t> (static_cast<size_t> (stretcher.available()), left.size())));
+        }
+}
+
+void rubberBandR2 (benchmark::State& state) { rubberBand (state, RubberBand::RubberBandStretcher::OptionEngineFaster); }
+void rubberBandR3 (benchmark::State& state) { rubberBand (state, RubberBand::RubberBandStretcher::OptionEngineFiner); }
+
+BENCHMARK (ours)->Arg (1)->Arg (2)->Arg (5)->Unit (benchmark::kMillisecond);
+BENCHMARK (rubberBandR2)->Arg (1)->Arg (2)->Arg (5)->Unit (benchmark::kMillisecond);
+BENCHMARK (rubberBandR3)->Arg (1)->Arg (2)->Arg (5)->Unit (benchmark::kMillisecond);
+
+// Keeps each run's CPU time per iteration (one second of audio) for the comparison table.
+class ComparingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                cpuSeconds[run.benchmark_name()] = run.GetAdjustedCPUTime() / 1000.0;
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    void printComparison() const
+    {
+        std::printf ("\n| ratio | ours (CPU s per s of audio) | R2 | R3 | R2 / ours | R3 / ours |\n|---|---|---|---|---|---|\n");
+        for (const char* ratio : { "1", "2", "5" })
+        {
+            const auto find = [&] (const std::string& name)
+            {
+                const auto it = cpuSeconds.find (name + "/" + ratio);
+                return it == cpuSeconds.end() ? 0.0 : it->second;
+            };
+            const double a = find ("ours"), r2 = find ("rubberBandR2"), r3 = find ("rubberBandR3");
+            if (a > 0.0)
+                std::printf ("| %s | %.4f | %.4f | %.4f | %.2f | %.2f |\n", ratio, a, r2, r3, r2 / a, r3 / a);
+        }
+    }
+
+private:
+    std::map<std::string, double> cpuSeconds;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    ComparingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printComparison();
+    benchmark::Shutdown();
+    return 0;
+}

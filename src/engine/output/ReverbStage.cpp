@@ -1,0 +1,120 @@
+#include "engine/output/ReverbStage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+void ReverbStage::prepare (double sampleRate, int channels, int maxBlockSize)
+{
+    for (auto* unit : std::initializer_list<ReverbUnit*> { &serial, &parallel })
+    {
+        unit->prepare (maxBlockSize, channels, sampleRate);
+        unit->reset();
+    }
+
+    previousPathBuffer.setSize (channels, maxBlockSize);
+    previousPathBuffer.clear();
+
+    fadeLength = std::max (1, (int) std::nearbyint (0.1 * sampleRate));
+    fadeRemaining = std::min (fadeRemaining, fadeLength);
+}
+
+void ReverbStage::resetUnits() noexcept
+{
+    serial.reset();
+    parallel.reset();
+}
+
+void ReverbStage::process (const juce::dsp::AudioBlock<float>& block, bool useReverb, int reverbType) noexcept
+{
+    follow ({ useReverb, reverbType });
+
+    // A block larger than prepared would need the copy resized here; the fade ends instead.
+    if (fadeRemaining > 0 && ! fits (block))
+        fadeRemaining = 0;
+
+    if (fadeRemaining > 0)
+        crossfade (block);
+    else
+        run (current, block);
+}
+
+void ReverbStage::follow (Setting newSetting) noexcept
+{
+    if (! hasSetting)
+    {
+        current = newSetting;
+        hasSetting = true;
+        return;
+    }
+
+    const auto changed = current.useReverb && newSetting.useReverb
+                             ? current.reverbType != newSetting.reverbType
+                             : current.useReverb != newSetting.useReverb;
+    if (! changed)
+    {
+        current = newSetting;
+        return;
+    }
+
+    // The newly selected room starts empty rather than with a tail from its last use.
+    if (newSetting.useReverb)
+        unitFor (newSetting.reverbType).reset();
+
+    previous = current;
+    current = newSetting;
+    fadeRemaining = fadeLength;
+}
+
+void ReverbStage::run (Setting setting, const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (setting.useReverb)
+        unitFor (setting.reverbType).process (block);
+}
+
+ReverbUnit& ReverbStage::unitFor (int reverbType) noexcept
+{
+    if (reverbType == serialType)
+        return serial;
+
+    return parallel;
+}
+
+bool ReverbStage::fits (const juce::dsp::AudioBlock<float>& block) const noexcept
+{
+    return block.getNumChannels() <= (size_t) previousPathBuffer.getNumChannels()
+        && block.getNumSamples() <= (size_t) previousPathBuffer.getNumSamples();
+}
+
+void ReverbStage::crossfade (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto channels = block.getNumChannels();
+    const auto samples = block.getNumSamples();
+
+    const auto previousPath = juce::dsp::AudioBlock<float> (previousPathBuffer)
+                                  .getSubsetChannelBlock (0, channels)
+                                  .getSubBlock (0, samples);
+    previousPath.copyFrom (block);
+
+    run (previous, previousPath);
+    run (current, block);
+
+    // Sample j of the fade (1 .. fadeLength) takes j / fadeLength of the new path, so the last
+    // one is the new path alone and no step is left for the first sample after the fade.
+    const auto fadeSamples = std::min ((int) samples, fadeRemaining);
+    const auto firstStep = fadeLength - fadeRemaining + 1;
+
+    for (size_t c = 0; c < channels; ++c)
+    {
+        auto* out = block.getChannelPointer (c);
+        const auto* old = previousPath.getChannelPointer (c);
+
+        for (auto i = 0; i < fadeSamples; ++i)
+        {
+            const auto newGain = (float) (firstStep + i) / (float) fadeLength;
+            out[i] = newGain * out[i] + (1.0f - newGain) * old[i];
+        }
+    }
+
+    fadeRemaining -= fadeSamples;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "engine/output/ReverbUnit.h"
+#include "engine/output/RoomReverb.h"
+
+// Reverberates the block itself and blends it with its dry copy.
+class SerialReverbUnit final : public ReverbUnit
+{
+public:
+    void prepare (int blockSize, int channels, double sampleRate) override { room.prepare (blockSize, channels, sampleRate); }
+    void reset() noexcept override { room.reset(); }
+    void process (const juce::dsp::AudioBlock<float>& block) noexcept override;
+
+private:
+    RoomReverb room;
+};

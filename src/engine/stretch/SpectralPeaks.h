@@ -1,0 +1,30 @@
+#pragma once
+
+#include <vector>
+
+namespace spectral
+{
+// Splits a power spectrum into regions, one per spectral peak: a peak owns the bins down to the
+// lowest point between it and each neighbouring peak. Phase locking moves every region as a
+// whole, so a partial keeps the shape of its main lobe.
+class SpectralPeaks
+{
+public:
+    void setBins (int bins);
+
+    // Returns the number of peaks; a spectrum with any energy has at least one.
+    int find (const float* power) noexcept;
+
+    int count() const noexcept { return peakCount; }
+    int peak (int index) const noexcept { return peaks[static_cast<std::size_t> (index)]; }
+    // Bins [regionStart(i), regionEnd(i)) belong to peak i.
+    int regionStart (int index) const noexcept { return starts[static_cast<std::size_t> (index)]; }
+    int regionEnd (int index) const noexcept;
+
+private:
+    int binCount = 0;
+    int peakCount = 0;
+    std::vector<int> peaks;
+    std::vector<int> starts;
+};
+} // namespace spectral

@@ -1,0 +1,516 @@
+#include "engine/stretch/SpectralStretch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace spectral
+{
+namespace
+{
+    constexpr double twoPi = 6.283185307179586476925286766559;
+
+    // Below this peak level (about -180 dB) a frame is treated as silence: no transform runs
+    // and the phase history starts afresh with the next sound.
+    constexpr float silenceLevel = 1.0e-9f;
+
+    // An onset is a frame in which bins holding this share of the energy rose by more than
+    // 6 dB per interval of input; such bins take their analysis phases again, so an attack is
+    // rebuilt as it was played instead of being smeared by accumulated phase.
+    constexpr float onsetShare = 0.3f;
+    constexpr float onsetRisePerInterval = 4.0f;
+
+    // Regions that are not tonal get randomised phases once a frame covers this much more output
+    // than input (fully at the upper figure): long stretches of noise otherwise turn into steady,
+    // metallic partials.
+    constexpr float randomiseFromStretch = 2.0f;
+    constexpr float randomiseFullStretch = 4.0f;
+
+    // A peak whose phase-derived frequency agrees with its magnitude-derived position to within
+    // this many bins is taken as a steady partial.
+    constexpr float tonalAgreementBins = 0.3f;
+
+    double wrapPhase (double phase) noexcept
+    {
+        return phase - twoPi * std::round (phase / twoPi);
+    }
+
+    bool isSilent (float level) noexcept { return level < silenceLevel; }
+} // namespace
+
+SpectralStretch::SpectralStretch (std::uint32_t seedValue)
+    : seed (seedValue), random (seedValue)
+{
+}
+
+int SpectralStretch::defaultBlockSamples (float sampleRate) noexcept
+{
+    const double samples = 0.12 * static_cast<double> (sampleRate);
+    return std::isfinite (samples) && samples > 0.0 && samples < 1.0e9 ? static_cast<int> (samples) : 0;
+}
+
+int SpectralStretch::defaultIntervalSamples (float sampleRate) noexcept
+{
+    const double samples = 0.03 * static_cast<double> (sampleRate);
+    return std::isfinite (samples) && samples > 0.0 && samples < 1.0e9 ? static_cast<int> (samples) : 0;
+}
+
+bool SpectralStretch::isUsableShape (int channels, int blockSamples, int intervalSamples) noexcept
+{
+    // Frames must overlap at least by half for the overlap-add to be normalisable everywhere.
+    return channels >= 1 && channels <= maxChannels && blockSamples >= 16 && intervalSamples >= 1
+           && intervalSamples <= blockSamples / 2;
+}
+
+bool SpectralStretch::presetDefault (int channels, float sampleRate)
+{
+    return configure (channels, defaultBlockSamples (sampleRate), defaultIntervalSamples (sampleRate));
+}
+
+bool SpectralStretch::configure (int channels, int blockSamples, int intervalSamples)
+{
+    if (! isUsableShape (channels, blockSamples, intervalSamples))
+        return false;
+
+    if (channels != channelCount || blockSamples != block || intervalSamples != interval)
+    {
+        const auto w = static_cast<std::size_t> (blockSamples);
+        fft.setSize (blockSamples);
+        bins = fft.bins();
+        stride = (static_cast<std::size_t> (bins) + 7) / 8 * 8; // keeps every channel SIMD-aligned
+        const auto spectrumCount = stride * static_cast<std::size_t> (channels);
+
+        analysisWindow.resize (w);
+        synthesisWindow.resize (w);
+        inputHistory.resize (w * static_cast<std::size_t> (channels));
+        outputSum.resize (w * static_cast<std::size_t> (channels));
+        frameStride = (w + 7) / 8 * 8;
+        frames.resize (frameStride * static_cast<std::size_t> (channels));
+        spectra.resize (spectrumCount);
+        previousSpectra.resize (spectrumCount);
+        shifted.resize (spectrumCount);
+        power.resize (static_cast<std::size_t> (bins));
+        previousPower.resize (static_cast<std::size_t> (bins));
+        frequency.resize (static_cast<std::size_t> (bins));
+        rotation.resize (static_cast<std::size_t> (bins));
+        previousRotation.resize (static_cast<std::size_t> (bins));
+        synthesised.resize (w * static_cast<std::size_t> (channels));
+        previousSynthesised.resize (w * static_cast<std::size_t> (channels));
+        peaks.setBins (bins);
+
+        // Hann analysis and synthesis windows. Frames start on multiples of the interval, so the
+        // overlap-add sum at a frame offset n depends on n mod interval only; dividing it out
+        // makes the windows sum to exactly one for any block and interval.
+        for (std::size_t n = 0; n < w; ++n)
+            analysisWindow[n] = static_cast<float> (0.5 - 0.5 * std::cos (twoPi * static_cast<double> (n) / static_cast<double> (w)));
+        for (std::size_t n = 0; n < w; ++n)
+        {
+            double overlapSum = 0.0;
+            for (auto m = n % static_cast<std::size_t> (intervalSamples); m < w; m += static_cast<std::size_t> (intervalSamples))
+                overlapSum += static_cast<double> (analysisWindow[m]) * analysisWindow[m];
+            synthesisWindow[n] = static_cast<float> (analysisWindow[n] / (overlapSum * static_cast<double> (w)));
+        }
+
+        channelCount = channels;
+        block = blockSamples;
+        interval = intervalSamples;
+        prepareCoherenceGains();
+    }
+
+    reset();
+    return true;
+}
+
+void SpectralStretch::setTransposeSemitones (float semitones, float tonalityLimit) noexcept
+{
+    multiplier = static_cast<float> (std::pow (2.0, static_cast<double> (semitones) / 12.0));
+    tonality = tonalityLimit > 0.0f ? tonalityLimit / std::sqrt (multiplier) : 1.0f;
+}
+
+void SpectralStretch::reset() noexcept
+{
+    std::fill (inputHistory.begin(), inputHistory.end(), 0.0f);
+    std::fill (outputSum.begin(), outputSum.end(), 0.0f);
+    forgetSpectralHistory();
+    random.seed (seed);
+    inputPosition = 0;
+    outputPosition = 0;
+    previousAnalysisEnd = 0;
+    untilNextFrame = 0;
+}
+
+void SpectralStretch::forgetSpectralHistory() noexcept
+{
+    previousSpectra.clear();
+    std::fill (previousPower.begin(), previousPower.end(), 0.0f);
+    std::fill (previousRotation.begin(), previousRotation.end(), 0.0f);
+    std::fill (previousSynthesised.begin(), previousSynthesised.end(), 0.0f);
+    coherence = 1.0f;
+    haveHistory = false;
+    previousWasOnset = false;
+}
+
+void SpectralStretch::process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept
+{
+    if (channelCount == 0)
+        return;
+    inputSamples = std::max (inputSamples, 0);
+    outputSamples = std::max (outputSamples, 0);
+
+    const double inputPerOutput = outputSamples > 0 ? static_cast<double> (inputSamples) / outputSamples : 0.0;
+    for (int done = 0; done < outputSamples;)
+    {
+        if (untilNextFrame == 0)
+        {
+            // Input position this output sample maps to; the analysis window ends there.
+            const auto offset = static_cast<std::int64_t> (std::llround (done * inputPerOutput));
+            analyseAndSynthesise (inputs, inputPosition + std::min<std::int64_t> (offset, inputSamples));
+            untilNextFrame = interval;
+        }
+        const int count = std::min (untilNextFrame, outputSamples - done);
+        emit (outputs, done, count);
+        done += count;
+        untilNextFrame -= count;
+    }
+
+    storeInputHistory (inputs, inputSamples);
+    inputPosition += inputSamples;
+}
+
+void SpectralStretch::emit (float* const* outputs, int offset, int count) noexcept
+{
+    for (int c = 0; c < channelCount; ++c)
+    {
+        float* sum = outputSum.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        float* out = outputs[c] + offset;
+        auto slot = static_cast<int> (outputPosition % block);
+        for (int i = 0; i < count; ++i)
+        {
+            out[i] = sum[slot];
+            sum[slot] = 0.0f;
+            if (++slot == block)
+                slot = 0;
+        }
+    }
+    outputPosition += count;
+}
+
+void SpectralStretch::storeInputHistory (const float* const* inputs, int inputSamples) noexcept
+{
+    const int first = std::max (0, inputSamples - block);
+    for (int c = 0; c < channelCount; ++c)
+    {
+        float* history = inputHistory.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        auto slot = static_cast<int> ((inputPosition + first) % block);
+        for (int i = first; i < inputSamples; ++i)
+        {
+            const float x = inputs[c][i];
+            history[slot] = std::isfinite (x) ? x : 0.0f;
+            if (++slot == block)
+                slot = 0;
+        }
+    }
+}
+
+bool SpectralStretch::gatherWindowedFrames (const float* const* inputs, std::int64_t analysisEnd) noexcept
+{
+    const std::int64_t start = analysisEnd - block;
+    const int half = block / 2;
+    // Samples before this call come from the history, which holds zeros before the first input.
+    const auto fromHistory = static_cast<int> (std::clamp<std::int64_t> (inputPosition - start, 0, block));
+    const auto historySlot = static_cast<int> (((start % block) + block) % block);
+    float loudest = 0.0f;
+
+    for (int c = 0; c < channelCount; ++c)
+    {
+        const float* history = inputHistory.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        const float* input = inputs[c] + (start + fromHistory - inputPosition);
+        float* out = frames.data() + static_cast<std::size_t> (c) * frameStride;
+        for (int n = 0; n < block; ++n)
+        {
+            float x;
+            if (n < fromHistory)
+            {
+                const int slot = historySlot + n;
+                x = history[slot < block ? slot : slot - block];
+            }
+            else
+            {
+                x = input[n - fromHistory];
+                x = std::isfinite (x) ? x : 0.0f;
+            }
+            loudest = std::max (loudest, std::abs (x));
+            // The window's centre goes to index 0, so phases refer to the frame's centre.
+            const int target = n >= half ? n - half : n + block - half;
+            out[target] = x * analysisWindow[static_cast<std::size_t> (n)];
+        }
+    }
+    return ! isSilent (loudest);
+}
+
+void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd) noexcept
+{
+    const auto analysisHop = static_cast<int> (std::min<std::int64_t> (analysisEnd - previousAnalysisEnd, block));
+    previousAnalysisEnd = analysisEnd;
+
+    if (! gatherWindowedFrames (inputs, analysisEnd))
+    {
+        forgetSpectralHistory();
+        return;
+    }
+
+    for (int c = 0; c < channelCount; ++c)
+        fft.forward (frames.data() + static_cast<std::size_t> (c) * frameStride, spectrum (spectra, c));
+
+    for (int k = 0; k < bins; ++k)
+    {
+        float sum = 0.0f;
+        for (int c = 0; c < channelCount; ++c)
+            sum += std::norm (spectrum (spectra, c)[k]);
+        power[static_cast<std::size_t> (k)] = sum;
+    }
+
+    if (peaks.find (power.data()) == 0)
+    {
+        forgetSpectralHistory();
+        return;
+    }
+    if (haveHistory && analysisHop > 0)
+        estimateFrequencies (analysisHop);
+    else if (! haveHistory)
+        for (int i = 0; i < peaks.count(); ++i)
+            frequency[static_cast<std::size_t> (peaks.peak (i))] = static_cast<float> (peakPosition (peaks.peak (i)));
+
+    // Output frames per input frame; a frozen input (no hop) counts as endless stretch.
+    const float stretch = analysisHop > 0 ? static_cast<float> (interval) / static_cast<float> (analysisHop) : randomiseFullStretch;
+    const float randomAmount = std::clamp ((stretch - randomiseFromStretch) / (randomiseFullStretch - randomiseFromStretch), 0.0f, 1.0f);
+    const float rise = std::pow (onsetRisePerInterval, 1.0f / std::max (stretch, 1.0e-3f));
+    const bool onset = haveHistory && ! previousWasOnset && isOnset (rise);
+    previousWasOnset = onset;
+
+    shifted.clear();
+    const double hopOut = interval;
+    const double hopIn = analysisHop;
+    for (int i = 0; i < peaks.count(); ++i)
+    {
+        const int peak = peaks.peak (i);
+        const auto p = static_cast<std::size_t> (peak);
+        const double inBin = frequency[p];
+        const double outBin = mapFrequency (inBin);
+
+        // The rotation carries on from whichever region held this bin in the previous frame,
+        // which follows a partial as it glides across bins.
+        double turn = 0.0;
+        if (haveHistory && ! (onset && power[p] > rise * previousPower[p]))
+        {
+            turn = previousRotation[p] + wrapPhase (twoPi * (outBin * hopOut - inBin * hopIn) / block);
+            if (randomAmount > 0.0f && ! isTonal (peak))
+                turn += randomAmount * randomPhase();
+        }
+        const auto angle = static_cast<float> (wrapPhase (turn));
+        const std::complex<float> rotor (std::cos (angle), std::sin (angle));
+
+        const int begin = peaks.regionStart (i);
+        const int end = peaks.regionEnd (i);
+        std::fill (rotation.begin() + begin, rotation.begin() + end, angle);
+
+        // Whole bins only: the frame-to-frame phase advance carries the exact frequency.
+        const auto shift = static_cast<int> (std::lround (outBin - inBin));
+        const int from = std::max (begin, -shift);
+        const int to = std::min (end, bins - shift);
+        for (int c = 0; c < channelCount; ++c)
+        {
+            const auto* in = spectrum (spectra, c);
+            auto* out = spectrum (shifted, c);
+            for (int k = from; k < to; ++k)
+            {
+                const float re = in[k].real() * rotor.real() - in[k].imag() * rotor.imag();
+                const float im = in[k].real() * rotor.imag() + in[k].imag() * rotor.real();
+                out[k + shift] += std::complex<float> (re, im);
+            }
+        }
+    }
+
+    for (int c = 0; c < channelCount; ++c)
+        synthesise (c);
+
+    // Frames left as analysed overlap coherently by construction; only changed ones are measured.
+    const bool changed = analysisHop != interval || multiplier != 1.0f;
+    const float gain = changed && haveHistory && ! onset ? coherenceGain() : 1.0f;
+    if (! addToOutput (gain))
+    {
+        // One bad frame must not poison the phases and the overlap for good.
+        std::fill (outputSum.begin(), outputSum.end(), 0.0f);
+        forgetSpectralHistory();
+        return;
+    }
+
+    std::swap (power, previousPower);
+    std::swap (rotation, previousRotation);
+    for (int c = 0; c < channelCount; ++c)
+        std::copy (spectrum (spectra, c), spectrum (spectra, c) + bins, spectrum (previousSpectra, c));
+    haveHistory = true;
+}
+
+void SpectralStretch::estimateFrequencies (int analysisHop) noexcept
+{
+    // Energy-weighted phase advance of all channels together since the previous analysis.
+    for (int i = 0; i < peaks.count(); ++i)
+    {
+        const int k = peaks.peak (i);
+        std::complex<float> advance {};
+        for (int c = 0; c < channelCount; ++c)
+            advance += spectrum (spectra, c)[k] * std::conj (spectrum (previousSpectra, c)[k]);
+
+        const double expected = twoPi * static_cast<double> ((static_cast<std::int64_t> (k) * analysisHop) % block) / block;
+        const double deviation = wrapPhase (std::atan2 (advance.imag(), advance.real()) - expected);
+        frequency[static_cast<std::size_t> (k)] = static_cast<float> (k + deviation * block / (twoPi * analysisHop));
+    }
+}
+
+double SpectralStretch::peakPosition (int peak) const noexcept
+{
+    // Parabola through the log power of the peak and its neighbours.
+    const auto logPower = [&] (int k)
+    {
+        return std::log (static_cast<double> (k >= 0 && k < bins ? power[static_cast<std::size_t> (k)] : 0.0f) + 1.0e-30);
+    };
+    const double left = logPower (peak - 1);
+    const double centre = logPower (peak);
+    const double right = logPower (peak + 1);
+    const double curvature = left - 2.0 * centre + right;
+    const double offset = curvature < 0.0 ? 0.5 * (left - right) / curvature : 0.0;
+    return peak + std::clamp (offset, -0.5, 0.5);
+}
+
+bool SpectralStretch::isTonal (int peak) const noexcept
+{
+    return std::abs (frequency[static_cast<std::size_t> (peak)] - peakPosition (peak)) < tonalAgreementBins;
+}
+
+bool SpectralStretch::isOnset (float rise) const noexcept
+{
+    float total = 0.0f;
+    float rising = 0.0f;
+    for (std::size_t k = 0; k < power.size(); ++k)
+    {
+        total += power[k];
+        if (power[k] > rise * previousPower[k])
+            rising += power[k];
+    }
+    return rising > onsetShare * total;
+}
+
+double SpectralStretch::mapFrequency (double bin) const noexcept
+{
+    const double limit = static_cast<double> (tonality) * block;
+    return bin <= limit ? bin * multiplier : bin + limit * (multiplier - 1.0);
+}
+
+float SpectralStretch::randomPhase() noexcept
+{
+    constexpr double span = static_cast<double> (std::minstd_rand::max() - std::minstd_rand::min());
+    return static_cast<float> (twoPi * (static_cast<double> (random() - std::minstd_rand::min()) / span - 0.5));
+}
+
+void SpectralStretch::synthesise (int channel) noexcept
+{
+    float* time = frames.data() + static_cast<std::size_t> (channel) * frameStride;
+    fft.inverse (spectrum (shifted, channel), time);
+
+    float* out = synthesised.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
+    const int half = block / 2;
+    for (int n = 0; n < block; ++n)
+    {
+        const int source = n >= half ? n - half : n + block - half;
+        out[n] = time[source] * synthesisWindow[static_cast<std::size_t> (n)];
+    }
+}
+
+float SpectralStretch::coherenceGain() noexcept
+{
+    // Correlation of this frame with the previous one where they overlap. Partials carried on
+    // coherently correlate as the windows do; noise whose phases were changed, or a partial
+    // moved by a fraction of a bin off its phase track, correlates less, and the overlap-add
+    // then loses power that this gain gives back.
+    double cross = 0.0, current = 0.0, previous = 0.0;
+    const int overlap = block - interval;
+    for (int c = 0; c < channelCount; ++c)
+    {
+        const float* y = synthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        const float* z = previousSynthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block) + interval;
+        for (int n = 0; n < overlap; ++n)
+        {
+            cross += static_cast<double> (y[n]) * z[n];
+            current += static_cast<double> (y[n]) * y[n];
+            previous += static_cast<double> (z[n]) * z[n];
+        }
+    }
+    const double energy = current * previous;
+    const double measured = energy > 0.0 ? cross / std::sqrt (energy) / windowCorrelation : 1.0;
+    coherence = 0.5f * coherence + 0.5f * static_cast<float> (std::clamp (measured, 0.0, 1.0));
+
+    const float position = coherence * static_cast<float> (coherenceSteps - 1);
+    const auto index = std::min (static_cast<std::size_t> (position), coherenceGains.size() - 2);
+    const float fraction = position - static_cast<float> (index);
+    return coherenceGains[index] + fraction * (coherenceGains[index + 1] - coherenceGains[index]);
+}
+
+bool SpectralStretch::addToOutput (float gain) noexcept
+{
+    auto start = static_cast<int> (outputPosition % block);
+    float magnitude = 0.0f;
+    for (int c = 0; c < channelCount; ++c)
+    {
+        const float* y = synthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        for (int n = 0; n < block; ++n)
+            magnitude += std::abs (y[n]);
+    }
+    if (! std::isfinite (magnitude))
+        return false;
+
+    for (int c = 0; c < channelCount; ++c)
+    {
+        const float* y = synthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        float* sum = outputSum.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        const int firstPart = block - start;
+        for (int n = 0; n < firstPart; ++n)
+            sum[start + n] += gain * y[n];
+        for (int n = firstPart; n < block; ++n)
+            sum[n - firstPart] += gain * y[n];
+    }
+    std::swap (synthesised, previousSynthesised);
+    return true;
+}
+
+void SpectralStretch::prepareCoherenceGains()
+{
+    // Normalised window product of one frame: the frames overlapping any output sample sum to 1.
+    const auto w = static_cast<std::size_t> (block);
+    const auto h = static_cast<std::size_t> (interval);
+    std::vector<double> weight (w);
+    for (std::size_t n = 0; n < w; ++n)
+        weight[n] = static_cast<double> (analysisWindow[n]) * synthesisWindow[n] * static_cast<double> (block);
+
+    double cross = 0.0, current = 0.0, previous = 0.0;
+    for (std::size_t n = 0; n + h < w; ++n)
+    {
+        cross += weight[n] * weight[n + h];
+        current += weight[n] * weight[n];
+        previous += weight[n + h] * weight[n + h];
+    }
+    windowCorrelation = cross / std::sqrt (current * previous);
+
+    // Output power when frames k apart correlate by coherence^k, relative to full coherence.
+    coherenceGains.assign (static_cast<std::size_t> (coherenceSteps), 1.0f);
+    for (int step = 0; step + 1 < coherenceSteps; ++step)
+    {
+        const double kappa = static_cast<double> (step) / (coherenceSteps - 1);
+        double sum = 0.0;
+        for (std::size_t t = 0; t < h; ++t)
+            for (std::size_t i = t; i < w; i += h)
+                for (std::size_t j = t; j < w; j += h)
+                    sum += weight[i] * weight[j] * std::pow (kappa, static_cast<double> ((i > j ? i - j : j - i) / h));
+        coherenceGains[static_cast<std::size_t> (step)] = static_cast<float> (1.0 / std::sqrt (sum / static_cast<double> (h)));
+    }
+}
+} // namespace spectral

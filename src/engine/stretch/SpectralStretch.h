@@ -1,0 +1,121 @@
+#pragma once
+
+#include "engine/stretch/RealFft.h"
+#include "engine/stretch/SpectralPeaks.h"
+
+#include <complex>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace spectral
+{
+// Streaming time-stretch and pitch-shift by a phase-locked vocoder.
+//
+// Timing: synthesis frames of blockSamples are laid every intervalSamples output samples; each
+// analyses the blockSamples of input that end at the input position the current call maps that
+// output sample to (output/input proportional within a call). A frame is complete once added,
+// so input sample t appears centred at output r*t + (w - w/2) + (w/2)*r at a constant ratio r,
+// and at r = 1 with no transpose the output is the input delayed by exactly w samples.
+//
+// Phase: every spectral peak owns a region of bins that is moved as a whole (identity phase
+// locking). The unit keeps, per region, the rotation between the analysis phases and the
+// synthesis phases; at an unchanged speed and pitch that rotation stays zero, which makes the
+// unit transparent. All decisions (peaks, rotations, randomisation) come from the channels
+// together and apply to all of them alike, so the image between channels is kept and identical
+// channels stay bit-identical.
+//
+// configure and presetDefault allocate when the shape changes; everything else is real-time safe.
+class SpectralStretch
+{
+public:
+    static constexpr int maxChannels = 16;
+
+    explicit SpectralStretch (std::uint32_t seed);
+
+    // Return false, keeping the previous configuration, when the shape is unusable. An unchanged
+    // shape clears the state without allocating.
+    bool configure (int channels, int blockSamples, int intervalSamples);
+    bool presetDefault (int channels, float sampleRate);
+
+    static int defaultBlockSamples (float sampleRate) noexcept;
+    static int defaultIntervalSamples (float sampleRate) noexcept;
+    static bool isUsableShape (int channels, int blockSamples, int intervalSamples) noexcept;
+
+    // Partials below tonalityLimit (a fraction of the sample rate) are scaled in frequency by
+    // 2^(semitones/12); those above it are moved by the same distance as a partial at the limit,
+    // keeping the spacing of the noisy top end. The limit is centred geometrically between input
+    // and output frequency.
+    void setTransposeSemitones (float semitones, float tonalityLimit) noexcept;
+
+    // Consumes inputSamples and produces outputSamples on every configured channel; any lengths,
+    // zero included. Non-finite input samples are read as silence.
+    void process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept;
+
+    void reset() noexcept;
+
+    int blockSamples() const noexcept { return block; }
+    int intervalSamples() const noexcept { return interval; }
+    int channels() const noexcept { return channelCount; }
+    float transposeMultiplier() const noexcept { return multiplier; }
+    float tonalityLimit() const noexcept { return tonality; }
+
+private:
+    void analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd) noexcept;
+    bool gatherWindowedFrames (const float* const* inputs, std::int64_t analysisEnd) noexcept;
+    void estimateFrequencies (int analysisHop) noexcept;
+    double peakPosition (int peak) const noexcept;
+    bool isOnset (float rise) const noexcept;
+    bool isTonal (int peak) const noexcept;
+    double mapFrequency (double bin) const noexcept;
+    float randomPhase() noexcept;
+    void synthesise (int channel) noexcept;
+    float coherenceGain() noexcept;
+    bool addToOutput (float gain) noexcept;
+    void prepareCoherenceGains();
+    void emit (float* const* outputs, int offset, int count) noexcept;
+    void storeInputHistory (const float* const* inputs, int inputSamples) noexcept;
+    void forgetSpectralHistory() noexcept;
+
+    std::complex<float>* spectrum (FftBuffer<std::complex<float>>& buffer, int channel) noexcept
+    {
+        return buffer.data() + static_cast<std::size_t> (channel) * stride;
+    }
+
+    std::uint32_t seed;
+    std::minstd_rand random;
+
+    int channelCount = 0;
+    int block = 0;
+    int interval = 0;
+    int bins = 0;
+    std::size_t stride = 0;      // complex values per channel in the spectrum buffers
+    std::size_t frameStride = 0; // samples per channel in the frame buffer
+    float multiplier = 1.0f;
+    float tonality = 1.0f;
+
+    RealFft fft;
+    SpectralPeaks peaks;
+    std::vector<float> analysisWindow;
+    std::vector<float> synthesisWindow; // includes the FFT scale and the overlap-add normalisation
+    std::vector<float> inputHistory;    // channelCount x block, sample i at slot i mod block
+    std::vector<float> outputSum;       // channelCount x block, output sample i at slot i mod block
+    FftBuffer<float> frames; // per channel: the windowed analysis frame, then the synthesised one
+    FftBuffer<std::complex<float>> spectra, previousSpectra, shifted;
+    std::vector<float> power, previousPower;
+    std::vector<float> frequency;   // instantaneous frequency in bins, valid at peaks
+    std::vector<float> rotation, previousRotation;
+    std::vector<float> synthesised, previousSynthesised; // channelCount x block, in output order
+    static constexpr int coherenceSteps = 33;
+    std::vector<float> coherenceGains; // by frame-to-frame coherence, 0 to 1
+    double windowCorrelation = 1.0;
+    float coherence = 1.0f;
+
+    std::int64_t inputPosition = 0;
+    std::int64_t outputPosition = 0;
+    std::int64_t previousAnalysisEnd = 0;
+    int untilNextFrame = 0;
+    bool haveHistory = false;
+    bool previousWasOnset = false;
+};
+} // namespace spectral

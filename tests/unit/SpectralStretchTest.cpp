@@ -1,0 +1,278 @@
+#include "StretchTestSignals.h"
+#include "support/RealtimeGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace stretchtest;
+using spectral::SpectralStretch;
+
+namespace
+{
+constexpr std::uint32_t seed = 1592612839u;
+
+struct Stretcher
+{
+    explicit Stretcher (int channels = 1, std::uint32_t seedValue = seed) : library (seedValue)
+    {
+        library.presetDefault (channels, rate);
+    }
+
+    Channels run (const Channels& input, double ratio, int blockSize = 512, const std::function<void (int)>& beforeCall = {})
+    {
+        return stretch (library, input, ratio, blockSize, beforeCall);
+    }
+
+    SpectralStretch library;
+};
+
+// Largest deviation of the output from the input delayed by the block length, relative to the
+// input's RMS, over the part of the output that has input behind it.
+double residualDb (const std::vector<float>& input, const std::vector<float>& output, int delay)
+{
+    double error = 0.0, signal = 0.0;
+    for (std::size_t i = static_cast<std::size_t> (delay); i < output.size(); ++i)
+    {
+        const double d = output[i] - input[i - static_cast<std::size_t> (delay)];
+        error += d * d;
+        signal += static_cast<double> (input[i - static_cast<std::size_t> (delay)]) * input[i - static_cast<std::size_t> (delay)];
+    }
+    return 10.0 * std::log10 (error / signal);
+}
+
+// Output samples made only from frames that lie wholly inside the input: from r*w + w to r*length.
+std::pair<std::size_t, std::size_t> steadyPart (double ratio, std::size_t inputLength)
+{
+    constexpr double w = 5292.0;
+    return { static_cast<std::size_t> (ratio * w + w), static_cast<std::size_t> (ratio * static_cast<double> (inputLength)) };
+}
+
+std::vector<float> toneWithClicks (int samples)
+{
+    auto x = sine (330.0, samples, 0.3f);
+    for (int i = 3000; i < samples; i += 7919)
+        x[static_cast<std::size_t> (i)] += 0.9f;
+    return x;
+}
+} // namespace
+
+TEST (SpectralStretch, DefaultPresetFollowsTheSampleRate)
+{
+    struct Case { float rate; int block; int interval; };
+    for (const auto& c : { Case { 44100.0f, 5292, 1323 }, Case { 48000.0f, 5760, 1440 }, Case { 96000.0f, 11520, 2880 } })
+    {
+        SpectralStretch library (1);
+        ASSERT_TRUE (library.presetDefault (2, c.rate));
+        EXPECT_EQ (library.blockSamples(), c.block) << c.rate;
+        EXPECT_EQ (library.intervalSamples(), c.interval) << c.rate;
+    }
+}
+
+TEST (SpectralStretch, UnusableShapesKeepThePreviousConfiguration)
+{
+    SpectralStretch library (1);
+    ASSERT_TRUE (library.presetDefault (2, 44100.0f));
+    EXPECT_FALSE (library.presetDefault (2, std::nanf ("")));
+    EXPECT_FALSE (library.presetDefault (2, 50.0f));
+    EXPECT_FALSE (library.configure (17, 4096, 1024));
+    EXPECT_FALSE (library.configure (2, 4096, 4096));
+    EXPECT_EQ (library.blockSamples(), 5292);
+    EXPECT_EQ (library.channels(), 2);
+}
+
+TEST (SpectralStretch, AtRatioOneTheOutputIsTheInputDelayedByOneBlock)
+{
+    const int length = 3 * 44100;
+    for (const auto& input : { whiteNoise (length, 7), toneWithClicks (length) })
+        for (const int blockSize : { 512, 1, 333 })
+        {
+            Stretcher s;
+            const auto out = s.run ({ input }, 1.0, blockSize);
+            ASSERT_EQ (out[0].size(), input.size());
+            EXPECT_LT (residualDb (input, out[0], 5292), -50.0) << "block " << blockSize;
+        }
+}
+
+TEST (SpectralStretch, InputSampleAppearsWhereTheLatencyContractPutsIt)
+{
+    // Energy centre of an isolated click in the output, against r * t + L(r).
+    for (const double ratio : { 1.0, 1.5, 2.0, 5.0 })
+    {
+        Stretcher s;
+        const int at = 20000;
+        std::vector<float> input (60000, 0.0f);
+        input[static_cast<std::size_t> (at)] = 1.0f;
+        const auto out = s.run ({ input }, ratio)[0];
+
+        double weighted = 0.0, total = 0.0;
+        for (std::size_t i = 0; i < out.size(); ++i)
+        {
+            weighted += static_cast<double> (i) * out[i] * out[i];
+            total += static_cast<double> (out[i]) * out[i];
+        }
+        const double expected = ratio * at + latencyFor (5292, ratio);
+        // A stretched click spreads over about r blocks; a misplaced frame grid would be off by
+        // an interval or half a block times the ratio.
+        EXPECT_NEAR (weighted / total, expected, ratio * 5292 / 50) << "ratio " << ratio;
+    }
+}
+
+TEST (SpectralStretch, SineKeepsPitchAndLevel)
+{
+    struct Case { double ratio; float semitones; double hz; double toleranceCents; };
+    const Case cases[] = { { 1.0, 0.0f, 440.0, 1.0 }, { 1.5, 0.0f, 440.0, 1.0 }, { 2.0, 0.0f, 440.0, 1.0 },
+                           { 5.0, 0.0f, 440.0, 1.0 }, { 1.0, 12.0f, 880.0, 2.0 }, { 1.0, -12.0f, 220.0, 2.0 },
+                           { 1.0, 7.0f, 659.2551, 2.0 }, { 2.0, -12.0f, 220.0, 2.0 }, { 0.5, 0.0f, 440.0, 1.0 } };
+    for (const auto& c : cases)
+    {
+        Stretcher s;
+        s.library.setTransposeSemitones (c.semitones, 8000.0f / rate);
+        const auto input = sine (440.0, 2 * 44100);
+        const auto out = s.run ({ input }, c.ratio)[0];
+        const auto [from, to] = steadyPart (c.ratio, input.size());
+        const double hz = measuredHz (out, from, to);
+        const double levelDb = decibels (rms (out, from, to) / rms (input, 0, input.size()));
+        EXPECT_NEAR (cents (hz, c.hz), 0.0, c.toleranceCents) << c.ratio << " " << c.semitones;
+        EXPECT_NEAR (levelDb, 0.0, 0.5) << c.ratio << " " << c.semitones;
+    }
+}
+
+TEST (SpectralStretch, PinkNoiseKeepsItsLevel)
+{
+    struct Case { double ratio; float semitones; };
+    for (const auto& c : { Case { 1.0, 0.0f }, Case { 2.0, 0.0f }, Case { 5.0, 0.0f }, Case { 1.0, -12.0f }, Case { 2.0, -12.0f }, Case { 1.0, 7.0f }, Case { 0.5, 0.0f } })
+    {
+        Stretcher s;
+        s.library.setTransposeSemitones (c.semitones, 8000.0f / rate);
+        const auto input = pinkNoise (3 * 44100, 11);
+        const auto out = s.run ({ input }, c.ratio)[0];
+        const auto [from, to] = steadyPart (c.ratio, input.size());
+        const double levelDb = decibels (rms (out, from, to) / rms (input, 0, input.size()));
+        EXPECT_NEAR (levelDb, 0.0, 1.0) << c.ratio << " " << c.semitones;
+    }
+}
+
+TEST (SpectralStretch, SweptSpinDownStaysFreeOfClicks)
+{
+    // Ratio 1 to 5 and pitch 0 to -12 semitones, changed before every block of 512.
+    Stretcher s;
+    const int blocks = 400;
+    const auto input = sine (440.0, blocks * 512);
+    std::vector<float> out;
+    CallLengths lengths { 1.0 };
+    for (int b = 0; b < blocks; ++b)
+    {
+        const double progress = static_cast<double> (b) / blocks;
+        s.library.setTransposeSemitones (static_cast<float> (-12.0 * progress), 8000.0f / rate);
+        lengths = CallLengths { 1.0 + 4.0 * progress, 0, 0 };
+        const int m = lengths.next (512);
+        const auto produced = out.size();
+        out.resize (produced + static_cast<std::size_t> (m));
+        const float* in = input.data() + b * 512;
+        float* o = out.data() + produced;
+        s.library.process (&in, 512, &o, m);
+    }
+
+    // A fourth difference leaves 1.5e-5 of a 440 Hz sine's amplitude but about six times the size of
+    // any step in the waveform.
+    double worst = 0.0;
+    for (std::size_t i = 2 * 5292; i + 4 < out.size(); ++i)
+        worst = std::max (worst, std::abs (static_cast<double> (out[i]) - 4.0 * out[i + 1] + 6.0 * out[i + 2] - 4.0 * out[i + 3] + out[i + 4]));
+    EXPECT_LT (worst, 1.0e-4);
+}
+
+TEST (SpectralStretch, IdenticalChannelsStayIdenticalAndSeedsRepeat)
+{
+    const int length = 2 * 44100;
+    auto mixed = pinkNoise (length, 3);
+    const auto tone = sine (523.0, length);
+    for (std::size_t i = 0; i < mixed.size(); ++i)
+        mixed[i] += tone[i];
+
+    for (const double ratio : { 0.75, 2.0, 5.0 })
+    {
+        Stretcher first (2), second (2);
+        first.library.setTransposeSemitones (-5.0f, 8000.0f / rate);
+        second.library.setTransposeSemitones (-5.0f, 8000.0f / rate);
+        const auto a = first.run ({ mixed, mixed }, ratio);
+        const auto b = second.run ({ mixed, mixed }, ratio);
+        EXPECT_TRUE (a[0] == a[1]) << "ratio " << ratio;
+        EXPECT_TRUE (a == b) << "ratio " << ratio;
+
+        // After a reset the same input gives the same output again: no history survives.
+        first.library.reset();
+        EXPECT_TRUE (first.run ({ mixed, mixed }, ratio) == a) << "ratio " << ratio;
+    }
+
+    // The seed drives the phase randomisation of extreme stretches.
+    Stretcher one (1, 1), other (1, 2);
+    EXPECT_FALSE (one.run ({ mixed }, 5.0) == other.run ({ mixed }, 5.0));
+}
+
+TEST (SpectralStretch, CallLengthsDoNotChangeTheResultAtRatioOne)
+{
+    const auto input = toneWithClicks (44100);
+    Stretcher whole, pieces;
+    const auto expected = whole.run ({ input }, 1.0, 44100);
+    int call = 0;
+    std::vector<float> out;
+    for (std::size_t start = 0; start < input.size();)
+    {
+        const auto n = std::min<std::size_t> (static_cast<std::size_t> ((call++ * 37) % 300), input.size() - start);
+        out.resize (start + n);
+        const float* in = input.data() + start;
+        float* o = out.data() + start;
+        pieces.library.process (&in, static_cast<int> (n), &o, static_cast<int> (n));
+        start += n;
+    }
+    EXPECT_TRUE (out == expected[0]);
+}
+
+TEST (SpectralStretch, NonFiniteInputIsReadAsSilenceAndOverflowRecovers)
+{
+    // At ratio 1 a NaN or infinity must come out as the zero it was read as.
+    auto input = toneWithClicks (44100);
+    input[10000] = std::nanf ("");
+    input[20000] = std::numeric_limits<float>::infinity();
+    auto clean = input;
+    clean[10000] = clean[20000] = 0.0f;
+    Stretcher s;
+    EXPECT_LT (residualDb (clean, s.run ({ input }, 1.0)[0], 5292), -50.0);
+
+    // Samples too large for the spectrum overflow it; the frames that see them are dropped and
+    // the sound returns once they have left the window.
+    for (const double ratio : { 1.0, 2.0 })
+    {
+        auto burst = sine (440.0, 4 * 44100);
+        std::fill (burst.begin() + 1000, burst.begin() + 1100, 3.0e38f);
+        Stretcher t;
+        const auto out = t.run ({ burst }, ratio)[0];
+        EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float x) { return std::isfinite (x); }));
+        const auto from = static_cast<std::size_t> (ratio * (1100 + 2 * 5292) + 2 * 5292);
+        EXPECT_NEAR (decibels (rms (out, from, out.size()) / rms (burst, 44100, burst.size())), 0.0, 0.5) << ratio;
+    }
+}
+
+TEST (SpectralStretch, RealtimeCallsNeitherAllocateNorLock)
+{
+    Stretcher s (2);
+    const auto noise = whiteNoise (4096, 5);
+    const float* in[] = { noise.data(), noise.data() };
+    std::vector<float> left (20000), right (20000);
+    float* out[] = { left.data(), right.data() };
+
+    RealtimeGuard guard;
+    for (int call = 0; call < 40; ++call)
+    {
+        s.library.setTransposeSemitones (static_cast<float> (call % 13) - 6.0f, 0.18f);
+        s.library.process (in, 1 + (call * 97) % 4096, out, (call * 331) % 20000);
+        s.library.process (in, 1, out, call % 3);
+    }
+    s.library.reset();
+    s.library.configure (2, 5292, 1323);
+    EXPECT_EQ (guard.allocations(), 0u);
+    EXPECT_EQ (guard.locks(), 0u);
+}

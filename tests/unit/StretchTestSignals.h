@@ -1,0 +1,137 @@
+#pragma once
+
+// Signals, a block driver and measurements shared by the spectral stretcher's tests.
+
+#include "engine/stretch/SpectralStretch.h"
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace stretchtest
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr float rate = 44100.0f;
+
+using Channels = std::vector<std::vector<float>>;
+
+inline std::vector<float> sine (double hz, int samples, float amplitude = 0.5f)
+{
+    std::vector<float> out (static_cast<std::size_t> (samples));
+    for (int i = 0; i < samples; ++i)
+        out[static_cast<std::size_t> (i)] = amplitude * static_cast<float> (std::sin (2.0 * pi * hz * i / rate));
+    return out;
+}
+
+inline std::vector<float> whiteNoise (int samples, std::uint32_t seed, float amplitude = 0.3f)
+{
+    std::minstd_rand random (seed);
+    std::uniform_real_distribution<float> uniform (-amplitude, amplitude);
+    std::vector<float> out (static_cast<std::size_t> (samples));
+    for (auto& x : out)
+        x = uniform (random);
+    return out;
+}
+
+// White noise through a -3 dB/octave filter (sum of first-order sections).
+inline std::vector<float> pinkNoise (int samples, std::uint32_t seed)
+{
+    auto out = whiteNoise (samples, seed, 1.0f);
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+    for (auto& x : out)
+    {
+        const double w = x;
+        b0 = 0.99886 * b0 + w * 0.0555179;
+        b1 = 0.99332 * b1 + w * 0.0750759;
+        b2 = 0.96900 * b2 + w * 0.1538520;
+        b3 = 0.86650 * b3 + w * 0.3104856;
+        b4 = 0.55000 * b4 + w * 0.5329522;
+        b5 = -0.7616 * b5 - w * 0.0168980;
+        x = static_cast<float> (0.05 * (b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362));
+        b6 = w * 0.115926;
+    }
+    return out;
+}
+
+// Output length for the next call when the total follows ratio x input exactly.
+struct CallLengths
+{
+    double ratio;
+    std::int64_t consumed = 0;
+    std::int64_t produced = 0;
+
+    int next (int inputSamples)
+    {
+        consumed += inputSamples;
+        const auto total = static_cast<std::int64_t> (std::llround (ratio * static_cast<double> (consumed)));
+        const auto count = static_cast<int> (total - produced);
+        produced = total;
+        return count;
+    }
+};
+
+// Runs the whole input through in calls of blockSize input samples at a fixed ratio; before
+// each call, beforeCall (if given) receives the call's index.
+inline Channels stretch (spectral::SpectralStretch& stretcher, const Channels& input, double ratio, int blockSize,
+                         const std::function<void (int)>& beforeCall = {})
+{
+    const auto length = static_cast<int> (input[0].size());
+    Channels output (input.size());
+    CallLengths lengths { ratio };
+    std::vector<const float*> in (input.size());
+    std::vector<float*> out (input.size());
+    for (int start = 0, call = 0; start < length; start += blockSize, ++call)
+    {
+        if (beforeCall)
+            beforeCall (call);
+        const int n = std::min (blockSize, length - start);
+        const int m = lengths.next (n);
+        for (std::size_t c = 0; c < input.size(); ++c)
+        {
+            const auto produced = output[c].size();
+            output[c].resize (produced + static_cast<std::size_t> (m));
+            in[c] = input[c].data() + start;
+            out[c] = output[c].data() + produced;
+        }
+        stretcher.process (in.data(), n, out.data(), m);
+    }
+    return output;
+}
+
+inline double rms (const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    double sum = 0.0;
+    for (auto i = from; i < to; ++i)
+        sum += static_cast<double> (x[i]) * x[i];
+    return std::sqrt (sum / static_cast<double> (to - from));
+}
+
+inline double decibels (double ratio) { return 20.0 * std::log10 (ratio); }
+
+// Frequency from upward zero crossings, interpolated, between from and to.
+inline double measuredHz (const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (auto i = from + 1; i < to; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double at = static_cast<double> (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = at;
+            else
+                ++crossings;
+            last = at;
+        }
+    return crossings > 0 ? crossings * static_cast<double> (rate) / (last - first) : 0.0;
+}
+
+inline double cents (double measured, double expected) { return 1200.0 * std::log2 (measured / expected); }
+
+inline int latencyFor (int block, double ratio)
+{
+    return (block - block / 2) + static_cast<int> (static_cast<float> (block / 2) * static_cast<float> (ratio));
+}
+} // namespace stretchtest
