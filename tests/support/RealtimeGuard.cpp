@@ -1,9 +1,17 @@
 #include "support/RealtimeGuard.h"
 
-#include <cstdlib>
+#include <cerrno>
 #include <dlfcn.h>
-#include <new>
 #include <pthread.h>
+
+// The C library's own allocator entry points, which the interposed ones below forward to.
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+}
 
 namespace
 {
@@ -15,24 +23,6 @@ namespace
     {
         if (activeGuards > 0)
             ++allocationCount;
-    }
-
-    void* allocate (std::size_t size)
-    {
-        noteAllocation();
-        if (void* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-        throw std::bad_alloc();
-    }
-
-    void* allocateAligned (std::size_t size, std::align_val_t alignment)
-    {
-        noteAllocation();
-        const auto align = static_cast<std::size_t> (alignment);
-        const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
-        if (void* p = std::aligned_alloc (align, rounded))
-            return p;
-        throw std::bad_alloc();
     }
 
     using MutexLockFunction = int (*) (pthread_mutex_t*);
@@ -55,32 +45,52 @@ RealtimeGuard::~RealtimeGuard() { --activeGuards; }
 std::size_t RealtimeGuard::allocations() const noexcept { return allocationCount; }
 std::size_t RealtimeGuard::locks() const noexcept { return lockCount; }
 
-// Interposed so that every lock taken through the C library, std::mutex and the framework's
-// critical sections included, is seen.
-extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+// Interposed so that every heap allocation (operator new, the framework's heap blocks, the FFT
+// library's aligned buffers) and every lock taken through the C library, std::mutex and the
+// framework's critical sections included, is seen.
+extern "C"
 {
-    if (activeGuards > 0)
-        ++lockCount;
-    return realMutexLock() (mutex);
-}
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        if (activeGuards > 0)
+            ++lockCount;
+        return realMutexLock() (mutex);
+    }
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
+    void* malloc (size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* pointer, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (pointer, size);
+    }
+
+    void* memalign (size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        noteAllocation();
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr ? 0 : ENOMEM;
+    }
 }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
