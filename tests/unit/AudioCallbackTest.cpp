@@ -210,3 +210,28 @@ TEST_F (Snapshot, TheCallbackTakesNoLockAndAllocatesNothing)
     EXPECT_EQ (guard.locks(), 0u);
 }
 } // namespace
+
+namespace
+{
+// A stand-alone build has no host transport; it must treat live input as playing.
+TEST (StandaloneTransport, RunsTheEngineWithoutAPlayHead)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    PluginProcessor standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    PluginProcessor pluginWithoutHostTransport;
+
+    for (auto* p : { &standalone, &pluginWithoutHostTransport })
+    {
+        p->setRateAndBufferSizeDetails (44100.0, 512);
+        p->prepareToPlay (44100.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        p->processBlock (buffer, midi);
+    }
+    EXPECT_TRUE (standalone.isPlaying.load());
+    EXPECT_FALSE (standalone.transportStarted.load()); // the start edge was consumed by the engine
+    EXPECT_FALSE (pluginWithoutHostTransport.isPlaying.load());
+}
+} // namespace
