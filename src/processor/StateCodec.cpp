@@ -55,8 +55,20 @@ int elementDepth (juce::StringRef text)
 juce::MemoryBlock encode (const juce::ValueTree& state)
 {
     juce::MemoryBlock block;
-    if (auto xml = state.createXml())
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    const auto xml = state.createXml();
+    if (xml == nullptr)
+        return block;
+    {
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (static_cast<int> (magicNumber));
+        out.writeInt (0); // the text length, filled in below
+        xml->writeTo (out, juce::XmlElement::TextFormat().singleLine());
+        out.writeByte (0);
+    }
+    const auto textLength = static_cast<uint32_t> (block.getSize() - headerSize - 1);
+    auto* lengthBytes = static_cast<uint8_t*> (block.getData()) + 4;
+    for (int i = 0; i < 4; ++i)
+        lengthBytes[i] = static_cast<uint8_t> (textLength >> (8 * i));
     return block;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 // The host state encoding: the framework's binary XML block (magic, little-endian length,
-// UTF-8 XML text, a zero byte). Host state is outside input, so decoding checks everything a
+// single-line UTF-8 XML text, a zero byte), which sessions saved by every earlier version use. Host state is outside input, so decoding checks everything a
 // hostile or damaged block could hold before the XML parser sees it.
 namespace StateCodec
 {
