@@ -126,3 +126,22 @@ TEST (ProcessorLifetime, MessagesPostedBeforeDestructionDoNothingAfterIt)
     SUCCEED();
 }
 } // namespace
+
+namespace
+{
+// A host may prepare on its audio thread; the latency then reaches the host from the message
+// thread's timer, never from the thread that prepared.
+TEST (ProcessorLatency, PreparedOffTheMessageThreadIsReportedByTheMessageThread)
+{
+    PluginProcessor p;
+    p.setRateAndBufferSizeDetails (44100.0, 512);
+    std::thread audio ([&] { p.prepareToPlay (44100.0, 512); });
+    audio.join();
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    EXPECT_GT (p.reportedLatency(), 0);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (p.getLatencySamples(), p.reportedLatency());
+    EXPECT_EQ (p.latencyReporter.lastReported(), p.reportedLatency());
+}
+} // namespace
