@@ -1,0 +1,137 @@
+#include "engine/ChopPlayback.h"
+
+#include "engine/ContinuousPlayback.h"
+#include "engine/TimeStretchUnit.h"
+#include "sections/ChopOptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    constexpr float fadeRoomSeconds = 0.04f; // room for the "High" smoothing
+    constexpr int discardChunkSamples = 4096;
+
+    class ProducesNothing final : public TimeStretchUnit
+    {
+    public:
+        void prepare (int32_t, float) override {}
+        void setPitchAndRatio (float, float) override {}
+        void process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) override
+        {
+            output.setSize (input.getNumChannels(), 0, false, false, true);
+        }
+        void reset() override {}
+        int32_t latencySamples() const override { return 0; }
+    };
+
+    // A crossfade never spans more than an eighth of a window, so a short window is not mostly fade.
+    int32_t fadeLimitFor (double windowSamples) noexcept
+    {
+        return static_cast<int32_t> (std::clamp (windowSamples / 8.0, 1.0, static_cast<double> (std::numeric_limits<int32_t>::max())));
+    }
+}
+
+ChopPlayback::ChopPlayback() : producesNothing (std::make_unique<ProducesNothing>()) {}
+
+ChopPlayback::~ChopPlayback() = default;
+
+void ChopPlayback::prepare (int numChannels, float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    preparedChannels = std::clamp (numChannels, 0, maxChannels);
+    fadeRoom = static_cast<int32_t> (std::ceil (fadeRoomSeconds * sampleRate)) + 8;
+    seamFade.prepare (preparedChannels, fadeRoom);
+    discarded.setSize (preparedChannels, discardChunkSamples);
+    reset();
+}
+
+void ChopPlayback::configure (const Settings& newSettings) noexcept
+{
+    settings = newSettings;
+    beats = chopLengthOption (settings.chopLengthId).beats;
+}
+
+void ChopPlayback::reset() noexcept
+{
+    windows.reset();
+    reanchors.clear();
+    seamFade.cancel();
+    reanchorRequested = false;
+}
+
+void ChopPlayback::process (juce::AudioBuffer<float>& block, ContinuousPlayback& playback, TimeStretchUnit& stretcher,
+                            float ratio, const ChopTransport& transport) noexcept
+{
+    const int numSamples = block.getNumSamples();
+    const int channels = std::min (block.getNumChannels(), preparedChannels);
+    if (numSamples <= 0 || channels <= 0)
+        return;
+
+    const ChopGrid grid (transport, beats, sampleRate, settings.pluginTempo);
+    const int32_t fadeLimit = std::min (fadeRoom, fadeLimitFor (grid.windowSamples()));
+    const int32_t seamFadeLength = std::min (settings.timing.smoothSamples, fadeLimit);
+    chopGridSource.store (static_cast<int32_t> (grid.source()));
+    chopLiveWindow.store (grid.windowSamples());
+    chopCrossfade.store (seamFadeLength);
+
+    if (reanchorRequested)
+    {
+        reanchorRequested = false;
+        reanchor (playback, std::min (std::max (playback.forwardFadeLength(), settings.timing.smoothSamples), fadeLimit));
+    }
+
+    // A host loop or locate: re-anchor on the new position, and do not count the jump itself as a
+    // window boundary.
+    if (transport.jumped)
+    {
+        reanchors.schedule (settings.timing.reanchorDelay);
+        windows.forget();
+    }
+
+    for (int start = 0; start < numSamples;)
+    {
+        const auto position = grid.at (start);
+        if (windows.follow (grid.source(), position))
+            reanchors.schedule (settings.timing.reanchorDelay);
+
+        for (int due = reanchors.takeDue(); due > 0; --due)
+            reanchor (playback, seamFadeLength);
+
+        const auto toWindowEnd = static_cast<int32_t> (std::min<int64_t> (position.samplesToEnd, numSamples - start));
+        const int length = reanchors.limit (toWindowEnd);
+
+        juce::AudioBuffer<float> segment (block.getArrayOfWritePointers(), channels, start, length);
+        playback.playThroughBacklog (segment, stretcher, ratio);
+        seamFade.apply (segment);
+
+        reanchors.advance (length);
+        start += length;
+    }
+}
+
+void ChopPlayback::reanchor (ContinuousPlayback& playback, int32_t fadeLength) noexcept
+{
+    const int filled = playback.backlog().size();
+    const int keep = std::min (settings.timing.reanchorKeep, filled);
+    const int drop = filled - keep;
+    if (drop == 0)
+        return;
+
+    seamFade.begin (playback.backlog(), fadeLength);
+    if (keep < 1)
+        playback.emptyBacklog();
+    else
+        discardOldest (playback, drop);
+}
+
+void ChopPlayback::discardOldest (ContinuousPlayback& playback, int numSamples) noexcept
+{
+    const int chunk = discarded.getNumSamples();
+    for (int remaining = numSamples; remaining > 0 && chunk > 0; remaining -= chunk)
+    {
+        juce::AudioBuffer<float> into (discarded.getArrayOfWritePointers(), discarded.getNumChannels(), 0, std::min (remaining, chunk));
+        playback.playThroughBacklog (into, *producesNothing, 1.0f);
+    }
+}
