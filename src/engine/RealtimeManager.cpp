@@ -178,11 +178,13 @@ void RealtimeManager::updateEngine (bool mayResizeBlocks)
         {
             preparedBlockSize = in.maxBlockSize;
             continuousPlayback.resizeBlocks (preparedBlockSize);
+            outputChain.prepare (preparedSampleRate, preparedChannels, preparedBlockSize);
         }
         if (restart)
         {
             stretcher->reset();
             continuousPlayback.emptyBacklog();
+            outputChain.resetLimiter();
             processor.secondsBehindLive.exchange (0.0f);
         }
     }
@@ -192,6 +194,7 @@ void RealtimeManager::updateEngine (bool mayResizeBlocks)
     currentRatio = pitchAndRatio.ratio;
     maxBlockSize.exchange (preparedBlockSize);
     baseLatency.exchange (stretcher->latencySamples());
+    limiterLatency.exchange (outputChain.limiterLatencySamples());
     built = true;
     isNotBuilt.exchange (false);
 }
@@ -211,6 +214,10 @@ void RealtimeManager::build (const Inputs& in, PitchAndRatio pitchAndRatio)
 
     // A backlog whose memory cannot be reserved has no room: playback then passes the input.
     continuousPlayback.prepare (preparedChannels, preparedSampleRate, preparedBlockSize, backlogLimitsFor (preparedSampleRate));
+    outputChain.prepare (preparedSampleRate, preparedChannels, preparedBlockSize);
+    // A rebuild in the same format prepares nothing anew, yet it restarts playback: the limiter
+    // must not release audio it delayed before.
+    outputChain.resetLimiter();
     processor.secondsBehindLive.exchange (0.0f);
 }
 
@@ -246,9 +253,10 @@ void RealtimeManager::playChop (juce::AudioBuffer<float>&) noexcept {}
 // Slot of the spin-down engines. Until they exist, a spin-down leaves the block as it is.
 void RealtimeManager::spinDown (juce::AudioBuffer<float>&) noexcept {}
 
-// Slot of the output chain: non-finite guard, reverb and limiter. Until it is wired in, the
-// block leaves as it is and the limiter adds no latency.
-void RealtimeManager::finishOutput (juce::AudioBuffer<float>&) noexcept {}
+void RealtimeManager::finishOutput (juce::AudioBuffer<float>& piece) noexcept
+{
+    outputChain.process (piece, UseReverb.load(), ReverbType.load(), ! disableLimiter.load());
+}
 
 void RealtimeManager::publishReadouts() noexcept
 {

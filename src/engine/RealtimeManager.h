@@ -3,6 +3,7 @@
 #include "engine/ContinuousPlayback.h"
 #include "engine/MessageThreadQueue.h"
 #include "engine/TimeStretchUnit.h"
+#include "engine/output/OutputChain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -138,6 +139,7 @@ private:
     StretcherFactory makeStretcher;
     std::unique_ptr<TimeStretchUnit> stretcher;
     ContinuousPlayback continuousPlayback;
+    OutputChain outputChain;
 
     // The state process() works with, written only by update() on the same thread.
     bool built = false;

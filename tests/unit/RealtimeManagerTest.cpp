@@ -14,6 +14,7 @@ namespace
 {
     constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
     constexpr int32_t testLatency = 123;
+    constexpr int32_t limiterLookaheadAt48k = 240; // 5 ms
 
     void setParameter (juce::RangedAudioParameter* parameter, float value)
     {
@@ -153,11 +154,27 @@ TEST_P (RealtimeManagerUnusableRate, StaysUnbuiltAndPassesAudioUntilTheRateIsUsa
     harness.processor.sampleRate.store (48000.0f);
     harness.engine.update();
     EXPECT_FALSE (harness.engine.isNotBuilt.load());
-    EXPECT_EQ (harness.engine.reportedLatency(), testLatency);
+    EXPECT_EQ (harness.engine.reportedLatency(), testLatency + limiterLookaheadAt48k);
 }
 
 INSTANTIATE_TEST_SUITE_P (UnusableRates, RealtimeManagerUnusableRate,
                           ::testing::Values (notANumber, 0.0f, -44100.0f, std::numeric_limits<float>::infinity()));
+
+TEST (RealtimeManager, RebuildInTheSameFormatPlaysNothingFromBeforeIt)
+{
+    EngineHarness harness;
+    harness.prepare (44100.0f, 512);
+    harness.runBlocks (4, 512);
+    harness.processor.sampleRate.store (notANumber);
+    harness.engine.update();
+    ASSERT_TRUE (harness.engine.isNotBuilt.load());
+
+    harness.processor.sampleRate.store (44100.0f);
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    harness.run (silence);
+    EXPECT_EQ (silence.getMagnitude (0, 512), 0.0f);
+}
 
 TEST (RealtimeManager, GainStageZeroesNonFiniteInputAndCutsOnlyWhenEnabled)
 {
@@ -165,6 +182,7 @@ TEST (RealtimeManager, GainStageZeroesNonFiniteInputAndCutsOnlyWhenEnabled)
     {
         EngineHarness harness; // at speed 0 the ramp resampler passes its input unchanged
         harness.processor.disableGainReduction.store (disabled);
+        harness.processor.disableLimiter.store (true); // its delay would hide the gain stage's output
         harness.prepare (44100.0f, 64);
         auto block = harness.nextRamp (64);
         block.setSample (0, 5, notANumber);
@@ -326,7 +344,8 @@ TEST (RealtimeManager, SpinDownEngineChangesOnlyWhileNoSpinDownRuns)
 class RealtimeManagerRealtime : public ::testing::TestWithParam<bool> {};
 
 // After prepare, 10,000 blocks of every kind of change: parameter moves, mode switches,
-// reverse and spin-down toggles, transport restarts, forward requests and oversize blocks.
+// reverse, spin-down, reverb and limiter toggles, transport restarts, forward requests and
+// oversize blocks.
 // The processor's fields are written outside the guard, as the host and the editor would.
 TEST_P (RealtimeManagerRealtime, TenThousandBlocksOfChangesAllocateNothingAndTakeNoLock)
 {
@@ -352,6 +371,12 @@ TEST_P (RealtimeManagerRealtime, TenThousandBlocksOfChangesAllocateNothingAndTak
             *harness.processor.spindownParameter = ! harness.processor.spindownParameter->get();
         if (i % 53 == 0)
             harness.processor.disableGainReduction.store (! harness.processor.disableGainReduction.load());
+        if (i % 89 == 0)
+            harness.processor.UseReverb.store (! harness.processor.UseReverb.load());
+        if (i % 131 == 0)
+            harness.processor.ReverbType.store (harness.processor.ReverbType.load() == 1 ? 2 : 1);
+        if (i % 71 == 0)
+            harness.processor.disableLimiter.store (! harness.processor.disableLimiter.load());
         harness.processor.forwardRequested.store (i % 37 == 0);
         harness.processor.transportStarted.store (i % 499 == 0);
         const int length = i % 50 == 0 ? 2 * prepared : 1 + random.nextInt (prepared);

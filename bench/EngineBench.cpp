@@ -1,0 +1,223 @@
+// CPU cost of one second of stereo 48 kHz audio, in 512-sample blocks, through the whole
+// processor (transport, gain stage, playback with its backlog, output chain with the limiter) at
+// speed 0, -5 and -12 and at stretch 0.5, against our StftStretcher alone at the same ratio
+// and pitch. After the runs, a table gives each cost and the processor's cost relative to the
+// stretcher's: what the engine adds around the stretch itself.
+//
+// Then the memory that twenty minutes at -12 leave resident, against the bytes of audio the
+// backlog holds at that point: the backlog's memory should follow what it holds, not what has
+// passed through it.
+
+#include "engine/StftStretcher.h"
+#include "processor/PluginProcessor.h"
+#include "render/FakePlayHead.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int channels = 2;
+
+struct Setting
+{
+    const char* name;
+    int32_t playbackMode;
+    float speed, stretch;
+};
+
+const Setting settings[] = {
+    { "speed 0", PlaybackMode::simple, 0.0f, 1.0f },
+    { "speed -5", PlaybackMode::simple, -5.0f, 1.0f },
+    { "speed -12", PlaybackMode::simple, -12.0f, 1.0f },
+    { "stretch 0.5", PlaybackMode::stretch, 0.0f, 0.5f },
+};
+
+// One second of a bass line of plucked tones over quiet noise, different in each channel.
+juce::AudioBuffer<float> oneSecondOfMusic()
+{
+    const int length = static_cast<int> (sampleRate);
+    juce::AudioBuffer<float> audio (channels, length);
+    std::minstd_rand random (23);
+    std::uniform_real_distribution<float> noise (-0.03f, 0.03f);
+    constexpr double notesHz[] = { 55.0, 82.4, 73.4, 98.0 };
+    const int noteLength = length / 4;
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            const double hz = notesHz[i / noteLength] * (c == 0 ? 1.0 : 2.0);
+            const double t = static_cast<double> (i % noteLength) / sampleRate;
+            const double pluck = std::exp (-6.0 * t) * (std::sin (2.0 * M_PI * hz * t) + 0.3 * std::sin (6.0 * M_PI * hz * t));
+            audio.setSample (c, i, static_cast<float> (0.5 * pluck) + noise (random));
+        }
+    return audio;
+}
+
+// A stereo processor prepared as a host prepares it, with the setting's parameters in place.
+struct PreparedProcessor
+{
+    explicit PreparedProcessor (const Setting& setting) : playHead ({}, sampleRate)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        processor.setBusesLayout (layout);
+        processor.playbackMode.store (setting.playbackMode);
+        processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (setting.speed));
+        processor.stretchParameter->setValueNotifyingHost (processor.stretchParameter->convertTo0to1 (setting.stretch));
+        processor.setPlayHead (&playHead);
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    PluginProcessor processor;
+    render::FakePlayHead playHead;
+};
+
+// Runs the audio through `process` in host-sized blocks, the last one shorter.
+template <typename Process>
+void inBlocks (const juce::AudioBuffer<float>& audio, juce::AudioBuffer<float>& block, Process&& process)
+{
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        const int length = std::min (blockSize, audio.getNumSamples() - start);
+        block.setSize (channels, length, false, false, true);
+        for (int c = 0; c < channels; ++c)
+            block.copyFrom (c, 0, audio, c, start, length);
+        process (block);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+}
+
+void wholeProcessor (benchmark::State& state, const Setting& setting)
+{
+    const auto audio = oneSecondOfMusic();
+    PreparedProcessor host (setting);
+    juce::AudioBuffer<float> block (channels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+        inBlocks (audio, block, [&] (juce::AudioBuffer<float>& b)
+        {
+            host.processor.processBlock (b, midi);
+            host.playHead.advance (b.getNumSamples());
+        });
+}
+
+// The stretcher as the engine configures it for the setting, with nothing around it.
+void stretcherAlone (benchmark::State& state, const Setting& setting)
+{
+    const auto audio = oneSecondOfMusic();
+    const PreparedProcessor configured (setting);
+    const auto& engine = *configured.processor.realtimeManager;
+    StftStretcher stretcher (RealtimeManager::stretcherSeed);
+    stretcher.prepare (channels, static_cast<float> (sampleRate));
+    stretcher.setPitchAndRatio (engine.semitones.load(), engine.ratio.load());
+    juce::AudioBuffer<float> block (channels, blockSize), output (channels, 2 * blockSize + 1);
+
+    for (auto _ : state)
+        inBlocks (audio, block, [&] (juce::AudioBuffer<float>& b) { stretcher.process (b, output); });
+}
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when it cannot be read.
+double statusBytes (const std::string& field)
+{
+    std::ifstream status ("/proc/self/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind (field + ":", 0) == 0)
+            return 1024.0 * std::stod (line.substr (field.size() + 1)); // given in kB
+    return 0.0;
+}
+
+// Starts the peak resident memory afresh from the current resident memory (Linux).
+void resetPeakResidentMemory() { std::ofstream ("/proc/self/clear_refs") << "5"; }
+
+void memoryAfterTwentyMinutes (benchmark::State& state)
+{
+    const auto& slowest = settings[2];
+    const auto audio = oneSecondOfMusic();
+    juce::AudioBuffer<float> block (channels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        PreparedProcessor host (slowest);
+        resetPeakResidentMemory();
+        const double residentBefore = statusBytes ("VmRSS");
+        for (int second = 0; second < 20 * 60; ++second)
+            inBlocks (audio, block, [&] (juce::AudioBuffer<float>& b)
+            {
+                host.processor.processBlock (b, midi);
+                host.playHead.advance (b.getNumSamples());
+            });
+
+        // The backlog holds the output that the input time it lags by became.
+        const double heldBytes = host.processor.secondsBehindLive.load() * host.processor.realtimeManager->ratio.load()
+                               * sampleRate * channels * sizeof (float);
+        const double peakGrowth = statusBytes ("VmHWM") - residentBefore;
+        state.counters["backlogMB"] = heldBytes / 1.0e6;
+        state.counters["peakResidentGrowthMB"] = peakGrowth / 1.0e6;
+        state.counters["growthPerBacklogByte"] = heldBytes > 0.0 ? peakGrowth / heldBytes : 0.0;
+    }
+}
+
+const std::string processorPrefix = "processor/", stretcherPrefix = "stretcher/";
+
+// Keeps each run's CPU time per iteration (one second of audio) for the comparison table.
+class ComparingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                cpuSeconds[run.benchmark_name()] = run.GetAdjustedCPUTime() / 1000.0;
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    void printComparison() const
+    {
+        std::printf ("\n| setting | processor (CPU s per s of audio) | stretcher alone | processor / stretcher |\n|---|---|---|---|\n");
+        for (const auto& setting : settings)
+        {
+            const double processor = find (processorPrefix + setting.name), stretcher = find (stretcherPrefix + setting.name);
+            if (processor > 0.0 && stretcher > 0.0)
+                std::printf ("| %s | %.4f | %.4f | %.2f |\n", setting.name, processor, stretcher, processor / stretcher);
+        }
+    }
+
+private:
+    double find (const std::string& name) const
+    {
+        const auto it = cpuSeconds.find (name);
+        return it == cpuSeconds.end() ? 0.0 : it->second;
+    }
+
+    std::map<std::string, double> cpuSeconds;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI framework; // the processor's timers need a message manager
+    for (const auto& setting : settings)
+    {
+        benchmark::RegisterBenchmark ((processorPrefix + setting.name).c_str(), wholeProcessor, setting)->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark ((stretcherPrefix + setting.name).c_str(), stretcherAlone, setting)->Unit (benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark ("memory/speed -12 for 20 minutes", memoryAfterTwentyMinutes)->Iterations (1)->Unit (benchmark::kSecond);
+    benchmark::Initialize (&argc, argv);
+    ComparingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printComparison();
+    benchmark::Shutdown();
+    return 0;
+}
