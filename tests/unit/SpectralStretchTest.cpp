@@ -29,33 +29,11 @@ struct Stretcher
     SpectralStretch library;
 };
 
-// Largest deviation of the output from the input delayed by the block length, relative to the
-// input's RMS, over the part of the output that has input behind it.
-double residualDb (const std::vector<float>& input, const std::vector<float>& output, int delay)
-{
-    double error = 0.0, signal = 0.0;
-    for (std::size_t i = static_cast<std::size_t> (delay); i < output.size(); ++i)
-    {
-        const double d = output[i] - input[i - static_cast<std::size_t> (delay)];
-        error += d * d;
-        signal += static_cast<double> (input[i - static_cast<std::size_t> (delay)]) * input[i - static_cast<std::size_t> (delay)];
-    }
-    return 10.0 * std::log10 (error / signal);
-}
-
 // Output samples made only from frames that lie wholly inside the input: from r*w + w to r*length.
 std::pair<std::size_t, std::size_t> steadyPart (double ratio, std::size_t inputLength)
 {
     constexpr double w = 5292.0;
     return { static_cast<std::size_t> (ratio * w + w), static_cast<std::size_t> (ratio * static_cast<double> (inputLength)) };
-}
-
-std::vector<float> toneWithClicks (int samples)
-{
-    auto x = sine (330.0, samples, 0.3f);
-    for (int i = 3000; i < samples; i += 7919)
-        x[static_cast<std::size_t> (i)] += 0.9f;
-    return x;
 }
 } // namespace
 

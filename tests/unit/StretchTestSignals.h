@@ -4,6 +4,7 @@
 
 #include "engine/stretch/SpectralStretch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,15 @@ inline std::vector<float> pinkNoise (int samples, std::uint32_t seed)
         b6 = w * 0.115926;
     }
     return out;
+}
+
+// A quiet tone with a full-scale click every 7919 samples: steady partials and sharp attacks.
+inline std::vector<float> toneWithClicks (int samples)
+{
+    auto x = sine (330.0, samples, 0.3f);
+    for (int i = 3000; i < samples; i += 7919)
+        x[static_cast<std::size_t> (i)] += 0.9f;
+    return x;
 }
 
 // Output length for the next call when the total follows ratio x input exactly.
@@ -126,6 +136,21 @@ inline double measuredHz (const std::vector<float>& x, std::size_t from, std::si
             last = at;
         }
     return crossings > 0 ? crossings * static_cast<double> (rate) / (last - first) : 0.0;
+}
+
+// Energy of the output's deviation from the input delayed by delay samples, relative to the
+// input's energy, in dB, over the output samples that have input behind them.
+inline double residualDb (const std::vector<float>& input, const std::vector<float>& output, int delay)
+{
+    double error = 0.0, signal = 0.0;
+    for (auto i = static_cast<std::size_t> (std::max (delay, 0)); i < output.size() && i - static_cast<std::size_t> (delay) < input.size(); ++i)
+    {
+        const double x = input[i - static_cast<std::size_t> (delay)];
+        const double d = output[i] - x;
+        error += d * d;
+        signal += x * x;
+    }
+    return 10.0 * std::log10 (error / signal);
 }
 
 inline double cents (double measured, double expected) { return 1200.0 * std::log2 (measured / expected); }

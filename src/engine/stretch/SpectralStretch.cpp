@@ -35,6 +35,20 @@ namespace
     }
 
     bool isSilent (float level) noexcept { return level < silenceLevel; }
+
+    // Attacks are found in the sample-to-sample difference, in blocks of attackBlock samples: a
+    // block ten times louder than the attackLookBack blocks before it, and not far below the
+    // frame's loudest block.
+    constexpr int attackBlock = 64;
+    constexpr int attackLookBack = 8;
+    constexpr float attackStrength = 0.05f;
+    constexpr float attackRise = 10.0f;
+    // Gates around an attack fade over attackFade samples; frames after the one that carries the
+    // attack leave out its first attackHold samples.
+    constexpr int attackFade = 32;
+    constexpr int attackHold = 256;
+    // Where frames miss part of their window, the others are raised by at most 1 / minimumCover.
+    constexpr float minimumCover = 0.25f;
 } // namespace
 
 SpectralStretch::SpectralStretch (std::uint32_t seedValue)
@@ -82,6 +96,10 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         analysisWindow.resize (w);
         synthesisWindow.resize (w);
         inputHistory.resize (w * static_cast<std::size_t> (channels));
+        rawFrames.resize (w * static_cast<std::size_t> (channels));
+        attackEnergy.resize (w / attackBlock + 1);
+        missingCover.resize (w);
+        frameWeight.resize (w);
         outputSum.resize (w * static_cast<std::size_t> (channels));
         frameStride = (w + 7) / 8 * 8;
         frames.resize (frameStride * static_cast<std::size_t> (channels));
@@ -130,10 +148,12 @@ void SpectralStretch::reset() noexcept
 {
     std::fill (inputHistory.begin(), inputHistory.end(), 0.0f);
     std::fill (outputSum.begin(), outputSum.end(), 0.0f);
+    std::fill (missingCover.begin(), missingCover.end(), 0.0f);
     forgetSpectralHistory();
     random.seed (seed);
     inputPosition = 0;
     outputPosition = 0;
+    lastCarriedAttack = noAttack;
     previousAnalysisEnd = 0;
     untilNextFrame = 0;
 }
@@ -185,12 +205,15 @@ void SpectralStretch::emit (float* const* outputs, int offset, int count) noexce
         auto slot = static_cast<int> (outputPosition % block);
         for (int i = 0; i < count; ++i)
         {
-            out[i] = sum[slot];
+            const float cover = 1.0f - missingCover[static_cast<std::size_t> (slot)];
+            out[i] = cover < 1.0f ? sum[slot] / std::max (cover, minimumCover) : sum[slot];
             sum[slot] = 0.0f;
             if (++slot == block)
                 slot = 0;
         }
     }
+    for (std::int64_t i = outputPosition; i < outputPosition + count; ++i)
+        missingCover[static_cast<std::size_t> (i % block)] = 0.0f;
     outputPosition += count;
 }
 
@@ -211,7 +234,7 @@ void SpectralStretch::storeInputHistory (const float* const* inputs, int inputSa
     }
 }
 
-bool SpectralStretch::gatherWindowedFrames (const float* const* inputs, std::int64_t analysisEnd) noexcept
+bool SpectralStretch::gatherWindowedFrames (const float* const* inputs, std::int64_t analysisEnd, int analysisHop) noexcept
 {
     const std::int64_t start = analysisEnd - block;
     const int half = block / 2;
@@ -224,7 +247,7 @@ bool SpectralStretch::gatherWindowedFrames (const float* const* inputs, std::int
     {
         const float* history = inputHistory.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
         const float* input = inputs[c] + (start + fromHistory - inputPosition);
-        float* out = frames.data() + static_cast<std::size_t> (c) * frameStride;
+        float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
         for (int n = 0; n < block; ++n)
         {
             float x;
@@ -239,12 +262,122 @@ bool SpectralStretch::gatherWindowedFrames (const float* const* inputs, std::int
                 x = std::isfinite (x) ? x : 0.0f;
             }
             loudest = std::max (loudest, std::abs (x));
+            raw[n] = x;
+        }
+    }
+
+    planAttack (start, analysisHop);
+    const bool gated = isGated();
+    for (int c = 0; c < channelCount; ++c)
+    {
+        const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        float* out = frames.data() + static_cast<std::size_t> (c) * frameStride;
+        for (int n = 0; n < block; ++n)
+        {
             // The window's centre goes to index 0, so phases refer to the frame's centre.
             const int target = n >= half ? n - half : n + block - half;
-            out[target] = x * analysisWindow[static_cast<std::size_t> (n)];
+            out[target] = raw[n] * analysisWindow[static_cast<std::size_t> (n)] * (gated ? gateGain (n) : 1.0f);
         }
     }
     return ! isSilent (loudest);
+}
+
+void SpectralStretch::planAttack (std::int64_t frameStart, int analysisHop) noexcept
+{
+    // Each frame would put an attack where it lies in the frame, not where the stretch puts it:
+    // across the overlapping frames that smears it over up to half a block. So one frame, the
+    // first with the attack near enough its centre, carries it, moved to its stretched place;
+    // frames before leave out everything from the attack on, frames after its first moments.
+    gateStart = block;
+    gateEnd = 0;
+    attackShift = 0.0;
+    carriesAttack = false;
+    if (analysisHop <= 0 || analysisHop == interval)
+        return;
+
+    measureAttackEnergy();
+    const int half = block / 2;
+    const double stretch = static_cast<double> (interval) / analysisHop;
+    const auto alreadyCarried = std::clamp<std::int64_t> (lastCarriedAttack + attackBlock - frameStart, 0, block);
+    if (const int ahead = findAttack (static_cast<int> (alreadyCarried)); ahead < block)
+    {
+        if (ahead > half + analysisHop / 2)
+        {
+            gateStart = ahead;
+            return;
+        }
+        lastCarriedAttack = frameStart + ahead;
+        // One found only well after its time (the stretch has just begun) is left as it was.
+        if (ahead >= half - block / 4)
+        {
+            carriesAttack = true;
+            attackShift = (stretch - 1.0) * (ahead - half);
+            return;
+        }
+    }
+    if (const auto behind = lastCarriedAttack - frameStart; behind >= 0 && behind < block)
+    {
+        // When compressing, a frame puts what follows an attack earlier than the attack's
+        // stretched place; all of that is left out too.
+        const double early = (1.0 - stretch) * static_cast<double> (half - behind);
+        gateEnd = static_cast<int> (behind) + attackHold + static_cast<int> (std::max (0.0, early));
+    }
+}
+
+bool SpectralStretch::isGated() const noexcept
+{
+    return gateStart < block || gateEnd > 0;
+}
+
+float SpectralStretch::gateGain (int n) const noexcept
+{
+    // Raised-cosine ramp by the distance inside a gate's fade: 0 at the gate, 1 from attackFade on.
+    const auto ramp = [] (int distance)
+    {
+        return distance >= attackFade ? 1.0f : 0.5f - 0.5f * std::cos (static_cast<float> (twoPi * 0.5) * static_cast<float> (std::max (distance, 0)) / attackFade);
+    };
+    float gain = 1.0f;
+    if (gateStart < block)
+        gain *= ramp (gateStart - n);
+    if (gateEnd > 0)
+        gain *= ramp (n - gateEnd + attackFade);
+    return gain;
+}
+
+void SpectralStretch::measureAttackEnergy() noexcept
+{
+    const int blocks = block / attackBlock;
+    strongestAttackEnergy = 0.0f;
+    for (int b = 0; b < blocks; ++b)
+    {
+        float energy = 0.0f;
+        for (int c = 0; c < channelCount; ++c)
+        {
+            const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+            for (int n = std::max (1, b * attackBlock); n < (b + 1) * attackBlock; ++n)
+            {
+                const float d = raw[n] - raw[n - 1];
+                energy += d * d;
+            }
+        }
+        attackEnergy[static_cast<std::size_t> (b)] = energy;
+        strongestAttackEnergy = std::max (strongestAttackEnergy, energy);
+    }
+}
+
+int SpectralStretch::findAttack (int from) const noexcept
+{
+    const int blocks = block / attackBlock;
+    for (int b = std::max (attackLookBack, (from + attackBlock - 1) / attackBlock); b < blocks; ++b)
+    {
+        float before = 0.0f;
+        for (int k = b - attackLookBack; k < b; ++k)
+            before += attackEnergy[static_cast<std::size_t> (k)];
+        const float e = attackEnergy[static_cast<std::size_t> (b)];
+        if (e > attackStrength * strongestAttackEnergy && e * attackLookBack > attackRise * before)
+            return b * attackBlock;
+    }
+    return block;
 }
 
 void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd) noexcept
@@ -252,7 +385,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const auto analysisHop = static_cast<int> (std::min<std::int64_t> (analysisEnd - previousAnalysisEnd, block));
     previousAnalysisEnd = analysisEnd;
 
-    if (! gatherWindowedFrames (inputs, analysisEnd))
+    if (! gatherWindowedFrames (inputs, analysisEnd, analysisHop))
     {
         forgetSpectralHistory();
         return;
@@ -284,7 +417,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const float stretch = analysisHop > 0 ? static_cast<float> (interval) / static_cast<float> (analysisHop) : randomiseFullStretch;
     const float randomAmount = std::clamp ((stretch - randomiseFromStretch) / (randomiseFullStretch - randomiseFromStretch), 0.0f, 1.0f);
     const float rise = std::pow (onsetRisePerInterval, 1.0f / std::max (stretch, 1.0e-3f));
-    const bool onset = haveHistory && ! previousWasOnset && isOnset (rise);
+    const bool onset = carriesAttack || (haveHistory && ! previousWasOnset && isOnset (rise));
     previousWasOnset = onset;
 
     shifted.clear();
@@ -299,8 +432,8 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
 
         // The rotation carries on from whichever region held this bin in the previous frame,
         // which follows a partial as it glides across bins.
-        double turn = 0.0;
-        if (haveHistory && ! (onset && power[p] > rise * previousPower[p]))
+        double turn = carriesAttack ? -twoPi * outBin * attackShift / block : 0.0;
+        if (haveHistory && ! carriesAttack && ! (onset && power[p] > rise * previousPower[p]))
         {
             turn = previousRotation[p] + wrapPhase (twoPi * (outBin * hopOut - inBin * hopIn) / block);
             if (randomAmount > 0.0f && ! isTonal (peak))
@@ -323,8 +456,10 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
             auto* out = spectrum (shifted, c);
             for (int k = from; k < to; ++k)
             {
-                const float re = in[k].real() * rotor.real() - in[k].imag() * rotor.imag();
-                const float im = in[k].real() * rotor.imag() + in[k].imag() * rotor.real();
+                // An attack is moved by a delay that is exact in every bin, not only at the peak.
+                const auto r = carriesAttack ? std::polar (1.0f, static_cast<float> (wrapPhase (-twoPi * (k + shift) * attackShift / block))) : rotor;
+                const float re = in[k].real() * r.real() - in[k].imag() * r.imag();
+                const float im = in[k].real() * r.imag() + in[k].imag() * r.real();
                 out[k + shift] += std::complex<float> (re, im);
             }
         }
@@ -335,11 +470,13 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
 
     // Frames left as analysed overlap coherently by construction; only changed ones are measured.
     const bool changed = analysisHop != interval || multiplier != 1.0f;
-    const float gain = changed && haveHistory && ! onset ? coherenceGain() : 1.0f;
+    const bool reshaped = carriesAttack || isGated();
+    const float gain = changed && haveHistory && ! onset && ! reshaped ? coherenceGain() : 1.0f;
     if (! addToOutput (gain))
     {
         // One bad frame must not poison the phases and the overlap for good.
         std::fill (outputSum.begin(), outputSum.end(), 0.0f);
+        std::fill (missingCover.begin(), missingCover.end(), 0.0f);
         forgetSpectralHistory();
         return;
     }
@@ -468,6 +605,10 @@ bool SpectralStretch::addToOutput (float gain) noexcept
     if (! std::isfinite (magnitude))
         return false;
 
+    if (isGated())
+        for (int n = 0; n < block; ++n)
+            missingCover[static_cast<std::size_t> ((start + n) % block)] += static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * (1.0f - gateGain (n));
+
     for (int c = 0; c < channelCount; ++c)
     {
         const float* y = synthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
@@ -487,7 +628,7 @@ void SpectralStretch::prepareCoherenceGains()
     // Normalised window product of one frame: the frames overlapping any output sample sum to 1.
     const auto w = static_cast<std::size_t> (block);
     const auto h = static_cast<std::size_t> (interval);
-    std::vector<double> weight (w);
+    auto& weight = frameWeight;
     for (std::size_t n = 0; n < w; ++n)
         weight[n] = static_cast<double> (analysisWindow[n]) * synthesisWindow[n] * static_cast<double> (block);
 

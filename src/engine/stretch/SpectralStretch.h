@@ -18,6 +18,12 @@ namespace spectral
 // so input sample t appears centred at output r*t + (w - w/2) + (w/2)*r at a constant ratio r,
 // and at r = 1 with no transpose the output is the input delayed by exactly w samples.
 //
+// Attacks: overlapping frames would each put an attack where it lies in the frame, smearing it
+// over up to half a block once the speed changes. While stretching, only the frame with the
+// attack nearest its centre carries it, delayed to its stretched place and with its analysis
+// phases; frames before leave out the attack and what follows, frames after leave out its first
+// moments, and the output samples they leave uncovered are raised by the share they miss.
+//
 // Phase: every spectral peak owns a region of bins that is moved as a whole (identity phase
 // locking). The unit keeps, per region, the rotation between the analysis phases and the
 // synthesis phases; at an unchanged speed and pitch that rotation stays zero, which makes the
@@ -62,7 +68,12 @@ public:
 
 private:
     void analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd) noexcept;
-    bool gatherWindowedFrames (const float* const* inputs, std::int64_t analysisEnd) noexcept;
+    bool gatherWindowedFrames (const float* const* inputs, std::int64_t analysisEnd, int analysisHop) noexcept;
+    void planAttack (std::int64_t frameStart, int analysisHop) noexcept;
+    void measureAttackEnergy() noexcept;
+    int findAttack (int from) const noexcept;
+    bool isGated() const noexcept;
+    float gateGain (int n) const noexcept;
     void estimateFrequencies (int analysisHop) noexcept;
     double peakPosition (int peak) const noexcept;
     bool isOnset (float rise) const noexcept;
@@ -99,6 +110,18 @@ private:
     std::vector<float> analysisWindow;
     std::vector<float> synthesisWindow; // includes the FFT scale and the overlap-add normalisation
     std::vector<float> inputHistory;    // channelCount x block, sample i at slot i mod block
+    std::vector<float> rawFrames;       // channelCount x block, the analysed input in time order
+    std::vector<float> attackEnergy;    // per block of attackBlock samples of the frame
+    std::vector<float> missingCover;    // share of the overlap-add left out by gates, by output slot
+    std::vector<double> frameWeight;    // analysis x synthesis window: the frames' shares of each output sample
+    float strongestAttackEnergy = 0.0f;
+    // Set for each frame by planAttack.
+    int gateStart = 0;        // this frame leaves out its samples from here on (none: block)...
+    int gateEnd = 0;          // ...and before here (none: 0)
+    double attackShift = 0.0; // delay that puts the attack this frame carries in its stretched place
+    bool carriesAttack = false;
+    static constexpr std::int64_t noAttack = -(std::int64_t { 1 } << 40);
+    std::int64_t lastCarriedAttack = noAttack; // input sample of the latest attack a frame carried
     std::vector<float> outputSum;       // channelCount x block, output sample i at slot i mod block
     FftBuffer<float> frames; // per channel: the windowed analysis frame, then the synthesised one
     FftBuffer<std::complex<float>> spectra, previousSpectra, shifted;

@@ -1,0 +1,94 @@
+#include "StretchMaterial.h"
+
+#include <gtest/gtest.h>
+
+using namespace stretchtest;
+
+namespace
+{
+// Speed -12 semitones and the stretch mode at 0.5 both play at half speed (ratio 2); 0.5 is the
+// other direction.
+constexpr double ratios[] = { 2.0, 0.5 };
+
+struct Rendering
+{
+    Channels audio;
+    int latency; // input sample t sits at ratio * t + latency
+
+    int at (double ratio, std::size_t inputSample) const
+    {
+        return static_cast<int> (ratio * static_cast<double> (inputSample)) + latency;
+    }
+};
+
+Rendering stretched (const Channels& input, double ratio)
+{
+    spectral::SpectralStretch library (1592612839u);
+    library.presetDefault (static_cast<int> (input.size()), rate);
+    library.setTransposeSemitones (0.0f, 8000.0f / rate);
+    auto padded = input;
+    for (auto& channel : padded)
+        channel.resize (channel.size() + 2 * 5292, 0.0f);
+    return { stretch (library, padded, ratio, 512), latencyFor (library.blockSamples(), ratio) };
+}
+} // namespace
+
+TEST (StretchMaterial, DrumAttacksStayCrisp)
+{
+    // The synthesised hits rise within the 1 ms of the measuring envelope, out of silence.
+    const auto input = drums();
+    const auto original = typicalDrumAttack (input, 1.0, 0);
+    ASSERT_LT (original.riseMs, 1.5);
+    ASSERT_LT (original.preEchoDb, -60.0);
+
+    // Smeared over the overlapping frames, a hit rises over 20 ms with its echo ahead of it
+    // within 10 dB. Ratio 5 is where the spin-down ends.
+    struct Case { double ratio; double extraRiseMs; double preEchoDb; };
+    for (const auto& c : { Case { 2.0, 4.0, -20.0 }, Case { 0.5, 4.0, -20.0 }, Case { 5.0, 8.0, -12.0 } })
+    {
+        const auto out = stretched (input, c.ratio);
+        const auto attack = typicalDrumAttack (out.audio, c.ratio, out.latency);
+        EXPECT_LT (attack.riseMs, original.riseMs + c.extraRiseMs) << "ratio " << c.ratio;
+        EXPECT_LT (attack.preEchoDb, c.preEchoDb) << "ratio " << c.ratio;
+    }
+}
+
+TEST (StretchMaterial, StereoImageHolds)
+{
+    // The hat reaches one channel later, the snare leans left, the detuned chord voices sit apart:
+    // each bin keeps a phase difference between the channels that stretching must not blur.
+    for (const auto& input : { drums(), chords() })
+    {
+        const auto length = input[0].size();
+        const double original = interChannelCoherence (input, 0, static_cast<int> (length));
+        for (const double ratio : ratios)
+        {
+            const auto out = stretched (input, ratio);
+            EXPECT_GT (interChannelCoherence (out.audio, out.latency, out.at (ratio, length)), original - 0.03) << "ratio " << ratio;
+        }
+    }
+}
+
+TEST (StretchMaterial, DrumDecaysDoNotRing)
+{
+    // Noise decays stay noise: sustained narrow peaks would lower the flatness from about 0.56.
+    const auto input = drums();
+    ASSERT_GT (decayFlatness (input, 1.0, 0), 0.5);
+    for (const double ratio : ratios)
+    {
+        const auto out = stretched (input, ratio);
+        EXPECT_GT (decayFlatness (out.audio, ratio, out.latency), 0.48) << "ratio " << ratio;
+    }
+}
+
+TEST (StretchMaterial, SpeechKeepsItsSyllablesAndIdenticalChannels)
+{
+    const auto spoken = speech();
+    ASSERT_GT (spoken.size(), static_cast<std::size_t> (rate)) << "espeak-ng (installed by scripts/setup.sh) made no speech";
+    for (const double ratio : ratios)
+    {
+        const auto out = stretched ({ spoken, spoken }, ratio);
+        EXPECT_TRUE (out.audio[0] == out.audio[1]) << "ratio " << ratio;
+        EXPECT_GT (envelopeCorrelation (spoken, out.audio[0], ratio, out.latency), 0.85) << "ratio " << ratio;
+    }
+}
