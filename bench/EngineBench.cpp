@@ -12,12 +12,13 @@
 #include "processor/PluginProcessor.h"
 #include "render/FakePlayHead.h"
 
+#include "CpuTimeReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
 
@@ -171,38 +172,17 @@ void memoryAfterTwentyMinutes (benchmark::State& state)
 
 const std::string processorPrefix = "processor/", stretcherPrefix = "stretcher/";
 
-// Keeps each run's CPU time per iteration (one second of audio) for the comparison table.
-class ComparingReporter : public benchmark::ConsoleReporter
+void printComparison (const CpuTimeReporter& reporter)
 {
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
+    std::printf ("\n| setting | processor (CPU s per s of audio) | stretcher alone | processor / stretcher |\n|---|---|---|---|\n");
+    for (const auto& setting : settings)
     {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                cpuSeconds[run.benchmark_name()] = run.GetAdjustedCPUTime() / 1000.0;
-        ConsoleReporter::ReportRuns (runs);
+        const double processor = reporter.cpuSecondsOf (processorPrefix + setting.name);
+        const double stretcher = reporter.cpuSecondsOf (stretcherPrefix + setting.name);
+        if (processor > 0.0 && stretcher > 0.0)
+            std::printf ("| %s | %.4f | %.4f | %.2f |\n", setting.name, processor, stretcher, processor / stretcher);
     }
-
-    void printComparison() const
-    {
-        std::printf ("\n| setting | processor (CPU s per s of audio) | stretcher alone | processor / stretcher |\n|---|---|---|---|\n");
-        for (const auto& setting : settings)
-        {
-            const double processor = find (processorPrefix + setting.name), stretcher = find (stretcherPrefix + setting.name);
-            if (processor > 0.0 && stretcher > 0.0)
-                std::printf ("| %s | %.4f | %.4f | %.2f |\n", setting.name, processor, stretcher, processor / stretcher);
-        }
-    }
-
-private:
-    double find (const std::string& name) const
-    {
-        const auto it = cpuSeconds.find (name);
-        return it == cpuSeconds.end() ? 0.0 : it->second;
-    }
-
-    std::map<std::string, double> cpuSeconds;
-};
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -215,9 +195,9 @@ int main (int argc, char** argv)
     }
     benchmark::RegisterBenchmark ("memory/speed -12 for 20 minutes", memoryAfterTwentyMinutes)->Iterations (1)->Unit (benchmark::kSecond);
     benchmark::Initialize (&argc, argv);
-    ComparingReporter reporter;
+    CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
-    reporter.printComparison();
+    printComparison (reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,12 +4,13 @@
 
 #include "engine/StftStretcher.h"
 
+#include "CpuTimeReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <rubberband/RubberBandStretcher.h>
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -81,45 +82,25 @@ BENCHMARK (ours)->Arg (1)->Arg (2)->Arg (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (rubberBandR2)->Arg (1)->Arg (2)->Arg (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (rubberBandR3)->Arg (1)->Arg (2)->Arg (5)->Unit (benchmark::kMillisecond);
 
-// Keeps each run's CPU time per iteration (one second of audio) for the comparison table.
-class ComparingReporter : public benchmark::ConsoleReporter
+void printComparison (const CpuTimeReporter& reporter)
 {
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
+    std::printf ("\n| ratio | ours (CPU s per s of audio) | R2 | R3 | R2 / ours | R3 / ours |\n|---|---|---|---|---|---|\n");
+    for (const std::string ratio : { "1", "2", "5" })
     {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                cpuSeconds[run.benchmark_name()] = run.GetAdjustedCPUTime() / 1000.0;
-        ConsoleReporter::ReportRuns (runs);
+        const double a = reporter.cpuSecondsOf ("ours/" + ratio);
+        const double r2 = reporter.cpuSecondsOf ("rubberBandR2/" + ratio), r3 = reporter.cpuSecondsOf ("rubberBandR3/" + ratio);
+        if (a > 0.0)
+            std::printf ("| %s | %.4f | %.4f | %.4f | %.2f | %.2f |\n", ratio.c_str(), a, r2, r3, r2 / a, r3 / a);
     }
-
-    void printComparison() const
-    {
-        std::printf ("\n| ratio | ours (CPU s per s of audio) | R2 | R3 | R2 / ours | R3 / ours |\n|---|---|---|---|---|---|\n");
-        for (const char* ratio : { "1", "2", "5" })
-        {
-            const auto find = [&] (const std::string& name)
-            {
-                const auto it = cpuSeconds.find (name + "/" + ratio);
-                return it == cpuSeconds.end() ? 0.0 : it->second;
-            };
-            const double a = find ("ours"), r2 = find ("rubberBandR2"), r3 = find ("rubberBandR3");
-            if (a > 0.0)
-                std::printf ("| %s | %.4f | %.4f | %.4f | %.2f | %.2f |\n", ratio, a, r2, r3, r2 / a, r3 / a);
-        }
-    }
-
-private:
-    std::map<std::string, double> cpuSeconds;
-};
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
-    ComparingReporter reporter;
+    CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
-    reporter.printComparison();
+    printComparison (reporter);
     benchmark::Shutdown();
     return 0;
 }
