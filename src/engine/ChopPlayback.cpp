@@ -1,7 +1,6 @@
 #include "engine/ChopPlayback.h"
 
 #include "engine/ContinuousPlayback.h"
-#include "engine/TimeStretchUnit.h"
 #include "sections/ChopOptions.h"
 
 #include <algorithm>
@@ -11,20 +10,6 @@
 namespace
 {
     constexpr float fadeRoomSeconds = 0.04f; // room for the "High" smoothing
-    constexpr int discardChunkSamples = 4096;
-
-    class ProducesNothing final : public TimeStretchUnit
-    {
-    public:
-        void prepare (int32_t, float) override {}
-        void setPitchAndRatio (float, float) override {}
-        void process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) override
-        {
-            output.setSize (input.getNumChannels(), 0, false, false, true);
-        }
-        void reset() override {}
-        int32_t latencySamples() const override { return 0; }
-    };
 
     // A crossfade never spans more than an eighth of a window, so a short window is not mostly fade.
     int32_t fadeLimitFor (double windowSamples) noexcept
@@ -33,17 +18,12 @@ namespace
     }
 }
 
-ChopPlayback::ChopPlayback() : producesNothing (std::make_unique<ProducesNothing>()) {}
-
-ChopPlayback::~ChopPlayback() = default;
-
 void ChopPlayback::prepare (int numChannels, float newSampleRate)
 {
     sampleRate = newSampleRate;
     preparedChannels = std::clamp (numChannels, 0, maxChannels);
     fadeRoom = static_cast<int32_t> (std::ceil (fadeRoomSeconds * sampleRate)) + 8;
     seamFade.prepare (preparedChannels, fadeRoom);
-    discarded.setSize (preparedChannels, discardChunkSamples);
     reset();
 }
 
@@ -123,15 +103,5 @@ void ChopPlayback::reanchor (ContinuousPlayback& playback, int32_t fadeLength) n
     if (keep < 1)
         playback.emptyBacklog();
     else
-        discardOldest (playback, drop);
-}
-
-void ChopPlayback::discardOldest (ContinuousPlayback& playback, int numSamples) noexcept
-{
-    const int chunk = discarded.getNumSamples();
-    for (int remaining = numSamples; remaining > 0 && chunk > 0; remaining -= chunk)
-    {
-        juce::AudioBuffer<float> into (discarded.getArrayOfWritePointers(), discarded.getNumChannels(), 0, std::min (remaining, chunk));
-        playback.playThroughBacklog (into, *producesNothing, 1.0f);
-    }
+        playback.dropOldest (drop);
 }

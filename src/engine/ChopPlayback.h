@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 class ContinuousPlayback;
 class TimeStretchUnit;
@@ -35,9 +34,6 @@ public:
         float pluginTempo = 120.0f; // the tempo of the windows when the host reports none
         ChopTiming timing;
     };
-
-    ChopPlayback();
-    ~ChopPlayback();
 
     // Sizes the crossfade room (40 ms) for the format and resets the chop state.
     void prepare (int numChannels, float sampleRate);
@@ -67,7 +63,6 @@ public:
 
 private:
     void reanchor (ContinuousPlayback& playback, int32_t fadeLength) noexcept;
-    void discardOldest (ContinuousPlayback& playback, int numSamples) noexcept;
 
     Settings settings;
     double beats = 4.0;
@@ -79,9 +74,4 @@ private:
     ChopReanchorQueue reanchors;
     EqualPowerCrossfade seamFade;
     bool reanchorRequested = false;
-
-    // The backlog offers no cut of its own: playing its oldest samples into this buffer through
-    // a stretcher that produces nothing removes them, with their segments, exactly as playback does.
-    std::unique_ptr<TimeStretchUnit> producesNothing;
-    juce::AudioBuffer<float> discarded;
 };

@@ -82,6 +82,11 @@ void ContinuousPlayback::emptyBacklog() noexcept
     backlogSegments.clear();
 }
 
+void ContinuousPlayback::dropOldest (int numSamples) noexcept
+{
+    backlogSegments.consume (backlogFifo.drop (numSamples));
+}
+
 float ContinuousPlayback::secondsBehindLive (float sampleRate) const noexcept
 {
     if (! (sampleRate > 0.0f))

@@ -52,6 +52,10 @@ public:
     // Empties the backlog and its segments, for a restart of playback.
     void emptyBacklog() noexcept;
 
+    // Removes up to numSamples of the oldest backlog unplayed, with the input time they stand
+    // for, so that playback continues from later material.
+    void dropOldest (int numSamples) noexcept;
+
     float secondsBehindLive (float sampleRate) const noexcept;
 
     bool isJumpPending() const noexcept { return jumpPending; }

@@ -13,6 +13,7 @@ namespace
     constexpr int32_t drainIntervalMs = 16;
     constexpr int32_t maxChannels = 16; // the stretcher's limit
     constexpr float maxRatio = 2.0f;    // the slowest speed, which the backlog and buffers are sized for
+    constexpr float spindownBars = 2.0f; // how long a spin-down takes to come to a stop
 
     float finiteOr (float value, float fallback) noexcept { return std::isfinite (value) ? value : fallback; }
 
@@ -119,8 +120,15 @@ void RealtimeManager::updateEngine (bool mayResizeBlocks)
 
     const bool formatChanged = built && (differs (in.sampleRate, preparedSampleRate) || in.numChannels != preparedChannels);
     const bool modeChanged = built && in.playbackMode != currentMode;
-    // The spin-down engine in use never changes while a spin-down runs.
-    const bool spindownSwitchAllowed = ! built || ! isSpinningDown.load();
+    const bool chopChanged = built && (in.isReversed != currentReversed || in.chopLengthId != currentChopLengthId);
+    const bool wasSpinning = isSpinningDown.load();
+    const bool spinStart = built && ! wasSpinning && in.spinning;
+    const bool spinStop = built && wasSpinning && ! in.spinning;
+    // The spin-down engine in use never changes while a spin-down runs, nor while the varispeed
+    // engine is still fading back to the live signal.
+    const bool varispeedReleasing = activeSpindownEngine.load() == SpindownEngineKind::varispeed
+                                 && varispeedSpindown.getPhase() == SpindownPhase::releasing;
+    const bool spindownSwitchAllowed = ! built || (! wasSpinning && ! varispeedReleasing);
 
     publishCopies (in);
     if (spindownSwitchAllowed)
@@ -179,6 +187,8 @@ void RealtimeManager::updateEngine (bool mayResizeBlocks)
             preparedBlockSize = in.maxBlockSize;
             continuousPlayback.resizeBlocks (preparedBlockSize);
             outputChain.prepare (preparedSampleRate, preparedChannels, preparedBlockSize);
+            // The history keeps its size: a spin in progress goes on.
+            varispeedSpindown.growBlockSize (preparedBlockSize);
         }
         if (restart)
         {
@@ -187,14 +197,27 @@ void RealtimeManager::updateEngine (bool mayResizeBlocks)
             outputChain.resetLimiter();
             processor.secondsBehindLive.exchange (0.0f);
         }
+        if (modeChanged || chopChanged || restart)
+        {
+            // The windows and waiting re-anchors belong to the old playback. Entering Chop mode
+            // (or reversed playback) re-anchors at once, so it starts from the live input.
+            chopPlayback.reset();
+            if (modeChanged && steady && (in.playbackMode == PlaybackMode::chop || in.isReversed))
+                chopPlayback.requestReanchor();
+        }
+        updateSpindown (in, spinStart, spinStop, restart);
     }
 
     currentMode = in.playbackMode;
+    currentReversed = in.isReversed;
+    currentChopLengthId = in.chopLengthId;
+    currentTempo = in.originalTempo;
     reduceGain = ! in.disableGainReduction;
     currentRatio = pitchAndRatio.ratio;
     maxBlockSize.exchange (preparedBlockSize);
     baseLatency.exchange (stretcher->latencySamples());
     limiterLatency.exchange (outputChain.limiterLatencySamples());
+    configureChop (in, pitchAndRatio);
     built = true;
     isNotBuilt.exchange (false);
 }
@@ -212,13 +235,51 @@ void RealtimeManager::build (const Inputs& in, PitchAndRatio pitchAndRatio)
     stretcher->prepare (preparedChannels, preparedSampleRate);
     stretcher->setPitchAndRatio (pitchAndRatio.semitones, pitchAndRatio.ratio);
 
+    // A history that cannot be allocated leaves the varispeed engine passing its blocks.
+    varispeedSpindown.configure (preparedChannels, preparedBlockSize, preparedSampleRate, in.originalTempo);
+    varispeedSpindown.setLengthBars (spindownBars);
+    // A spin under way when the engine builds starts afresh in the new format.
+    if (in.spinning && activeSpindownEngine.load() == SpindownEngineKind::varispeed)
+        varispeedSpindown.start();
+
     // A backlog whose memory cannot be reserved has no room: playback then passes the input.
     continuousPlayback.prepare (preparedChannels, preparedSampleRate, preparedBlockSize, backlogLimitsFor (preparedSampleRate));
     outputChain.prepare (preparedSampleRate, preparedChannels, preparedBlockSize);
+    chopPlayback.prepare (preparedChannels, preparedSampleRate);
     // A rebuild in the same format prepares nothing anew, yet it restarts playback: the limiter
     // must not release audio it delayed before.
     outputChain.resetLimiter();
     processor.secondsBehindLive.exchange (0.0f);
+}
+
+// The window and re-anchor timing follow the stretcher's block and the latency the host was
+// last told: a window boundary's audio reaches the output that much later.
+void RealtimeManager::configureChop (const Inputs& in, PitchAndRatio pitchAndRatio) noexcept
+{
+    const auto timing = ChopTiming::compute ({ in.chopSmoothMs, in.sampleRate, stretcher->blockSamples(), pitchAndRatio.ratio,
+                                               processor.latencyReporter.lastReported(),
+                                               in.disableLimiter ? 0 : outputChain.limiterLatencySamples(), pitchAndRatio.ratio });
+    chopPlayback.configure ({ in.chopLengthId, in.originalTempo, timing });
+    chopReanchorDelay.exchange (timing.reanchorDelay);
+    chopReanchorKeep.exchange (timing.reanchorKeep);
+    chopContentLag.exchange (timing.contentLag);
+}
+
+// The spin-down parameter's edges, for an engine that was not rebuilt by this update.
+void RealtimeManager::updateSpindown (const Inputs& in, bool spinStart, bool spinStop, bool restart) noexcept
+{
+    if (differs (in.originalTempo, currentTempo))
+        varispeedSpindown.setTempo (in.originalTempo);
+
+    if (activeSpindownEngine.load() != SpindownEngineKind::varispeed)
+        return;
+    if (spinStart)
+        varispeedSpindown.start();
+    if (spinStop)
+        varispeedSpindown.release();
+    // A restart of playback moves the spin's reading back to the new material.
+    if (restart && ! spinStart)
+        varispeedSpindown.reanchor();
 }
 
 void RealtimeManager::process (juce::AudioBuffer<float>& buffer)
@@ -231,27 +292,42 @@ void RealtimeManager::process (juce::AudioBuffer<float>& buffer)
         // A view on the host's channels; at most 16 channels fit its inline pointer storage.
         const int length = std::min (preparedBlockSize, buffer.getNumSamples() - start);
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), preparedChannels, start, length);
-        processPiece (piece);
+        processPiece (piece, start);
     }
     publishReadouts();
 }
 
-void RealtimeManager::processPiece (juce::AudioBuffer<float>& piece)
+void RealtimeManager::processPiece (juce::AudioBuffer<float>& piece, int pieceStart)
 {
     GainStage::process (piece, reduceGain);
     if (currentMode == PlaybackMode::chop)
-        playChop (piece);
+        playChop (piece, pieceStart);
     else
         continuousPlayback.process (piece, *stretcher, currentRatio);
     spinDown (piece);
     finishOutput (piece);
 }
 
-// Slot of the chop windows. Until they exist, Chop mode plays the live input.
-void RealtimeManager::playChop (juce::AudioBuffer<float>&) noexcept {}
+// The windows lie on the host's grid, so a piece of a longer host block sees the transport
+// as it stands at the piece's first sample.
+void RealtimeManager::playChop (juce::AudioBuffer<float>& piece, int pieceStart) noexcept
+{
+    const auto transport = ChopTransport::read (processor).laterBy (pieceStart, preparedSampleRate);
+    chopPlayback.process (piece, continuousPlayback, *stretcher, currentRatio, transport);
+}
 
-// Slot of the spin-down engines. Until they exist, a spin-down leaves the block as it is.
-void RealtimeManager::spinDown (juce::AudioBuffer<float>&) noexcept {}
+// Runs while the parameter is on, and for the varispeed engine also through its release after
+// the parameter has gone off.
+void RealtimeManager::spinDown (juce::AudioBuffer<float>& piece) noexcept
+{
+    const bool varispeedInUse = activeSpindownEngine.load() == SpindownEngineKind::varispeed;
+    const bool releasing = varispeedInUse && varispeedSpindown.getPhase() == SpindownPhase::releasing;
+    if (! isSpinningDown.load() && ! releasing)
+        return;
+
+    if (varispeedInUse)
+        varispeedSpindown.process (piece);
+}
 
 void RealtimeManager::finishOutput (juce::AudioBuffer<float>& piece) noexcept
 {
@@ -263,6 +339,7 @@ void RealtimeManager::publishReadouts() noexcept
     processor.secondsBehindLive.exchange (continuousPlayback.secondsBehindLive (preparedSampleRate));
     segmentCountCopy.exchange (continuousPlayback.segments().count());
     forwardFadeRemaining.exchange (continuousPlayback.forwardFadeRemaining());
+    pendingReanchorCount.exchange (chopPlayback.pendingReanchorCount());
 }
 
 int32_t RealtimeManager::reportedLatency() const noexcept

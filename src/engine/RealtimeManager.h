@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/ChopPlayback.h"
 #include "engine/ContinuousPlayback.h"
 #include "engine/MessageThreadQueue.h"
 #include "engine/TimeStretchUnit.h"
+#include "engine/VarispeedSpindown.h"
 #include "engine/output/OutputChain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -87,6 +89,17 @@ public:
     std::atomic<int32_t> segmentCountCopy { 0 };
     std::atomic<int32_t> forwardFadeRemaining { 0 };
 
+    // The chop quantities of the last update and the re-anchors waiting after the last block.
+    std::atomic<int32_t> chopReanchorDelay { 0 };
+    std::atomic<int32_t> chopReanchorKeep { 0 };
+    std::atomic<int32_t> chopContentLag { 0 };
+    std::atomic<int32_t> pendingReanchorCount { 0 };
+
+    // The units whose own atomics other threads read (grid and crossfade readouts, spin-down
+    // rate and phase). They live as long as the engine.
+    const ChopPlayback& getChopPlayback() const noexcept { return chopPlayback; }
+    const VarispeedSpindown& getVarispeedSpindown() const noexcept { return varispeedSpindown; }
+
     MessageThreadQueue messageThreadQueue;
 
 private:
@@ -129,8 +142,11 @@ private:
     static bool canBuild (const Inputs& in) noexcept;
     static PitchAndRatio pitchAndRatioFor (const Inputs& in) noexcept;
 
-    void processPiece (juce::AudioBuffer<float>& piece);
-    void playChop (juce::AudioBuffer<float>& piece) noexcept;
+    void configureChop (const Inputs& in, PitchAndRatio pitchAndRatio) noexcept;
+    void updateSpindown (const Inputs& in, bool spinStart, bool spinStop, bool restart) noexcept;
+
+    void processPiece (juce::AudioBuffer<float>& piece, int pieceStart);
+    void playChop (juce::AudioBuffer<float>& piece, int pieceStart) noexcept;
     void spinDown (juce::AudioBuffer<float>& piece) noexcept;
     void finishOutput (juce::AudioBuffer<float>& piece) noexcept;
     void publishReadouts() noexcept;
@@ -139,6 +155,8 @@ private:
     StretcherFactory makeStretcher;
     std::unique_ptr<TimeStretchUnit> stretcher;
     ContinuousPlayback continuousPlayback;
+    ChopPlayback chopPlayback;
+    VarispeedSpindown varispeedSpindown;
     OutputChain outputChain;
 
     // The state process() works with, written only by update() on the same thread.
@@ -147,6 +165,9 @@ private:
     int32_t preparedBlockSize = 0;
     float preparedSampleRate = 0.0f;
     int32_t currentMode = 1;
+    bool currentReversed = false;
+    int32_t currentChopLengthId = 5;
+    float currentTempo = 0.0f;
     bool reduceGain = true;
     float currentRatio = 1.0f;
 

@@ -93,8 +93,13 @@ void StftStretcher::reset()
     outputRemainder = 0.0;
 }
 
+int32_t StftStretcher::blockSamples() const
+{
+    return stretcher.blockSamples();
+}
+
 int32_t StftStretcher::latencySamples() const
 {
-    const int w = stretcher.blockSamples();
+    const int w = blockSamples();
     return (w - w / 2) + static_cast<int32_t> (static_cast<float> (w / 2) * ratio);
 }

@@ -17,6 +17,7 @@ public:
     void process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) override;
     void reset() override;
     int32_t latencySamples() const override;
+    int32_t blockSamples() const override;
 
     const spectral::SpectralStretch& library() const noexcept { return stretcher; }
 

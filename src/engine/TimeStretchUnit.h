@@ -28,4 +28,9 @@ public:
 
     // Where input sample t appears in the output at the current ratio r: r * t + latencySamples().
     virtual int32_t latencySamples() const = 0;
+
+    // The length of the analysis block in samples. Half of it delays the input side of the
+    // stretch and half the output side, which tells a caller how far the output's content
+    // trails the input at a given ratio.
+    virtual int32_t blockSamples() const = 0;
 };

@@ -66,6 +66,9 @@ public:
 
     int32_t latencySamples() const override { return latency; }
 
+    // Each output sample is made from input of its own block: nothing trails behind.
+    int32_t blockSamples() const override { return 0; }
+
     int32_t latency = 0;
     int32_t channels = 0;
     float semitones = 0.0f;

@@ -74,4 +74,4 @@ INSTANTIATE_TEST_SUITE_P (
     Modes, RealtimeManagerSpectral,
     ::testing::Values (SpectralCase { "SlowestSpeedHalvesThePitch", PlaybackMode::simple, -12.0f, 1.0f, 220.0 },
                        SpectralCase { "StretchKeepsThePitch", PlaybackMode::stretch, 0.0f, 0.75f, 440.0 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });

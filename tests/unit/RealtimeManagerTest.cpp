@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <vector>
 
 namespace
 {
@@ -51,6 +53,21 @@ namespace
                     block.setSample (c, i, (c == 0 ? 1.0f : -1.0f) * static_cast<float> (inputTime + i) * 1.0e-4f);
             inputTime += numSamples;
             return block;
+        }
+
+        // A host playing at 120 BPM in 4/4 that reports its full bar grid, positioned at the
+        // next block's first sample.
+        void placeHostAt (int64_t sample)
+        {
+            const double ppq = static_cast<double> (sample) * 2.0 / processor.sampleRate.load();
+            processor.hasHostSamplePosition.store (true);
+            processor.hostSamplePosition.store (static_cast<double> (sample));
+            processor.hasHostBpm.store (true);
+            processor.hostBpm.store (120.0);
+            processor.hasHostPpqPosition.store (true);
+            processor.hostPpqPosition.store (ppq);
+            processor.hasHostBarStartPpq.store (true);
+            processor.hostBarStartPpq.store (std::floor (ppq / 4.0) * 4.0);
         }
 
         void run (juce::AudioBuffer<float>& block)
@@ -115,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P (
                        ModeCase { "ChopUsesSpeedLikeSimple", PlaybackMode::chop, -12.0f, 0.0f, 1.0f, 2.0f, -12.0f },
                        ModeCase { "StretchThreeQuarters", PlaybackMode::stretch, -12.0f, 3.0f, 0.75f, 1.33333f, 3.0f },
                        ModeCase { "StretchHalf", PlaybackMode::stretch, 0.0f, -2.0f, 0.5f, 2.0f, -2.0f }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (RealtimeManager, ReplacesNonFiniteParametersAndClampsTheChopSmoothing)
 {
@@ -270,31 +287,38 @@ TEST (RealtimeManager, TransportStartEmptiesTheBacklogAndCancelsAJumpToLive)
     EXPECT_NEAR (harness.processor.secondsBehindLive.load(), 256.0f / 44100.0f, 1e-6f); // only this block's surplus
 }
 
+enum class Outcome
+{
+    keepsPlaying, // the backlog goes on growing
+    jumpsToLive,  // the backlog is dropped under the jump-to-live fade
+    restarts,     // stretcher, backlog and limiter start afresh
+    reanchors     // the chop windows cut the backlog back (to nothing: no latency was reported)
+};
+
 struct ForwardCase
 {
     const char* name;
     int32_t modeBefore, modeAfter;
     bool reversed, forward;
-    bool expectJump, expectRestart;
+    Outcome expected;
 };
 
 class RealtimeManagerForward : public ::testing::TestWithParam<ForwardCase> {};
 
 // A forward request or a change of mode jumps to live in Simple and Stretch mode; in Chop mode
-// or reversed a forward request restarts playback instead, and entering Chop mode does neither.
-TEST_P (RealtimeManagerForward, JumpsToLiveOrRestartsAsTheModeRequires)
+// or reversed a forward request restarts playback instead, and entering Chop mode re-anchors.
+// The host reports no position, so Chop mode finds no window boundary of its own.
+TEST_P (RealtimeManagerForward, JumpsToLiveRestartsOrReanchorsAsTheModeRequires)
 {
     const auto& forward = GetParam();
     EngineHarness harness;
     setParameter (harness.processor.speedParameter, -12.0f);
     setParameter (harness.processor.stretchParameter, 0.5f);
-    // Chop mode builds no backlog of its own yet, so its backlog is built in Simple mode.
-    harness.processor.playbackMode.store (forward.modeBefore == PlaybackMode::chop ? PlaybackMode::simple : forward.modeBefore);
+    harness.processor.playbackMode.store (forward.modeBefore);
     harness.prepare (44100.0f, 512);
     harness.runBlocks (40, 512);
-    harness.processor.playbackMode.store (forward.modeBefore);
-    harness.runBlocks (1, 512);
     const float lagBefore = harness.processor.secondsBehindLive.load();
+    ASSERT_GT (lagBefore, 0.1f);
     const int resetsBefore = harness.stretcher->resets;
 
     harness.processor.playbackMode.store (forward.modeAfter);
@@ -302,50 +326,154 @@ TEST_P (RealtimeManagerForward, JumpsToLiveOrRestartsAsTheModeRequires)
     harness.processor.forwardRequested.store (forward.forward);
     harness.runBlocks (1, 512);
 
-    EXPECT_EQ (harness.engine.forwardFadeRemaining.load() > 0, forward.expectJump);
-    EXPECT_EQ (harness.stretcher->resets - resetsBefore, forward.expectRestart ? 1 : 0);
+    EXPECT_EQ (harness.engine.forwardFadeRemaining.load() > 0, forward.expected == Outcome::jumpsToLive);
+    EXPECT_EQ (harness.stretcher->resets - resetsBefore, forward.expected == Outcome::restarts ? 1 : 0);
     const float lag = harness.processor.secondsBehindLive.load();
-    if (forward.expectJump || forward.expectRestart)
-        EXPECT_LT (lag, 0.01f);
-    else
+    if (forward.expected == Outcome::keepsPlaying)
         EXPECT_GE (lag, lagBefore);
+    else
+        EXPECT_LT (lag, 0.01f);
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Requests, RealtimeManagerForward,
-    ::testing::Values (ForwardCase { "ForwardInSimple", PlaybackMode::simple, PlaybackMode::simple, false, true, true, false },
-                       ForwardCase { "ForwardInStretch", PlaybackMode::stretch, PlaybackMode::stretch, false, true, true, false },
-                       ForwardCase { "SimpleToStretch", PlaybackMode::simple, PlaybackMode::stretch, false, false, true, false },
-                       ForwardCase { "ChopToSimple", PlaybackMode::chop, PlaybackMode::simple, false, false, true, false },
-                       ForwardCase { "ForwardInChop", PlaybackMode::chop, PlaybackMode::chop, false, true, false, true },
-                       ForwardCase { "ForwardReversed", PlaybackMode::simple, PlaybackMode::simple, true, true, false, true },
-                       ForwardCase { "SimpleToChop", PlaybackMode::simple, PlaybackMode::chop, false, false, false, false },
-                       ForwardCase { "NoRequest", PlaybackMode::simple, PlaybackMode::simple, false, false, false, false }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    ::testing::Values (ForwardCase { "ForwardInSimple", PlaybackMode::simple, PlaybackMode::simple, false, true, Outcome::jumpsToLive },
+                       ForwardCase { "ForwardInStretch", PlaybackMode::stretch, PlaybackMode::stretch, false, true, Outcome::jumpsToLive },
+                       ForwardCase { "SimpleToStretch", PlaybackMode::simple, PlaybackMode::stretch, false, false, Outcome::jumpsToLive },
+                       ForwardCase { "ChopToSimple", PlaybackMode::chop, PlaybackMode::simple, false, false, Outcome::jumpsToLive },
+                       ForwardCase { "ForwardInChop", PlaybackMode::chop, PlaybackMode::chop, false, true, Outcome::restarts },
+                       ForwardCase { "ForwardReversed", PlaybackMode::simple, PlaybackMode::simple, true, true, Outcome::restarts },
+                       ForwardCase { "SimpleToChop", PlaybackMode::simple, PlaybackMode::chop, false, false, Outcome::reanchors },
+                       ForwardCase { "NoRequestInChop", PlaybackMode::chop, PlaybackMode::chop, false, false, Outcome::keepsPlaying },
+                       ForwardCase { "NoRequest", PlaybackMode::simple, PlaybackMode::simple, false, false, Outcome::keepsPlaying }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
-TEST (RealtimeManager, SpinDownEngineChangesOnlyWhileNoSpinDownRuns)
+// With the host's bar grid at 120 BPM and "1 Bar" windows, each bar line is followed, once its
+// audio has come through the stretcher (the reported latency, the limiter being off), by a cut
+// back to the input that arrived at the bar line. The ramp input makes every output sample
+// the input time it was made from.
+TEST (RealtimeManager, ChopWindowsRestartFromEachBarLineOnceItsAudioIsThrough)
 {
+    constexpr int32_t reported = 1000;
+    constexpr int blockSize = 512;
+    constexpr int64_t bar = 88200;
     EngineHarness harness;
+    setParameter (harness.processor.speedParameter, -12.0f);
+    harness.processor.playbackMode.store (PlaybackMode::chop);
+    harness.processor.disableGainReduction.store (true);
+    harness.processor.disableLimiter.store (true);
+    harness.prepare (44100.0f, blockSize);
+    harness.processor.latencyReporter.requestAndReportIfOnMessageThread (reported);
+
+    std::vector<float> output;
+    for (int64_t start = 0; start < 2 * bar + 4096; start += blockSize)
+    {
+        harness.placeHostAt (start);
+        auto block = harness.nextRamp (blockSize);
+        harness.run (block);
+        output.insert (output.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+    }
+    EXPECT_EQ (harness.engine.chopReanchorDelay.load(), reported);
+    EXPECT_EQ (harness.engine.chopReanchorKeep.load(), 2 * reported);
+    EXPECT_EQ (harness.engine.chopContentLag.load(), 0);
+    const int fade = harness.engine.getChopPlayback().chopCrossfade.load();
+    ASSERT_EQ (fade, 265); // the default smoothing, 6 ms
+
+    // The ramp's value is (sample index + 1) * 1e-4; at ratio 2 output k after the cut was made
+    // from input (k + 1) / 2 - 1 samples after the bar line.
+    const auto inputTimeAt = [&] (int64_t sample) { return output[static_cast<size_t> (sample)] * 1.0e4f - 1.0f; };
+    int64_t windowStart = 0, previousCut = 0;
+    for (const int64_t barLine : { bar, 2 * bar })
+    {
+        const int64_t cut = barLine + reported;
+        EXPECT_NEAR (inputTimeAt (cut - 1), static_cast<float> (windowStart) + (cut - previousCut) / 2.0f, 2.0f)
+            << "before the cut at " << cut << " the window has fallen half behind";
+        for (int64_t k = fade; k < fade + 2000; ++k)
+            ASSERT_NEAR (inputTimeAt (cut + k), static_cast<float> (barLine) + (k + 1) / 2.0f - 1.0f, 0.5f) << "bar line " << barLine << ", output " << k;
+        windowStart = barLine;
+        previousCut = cut;
+    }
+}
+
+class RealtimeManagerSpindownSwitch : public ::testing::TestWithParam<int32_t> {};
+
+// A change of engine requested during a spin-down waits for it to end, and after the varispeed
+// engine also for its 0.1 s return to the live signal (4410 samples at 44.1 kHz).
+TEST_P (RealtimeManagerSpindownSwitch, EngineChangesOnlyOnceNoSpinDownRuns)
+{
+    const int32_t first = GetParam();
+    const int32_t second = first == SpindownEngineKind::varispeed ? SpindownEngineKind::original : SpindownEngineKind::varispeed;
+    // The block of the falling edge, and for the varispeed engine every block of its release.
+    const int blocksBeforeSwitch = first == SpindownEngineKind::varispeed ? (4410 + 511) / 512 : 1;
+    EngineHarness harness;
+    harness.processor.spindownEngine.store (first);
     harness.prepare (44100.0f, 512);
-    EXPECT_EQ (harness.engine.activeSpindownEngine.load(), 1);
+    EXPECT_EQ (harness.engine.activeSpindownEngine.load(), first);
 
     *harness.processor.spindownParameter = true;
-    harness.engine.update();
-    harness.processor.spindownEngine.store (SpindownEngineKind::varispeed);
-    harness.engine.update();
-    EXPECT_EQ (harness.engine.activeSpindownEngine.load(), 1);
+    harness.runBlocks (20, 512);
+    harness.processor.spindownEngine.store (second);
+    harness.runBlocks (1, 512);
+    EXPECT_EQ (harness.engine.activeSpindownEngine.load(), first);
 
     *harness.processor.spindownParameter = false;
-    harness.engine.update(); // the spin-down ends with this update
-    harness.engine.update();
-    EXPECT_EQ (harness.engine.activeSpindownEngine.load(), 0);
+    for (int block = 0; block < blocksBeforeSwitch; ++block)
+    {
+        harness.runBlocks (1, 512);
+        ASSERT_EQ (harness.engine.activeSpindownEngine.load(), first) << "block " << block << " of the release";
+    }
+    harness.runBlocks (1, 512);
+    EXPECT_EQ (harness.engine.activeSpindownEngine.load(), second);
 }
+
+INSTANTIATE_TEST_SUITE_P (FromEachEngine, RealtimeManagerSpindownSwitch,
+                          ::testing::Values (SpindownEngineKind::varispeed, SpindownEngineKind::original),
+                          [] (const auto& testCase) { return std::string (testCase.param == SpindownEngineKind::varispeed ? "Varispeed" : "Original"); });
+
+enum class SpinEvent
+{
+    parameterOn,   // the spin starts
+    transportStart // a spin under way re-anchors
+};
+
+class RealtimeManagerVarispeedAnchor : public ::testing::TestWithParam<SpinEvent> {};
+
+// The varispeed engine plays the block it has just recorded from its first sample, after a
+// start of the spin as after a host transport start during one; from there it falls behind.
+// At speed 0, without gain stage and limiter, the playback passes the ramp unchanged.
+TEST_P (RealtimeManagerVarispeedAnchor, SpinReadsFromTheStartOfTheBlock)
+{
+    EngineHarness harness;
+    harness.processor.spindownEngine.store (SpindownEngineKind::varispeed);
+    harness.processor.disableGainReduction.store (true);
+    harness.processor.disableLimiter.store (true);
+    harness.prepare (44100.0f, 512);
+    harness.runBlocks (4, 512);
+    *harness.processor.spindownParameter = true;
+    if (GetParam() == SpinEvent::transportStart)
+    {
+        harness.runBlocks (200, 512);
+        harness.processor.transportStarted.store (true);
+    }
+
+    auto block = harness.nextRamp (512);
+    const juce::AudioBuffer<float> input (block);
+    harness.run (block);
+    EXPECT_EQ (harness.engine.getVarispeedSpindown().getPhase(), SpindownPhase::spinning);
+    EXPECT_NEAR (block.getSample (0, 0), input.getSample (0, 0), 1e-6f);
+    EXPECT_LT (block.getSample (0, 511), input.getSample (0, 511)) << "the spin falls behind its input";
+}
+
+INSTANTIATE_TEST_SUITE_P (Events, RealtimeManagerVarispeedAnchor, ::testing::Values (SpinEvent::parameterOn, SpinEvent::transportStart),
+                          [] (const auto& testCase) { return std::string (testCase.param == SpinEvent::parameterOn ? "ParameterOn" : "TransportStart"); });
 
 class RealtimeManagerRealtime : public ::testing::TestWithParam<bool> {};
 
 // After prepare, 10,000 blocks of every kind of change: parameter moves, mode switches,
-// reverse, spin-down, reverb and limiter toggles, transport restarts, forward requests and
-// oversize blocks.
+// reverse, chop lengths, spin-downs with either engine (short enough at fast tempos to finish),
+// tempo changes, reverb and limiter toggles, transport restarts and host jumps, forward
+// requests and oversize blocks. The host reports its bar grid, so the chop windows cut the
+// backlog back by what the reported latency keeps.
 // The processor's fields are written outside the guard, as the host and the editor would.
 TEST_P (RealtimeManagerRealtime, TenThousandBlocksOfChangesAllocateNothingAndTakeNoLock)
 {
@@ -353,7 +481,11 @@ TEST_P (RealtimeManagerRealtime, TenThousandBlocksOfChangesAllocateNothingAndTak
     EngineHarness harness (realStretcher ? RealtimeManager::StretcherFactory (RealtimeManager::makeStftStretcher) : nullptr);
     constexpr int prepared = 256;
     harness.prepare (48000.0f, prepared);
+    harness.processor.latencyReporter.requestAndReportIfOnMessageThread (harness.engine.reportedLatency());
     juce::Random random (1234);
+    int64_t hostPosition = 0;
+    std::set<int32_t> varispeedPhases;
+    bool reanchorsKeptBacklog = false;
     juce::AudioBuffer<float> block (2, 2 * prepared);
     constexpr int32_t modes[] = { PlaybackMode::simple, PlaybackMode::chop, PlaybackMode::stretch };
 
@@ -369,6 +501,13 @@ TEST_P (RealtimeManagerRealtime, TenThousandBlocksOfChangesAllocateNothingAndTak
             harness.processor.isReversed.store (! harness.processor.isReversed.load());
         if (i % 211 == 0)
             *harness.processor.spindownParameter = ! harness.processor.spindownParameter->get();
+        if (i % 409 == 0)
+            harness.processor.spindownEngine.store (harness.processor.spindownEngine.load() == SpindownEngineKind::varispeed
+                                                        ? SpindownEngineKind::original : SpindownEngineKind::varispeed);
+        if (i % 173 == 0)
+            harness.processor.originalTempo.store (60.0f + 1500.0f * random.nextFloat());
+        if (i % 113 == 0)
+            harness.processor.chopLengthId.store (random.nextInt (9));
         if (i % 53 == 0)
             harness.processor.disableGainReduction.store (! harness.processor.disableGainReduction.load());
         if (i % 89 == 0)
@@ -380,22 +519,35 @@ TEST_P (RealtimeManagerRealtime, TenThousandBlocksOfChangesAllocateNothingAndTak
         harness.processor.forwardRequested.store (i % 37 == 0);
         harness.processor.transportStarted.store (i % 499 == 0);
         const int length = i % 50 == 0 ? 2 * prepared : 1 + random.nextInt (prepared);
+        if (i % 401 == 0)
+            hostPosition = random.nextInt (48000 * 8);
+        harness.placeHostAt (hostPosition);
+        harness.processor.hostJumped.store (i % 401 == 0);
+        hostPosition += length;
         block.setSize (2, length, false, false, true);
         for (int c = 0; c < 2; ++c)
             for (int s = 0; s < length; ++s)
                 block.setSample (c, s, random.nextFloat() - 0.5f);
 
-        RealtimeGuard guard;
-        harness.engine.update();
-        harness.engine.process (block);
-        allocations += guard.allocations();
-        locks += guard.locks();
+        {
+            RealtimeGuard guard;
+            harness.engine.update();
+            harness.engine.process (block);
+            allocations += guard.allocations();
+            locks += guard.locks();
+        }
+        varispeedPhases.insert (harness.engine.getVarispeedSpindown().phaseCopy.load());
+        reanchorsKeptBacklog = reanchorsKeptBacklog || (harness.engine.chopReanchorKeep.load() > 0 && harness.engine.pendingReanchorCount.load() > 0);
     }
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (locks, 0u);
+    EXPECT_EQ (varispeedPhases.size(), 4u) << "the premise: varispeed spin-downs went through every phase";
+    EXPECT_TRUE (reanchorsKeptBacklog) << "the premise: chop re-anchors cut the backlog back to a part of it";
     if (! realStretcher)
+    {
         EXPECT_FALSE (harness.stretcher->outputReallocated);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Stretchers, RealtimeManagerRealtime, ::testing::Bool(),
-                          [] (const auto& info) { return std::string (info.param ? "SpectralStretcher" : "RampResampler"); });
+                          [] (const auto& testCase) { return std::string (testCase.param ? "SpectralStretcher" : "RampResampler"); });
