@@ -1,5 +1,6 @@
 #include "engine/RealtimeManager.h"
 
+#include "engine/BlockPieces.h"
 #include "engine/GainStage.h"
 #include "engine/StftStretcher.h"
 #include "processor/PluginProcessor.h"
@@ -22,7 +23,10 @@ namespace
 }
 
 RealtimeManager::RealtimeManager (PluginProcessor& owner, StretcherFactory stretcherFactory)
-    : processor (owner), makeStretcher (std::move (stretcherFactory)), drainer (messageThreadQueue)
+    : processor (owner),
+      makeStretcher (std::move (stretcherFactory)),
+      stftSpindown (makeStretcher),
+      drainer (messageThreadQueue)
 {
     drainer.startTimer (drainIntervalMs);
 }
@@ -181,7 +185,10 @@ void RealtimeManager::updateEngine (bool mayResizeBlocks)
     else
     {
         if (pitchOrRatioChanged)
+        {
             stretcher->setPitchAndRatio (pitchAndRatio.semitones, pitchAndRatio.ratio);
+            stftSpindown.setRatio (pitchAndRatio.ratio);
+        }
         if (mayResizeBlocks && in.maxBlockSize != preparedBlockSize)
         {
             preparedBlockSize = in.maxBlockSize;
@@ -189,6 +196,7 @@ void RealtimeManager::updateEngine (bool mayResizeBlocks)
             outputChain.prepare (preparedSampleRate, preparedChannels, preparedBlockSize);
             // The history keeps its size: a spin in progress goes on.
             varispeedSpindown.growBlockSize (preparedBlockSize);
+            stftSpindown.growBlockSize (preparedBlockSize);
         }
         if (restart)
         {
@@ -241,6 +249,10 @@ void RealtimeManager::build (const Inputs& in, PitchAndRatio pitchAndRatio)
     // A spin under way when the engine builds starts afresh in the new format.
     if (in.spinning && activeSpindownEngine.load() == SpindownEngineKind::varispeed)
         varispeedSpindown.start();
+    // Configuring ends in a reset, so a spin under way starts afresh here too. A format the
+    // unit cannot use leaves it passing its blocks.
+    stftSpindown.configure (preparedChannels, preparedSampleRate, in.originalTempo, pitchAndRatio.ratio, preparedBlockSize);
+    stftSpindown.setLengthBars (spindownBars);
 
     // A backlog whose memory cannot be reserved has no room: playback then passes the input.
     continuousPlayback.prepare (preparedChannels, preparedSampleRate, preparedBlockSize, backlogLimitsFor (preparedSampleRate));
@@ -269,10 +281,19 @@ void RealtimeManager::configureChop (const Inputs& in, PitchAndRatio pitchAndRat
 void RealtimeManager::updateSpindown (const Inputs& in, bool spinStart, bool spinStop, bool restart) noexcept
 {
     if (differs (in.originalTempo, currentTempo))
+    {
         varispeedSpindown.setTempo (in.originalTempo);
+        stftSpindown.setTempo (in.originalTempo);
+    }
 
+    // The STFT engine has no release: off returns to the live signal at once, and the reset
+    // unit starts its next spin with its next block.
     if (activeSpindownEngine.load() != SpindownEngineKind::varispeed)
+    {
+        if (spinStop)
+            stftSpindown.reset();
         return;
+    }
     if (spinStart)
         varispeedSpindown.start();
     if (spinStop)
@@ -287,13 +308,8 @@ void RealtimeManager::process (juce::AudioBuffer<float>& buffer)
     if (! built || buffer.getNumChannels() != preparedChannels)
         return;
 
-    for (int start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
-    {
-        // A view on the host's channels; at most 16 channels fit its inline pointer storage.
-        const int length = std::min (preparedBlockSize, buffer.getNumSamples() - start);
-        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), preparedChannels, start, length);
-        processPiece (piece, start);
-    }
+    forEachPiece (buffer, preparedChannels, preparedBlockSize,
+                  [this] (juce::AudioBuffer<float>& piece, int pieceStart) { processPiece (piece, pieceStart); });
     publishReadouts();
 }
 
@@ -327,6 +343,8 @@ void RealtimeManager::spinDown (juce::AudioBuffer<float>& piece) noexcept
 
     if (varispeedInUse)
         varispeedSpindown.process (piece);
+    else
+        stftSpindown.process (piece);
 }
 
 void RealtimeManager::finishOutput (juce::AudioBuffer<float>& piece) noexcept

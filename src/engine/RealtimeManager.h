@@ -3,6 +3,7 @@
 #include "engine/ChopPlayback.h"
 #include "engine/ContinuousPlayback.h"
 #include "engine/MessageThreadQueue.h"
+#include "engine/StftSpindown.h"
 #include "engine/TimeStretchUnit.h"
 #include "engine/VarispeedSpindown.h"
 #include "engine/output/OutputChain.h"
@@ -99,6 +100,7 @@ public:
     // rate and phase). They live as long as the engine.
     const ChopPlayback& getChopPlayback() const noexcept { return chopPlayback; }
     const VarispeedSpindown& getVarispeedSpindown() const noexcept { return varispeedSpindown; }
+    const StftSpindown& getStftSpindown() const noexcept { return stftSpindown; }
 
     MessageThreadQueue messageThreadQueue;
 
@@ -157,6 +159,7 @@ private:
     ContinuousPlayback continuousPlayback;
     ChopPlayback chopPlayback;
     VarispeedSpindown varispeedSpindown;
+    StftSpindown stftSpindown; // after makeStretcher: it builds its own stretcher from it
     OutputChain outputChain;
 
     // The state process() works with, written only by update() on the same thread.

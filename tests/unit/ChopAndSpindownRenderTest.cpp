@@ -4,17 +4,23 @@
 #include "processor/PluginProcessor.h"
 #include "render/RenderSession.h"
 
+#include "support/RenderTestSignals.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 // The whole plug-in rendered offline under a 120 BPM, 4/4 host: Chop mode cutting the slowed
-// playback back to every bar line, and the varispeed spin-down slowing the output to a stop
-// and returning to the live signal.
+// playback back to every bar line, the varispeed spin-down slowing the output to a stop and
+// returning to the live signal, and the STFT spin-down gliding the pitch down an octave.
 
 namespace
 {
+using rendertest::largestStep;
+using rendertest::peakOf;
+
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 constexpr size_t barSamples = 88200; // 2 s
@@ -44,22 +50,6 @@ std::vector<float> render (const std::vector<float>& input, std::vector<render::
     reportedLatency = result.reportedLatency;
     limiterLatency = processor.realtimeManager->limiterLatency.load();
     return { result.output.getReadPointer (0), result.output.getReadPointer (0) + result.output.getNumSamples() };
-}
-
-float largestStep (const std::vector<float>& x, size_t from, size_t to)
-{
-    float step = 0.0f;
-    for (auto i = from + 1; i < to; ++i)
-        step = std::max (step, std::abs (x[i] - x[i - 1]));
-    return step;
-}
-
-float peakOf (const std::vector<float>& x, size_t from, size_t to)
-{
-    float peak = 0.0f;
-    for (auto i = from; i < to; ++i)
-        peak = std::max (peak, std::abs (x[i]));
-    return peak;
 }
 
 // A sine whose frequency changes at every bar line without a jump in its phase.
@@ -148,5 +138,124 @@ TEST (ChopAndSpindownRender, VarispeedSpinDownHalvesThePitchAtHalfRateAndNeverCl
 
     const float live = peakOf (output, samplesIn (0.1), start);
     EXPECT_NEAR (peakOf (output, release + releaseLength, output.size()), live, 0.05f * live) << "back to the live signal";
+}
+
+// The STFT spin-down's schedule as its unit documents it, at 120 BPM and speed 0, for a spin
+// whose first block is block 0. Every block's stretched output is queued at the block's rate
+// (time ratio 1 + 4 x (1 - rate)); playing starts once the stretcher's latency has been
+// produced and dropped and a whole block is queued. Each block played lowers the rate by two
+// bars' step, divided more and more as the tempo heard (120 x rate) drops, and the block that
+// would take it below 0 is the last.
+class StftSpinSchedule
+{
+public:
+    explicit StftSpinSchedule (size_t stretcherLatency) : latency (static_cast<double> (stretcherLatency))
+    {
+        const double nominalFall = blockSize / (2.0 * barSamples);
+        double spinRate = 1.0, produced = 0.0;
+        for (size_t block = 0; lastBlock == 0; ++block)
+        {
+            produced += (5.0 - 4.0 * spinRate) * blockSize;
+            queue.push_back ({ produced, spinRate });
+            if (! playing && produced - latency < blockSize)
+                continue;
+            if (! playing)
+                firstPlayedBlock = block;
+            playing = true;
+
+            const double heardTempo = 120.0 * spinRate;
+            const double divisor = heardTempo < 0.5 ? 90.0 : heardTempo < 2.0 ? 60.0 : heardTempo < 5.0 ? 30.0 : heardTempo < 20.0 ? 3.0 : 1.0;
+            const double fall = nominalFall / divisor;
+            if (fall >= spinRate)
+                lastBlock = block;
+            spinRate -= fall;
+        }
+    }
+
+    // How many samples after the first block played the output reaches what was queued once
+    // the rate had fallen to `spinRate`.
+    size_t playedWhenQueuedAt (double spinRate) const
+    {
+        double queuedBefore = 0.0;
+        for (const auto& queued : queue)
+        {
+            if (queued.rate <= spinRate)
+                return static_cast<size_t> (queuedBefore - latency);
+            queuedBefore = queued.end;
+        }
+        return 0;
+    }
+
+    size_t firstPlayedBlock = 0, lastBlock = 0;
+
+private:
+    struct Queued
+    {
+        double end, rate; // queue position after the block, and the rate it was queued at
+    };
+    double latency;
+    bool playing = false;
+    std::vector<Queued> queue;
+};
+
+size_t firstDifference (const std::vector<float>& a, const std::vector<float>& b, size_t from, size_t to)
+{
+    const auto at = std::mismatch (a.begin() + static_cast<std::ptrdiff_t> (from), a.begin() + static_cast<std::ptrdiff_t> (to),
+                                   b.begin() + static_cast<std::ptrdiff_t> (from));
+    return static_cast<size_t> (at.first - a.begin());
+}
+
+TEST (ChopAndSpindownRender, StftSpinDownPrimesThenGlidesThePitchDownWithTheRateAndNeverClicks)
+{
+    constexpr double hz = 440.0;
+    constexpr double spinOn = 0.5, spinOff = 14.0, spinOnAgain = 15.0, length = 15.5;
+    const auto loop = beatLoop (hz, length);
+    const auto useStft = [] (PluginProcessor& processor) { processor.spindownEngine.store (SpindownEngineKind::original); };
+    int32_t reportedLatency = 0, limiterLatency = 0;
+    const auto live = render (loop, {}, useStft, reportedLatency, limiterLatency);
+    const auto output = render (loop,
+                                { { spinOn, ParameterIds::spindown, 1.0f },
+                                  { spinOff, ParameterIds::spindown, 0.0f },
+                                  { spinOnAgain, ParameterIds::spindown, 1.0f } },
+                                useStft, reportedLatency, limiterLatency);
+
+    // At speed 0 the reported latency is the stretcher's at ratio 1, the latency the spin-down's
+    // own stretcher starts with; only the limiter's look-ahead lies between the spin-down and
+    // the output.
+    const size_t delay = static_cast<size_t> (limiterLatency);
+    const size_t latency = static_cast<size_t> (reportedLatency - limiterLatency);
+    const StftSpinSchedule schedule (latency);
+    const size_t start = blockAfter (spinOn) + delay;
+    const size_t firstPlayed = start + schedule.firstPlayedBlock * blockSize;
+    const size_t end = start + (schedule.lastBlock + 1) * blockSize;
+    const size_t off = blockAfter (spinOff) + delay;
+    ASSERT_LT (end + 4 * blockSize, off) << "the premise: the spin has finished before it is switched off";
+
+    // Priming passes the live signal untouched until the stretcher's latency is produced; the
+    // first block played then starts the crossfade with the live sample itself. Switching the
+    // spin off returns the live signal at once, and the next spin primes afresh.
+    for (const size_t spinStart : { start, blockAfter (spinOnAgain) + delay })
+    {
+        SCOPED_TRACE ("spin from sample " + std::to_string (spinStart));
+        const size_t from = spinStart == start ? 0 : off;
+        const size_t differs = firstDifference (output, live, from, output.size());
+        EXPECT_GE (differs, spinStart + latency) << "the live signal passes while priming";
+        EXPECT_LT (differs, spinStart + (schedule.firstPlayedBlock + 1) * blockSize) << "then the stretched signal comes in";
+    }
+
+    // The queue grows while the time ratio rises, so what is heard was queued well before: its
+    // pitch is that of the rate it was queued at.
+    for (const double queuedRate : { 0.75, 0.5, 0.25 })
+    {
+        const size_t at = firstPlayed + schedule.playedWhenQueuedAt (queuedRate);
+        const double heard = stretchtest::measuredHz (output, at - samplesIn (0.05), at + samplesIn (0.05));
+        EXPECT_NEAR (12.0 * std::log2 (heard / hz), -12.0 * (1.0 - queuedRate), 0.5) << "queued at rate " << queuedRate;
+    }
+
+    const float steady = largestStep (output, samplesIn (0.1), start - 1000);
+    EXPECT_LT (largestStep (output, start - 1000, firstPlayed + samplesIn (1.0)), 1.5f * steady) << "start";
+    EXPECT_LT (largestStep (output, end - samplesIn (1.0), off), 1.5f * steady) << "end";
+    EXPECT_GT (peakOf (output, end - samplesIn (0.5), end - 4 * blockSize), 1.0e-3f) << "playing up to the end of the schedule";
+    EXPECT_LT (peakOf (output, end + 4 * blockSize, off), 1.0e-6f) << "silent once the spin has finished";
 }
 } // namespace

@@ -430,6 +430,65 @@ INSTANTIATE_TEST_SUITE_P (FromEachEngine, RealtimeManagerSpindownSwitch,
                           ::testing::Values (SpindownEngineKind::varispeed, SpindownEngineKind::original),
                           [] (const auto& testCase) { return std::string (testCase.param == SpindownEngineKind::varispeed ? "Varispeed" : "Original"); });
 
+struct StftSpinChange
+{
+    const char* name;
+    float tempo, speed;
+    int blockSize;
+};
+
+void PrintTo (const StftSpinChange& change, std::ostream* out) { *out << change.name; }
+
+class RealtimeManagerStftSpinChanges : public ::testing::TestWithParam<StftSpinChange> {};
+
+// A tempo, speed or block-size change made after the engine was built reaches the STFT
+// spin-down as if the engine had been built with it: the spin falls at the same pace. The tempo
+// sets the length of the spin, the speed (through the time ratio) the tempo heard, below which
+// the fall slows, and the rate falls once per block the unit is prepared for.
+TEST_P (RealtimeManagerStftSpinChanges, ReachTheSpinDownAsIfItHadBeenBuiltWithThem)
+{
+    enum class When
+    {
+        beforeBuild,
+        afterBuild,
+        never
+    };
+    const auto rateAfterSpinning = [] (When when)
+    {
+        const int blockSize = GetParam().blockSize;
+        EngineHarness harness;
+        harness.processor.spindownEngine.store (SpindownEngineKind::original);
+        harness.processor.originalTempo.store (120.0f);
+        const auto change = [&]
+        {
+            harness.processor.originalTempo.store (GetParam().tempo);
+            setParameter (harness.processor.speedParameter, GetParam().speed);
+        };
+        if (when == When::beforeBuild)
+            change();
+        harness.prepare (44100.0f, when == When::beforeBuild ? blockSize : 512);
+        if (when == When::afterBuild)
+        {
+            change();
+            harness.prepare (44100.0f, blockSize);
+        }
+        harness.runBlocks (1, blockSize);
+        *harness.processor.spindownParameter = true;
+        harness.runBlocks (300 * 512 / blockSize, blockSize);
+        return harness.engine.getStftSpindown().rate.load();
+    };
+
+    const float built = rateAfterSpinning (When::beforeBuild);
+    EXPECT_EQ (rateAfterSpinning (When::afterBuild), built);
+    EXPECT_NE (rateAfterSpinning (When::never), built) << "the premise: the change alters the spin";
+}
+
+INSTANTIATE_TEST_SUITE_P (Changes, RealtimeManagerStftSpinChanges,
+                          ::testing::Values (StftSpinChange { "FasterTempo", 240.0f, 0.0f, 512 },
+                                             StftSpinChange { "SlowestSpeed", 120.0f, -12.0f, 512 },
+                                             StftSpinChange { "LongerBlocks", 120.0f, 0.0f, 2048 }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
 enum class SpinEvent
 {
     parameterOn,   // the spin starts
@@ -470,10 +529,10 @@ INSTANTIATE_TEST_SUITE_P (Events, RealtimeManagerVarispeedAnchor, ::testing::Val
 class RealtimeManagerRealtime : public ::testing::TestWithParam<bool> {};
 
 // After prepare, 10,000 blocks of every kind of change: parameter moves, mode switches,
-// reverse, chop lengths, spin-downs with either engine (short enough at fast tempos to finish),
-// tempo changes, reverb and limiter toggles, transport restarts and host jumps, forward
-// requests and oversize blocks. The host reports its bar grid, so the chop windows cut the
-// backlog back by what the reported latency keeps.
+// reverse, chop lengths, spin-downs with either engine (short enough at fast tempos to run to
+// silence before they are switched off), tempo changes, reverb and limiter toggles, transport
+// restarts and host jumps, forward requests and oversize blocks. The host reports its bar
+// grid, so the chop windows cut the backlog back by what the reported latency keeps.
 // The processor's fields are written outside the guard, as the host and the editor would.
 TEST_P (RealtimeManagerRealtime, TenThousandBlocksOfChangesAllocateNothingAndTakeNoLock)
 {
@@ -485,6 +544,8 @@ TEST_P (RealtimeManagerRealtime, TenThousandBlocksOfChangesAllocateNothingAndTak
     juce::Random random (1234);
     int64_t hostPosition = 0;
     std::set<int32_t> varispeedPhases;
+    bool stftSilenced = false;
+    int stftSpinsSilencedThenOff = 0;
     bool reanchorsKeptBacklog = false;
     juce::AudioBuffer<float> block (2, 2 * prepared);
     constexpr int32_t modes[] = { PlaybackMode::simple, PlaybackMode::chop, PlaybackMode::stretch };
@@ -537,11 +598,19 @@ TEST_P (RealtimeManagerRealtime, TenThousandBlocksOfChangesAllocateNothingAndTak
             locks += guard.locks();
         }
         varispeedPhases.insert (harness.engine.getVarispeedSpindown().phaseCopy.load());
+        const float stftRate = harness.engine.getStftSpindown().rate.load();
+        stftSilenced = stftSilenced || stftRate == 0.0f;
+        if (stftSilenced && stftRate == 1.0f)
+        {
+            ++stftSpinsSilencedThenOff;
+            stftSilenced = false;
+        }
         reanchorsKeptBacklog = reanchorsKeptBacklog || (harness.engine.chopReanchorKeep.load() > 0 && harness.engine.pendingReanchorCount.load() > 0);
     }
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (locks, 0u);
     EXPECT_EQ (varispeedPhases.size(), 4u) << "the premise: varispeed spin-downs went through every phase";
+    EXPECT_GE (stftSpinsSilencedThenOff, 1) << "the premise: STFT spin-downs fell silent and were switched off again";
     EXPECT_TRUE (reanchorsKeptBacklog) << "the premise: chop re-anchors cut the backlog back to a part of it";
     if (! realStretcher)
     {

@@ -4,6 +4,8 @@
 #include "processor/PluginProcessor.h"
 #include "render/RenderSession.h"
 
+#include "support/RenderTestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,9 @@
 
 namespace
 {
+using rendertest::largestStep;
+using rendertest::peakOf;
+
 constexpr double rate = 44100.0;
 constexpr double pi = juce::MathConstants<double>::pi;
 
@@ -69,22 +74,6 @@ std::vector<float> joined (std::initializer_list<const juce::AudioBuffer<float>*
 }
 
 std::vector<float> samplesOf (const juce::AudioBuffer<float>& buffer) { return joined ({ &buffer }); }
-
-float peakOf (const std::vector<float>& x, size_t from, size_t to)
-{
-    float peak = 0.0f;
-    for (auto i = from; i < to; ++i)
-        peak = std::max (peak, std::abs (x[i]));
-    return peak;
-}
-
-float largestStep (const std::vector<float>& x, size_t from, size_t to)
-{
-    float step = 0.0f;
-    for (auto i = from + 1; i < to; ++i)
-        step = std::max (step, std::abs (x[i] - x[i - 1]));
-    return step;
-}
 
 // The energy centroids, in seconds, of the bursts of a signal that is near silence between them.
 // A burst is a run of 5 ms frames louder than 1 % of the loudest frame's energy; runs less
