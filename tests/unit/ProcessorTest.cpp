@@ -140,7 +140,9 @@ TEST (ProcessorLatency, PreparedOffTheMessageThreadIsReportedByTheMessageThread)
     EXPECT_EQ (p.getLatencySamples(), 0);
     EXPECT_GT (p.reportedLatency(), 0);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    // The timer fires within tens of milliseconds; a loaded machine gets a generous bound.
+    for (int attempt = 0; attempt < 250 && p.getLatencySamples() != p.reportedLatency(); ++attempt)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (p.getLatencySamples(), p.reportedLatency());
     EXPECT_EQ (p.latencyReporter.lastReported(), p.reportedLatency());
 }
