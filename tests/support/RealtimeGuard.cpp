@@ -45,17 +45,29 @@ RealtimeGuard::~RealtimeGuard() { --activeGuards; }
 std::size_t RealtimeGuard::allocations() const noexcept { return allocationCount; }
 std::size_t RealtimeGuard::locks() const noexcept { return lockCount; }
 
+// Interposed so that every lock taken through the C library, std::mutex and the framework's
+// critical sections included, is seen.
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    if (activeGuards > 0)
+        ++lockCount;
+    return realMutexLock() (mutex);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer owns the allocator; its hooks see every allocation instead.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t), void (*) (const volatile void*));
+
+namespace
+{
+    void countSanitizedAllocation (const volatile void*, size_t) { noteAllocation(); }
+    const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countSanitizedAllocation, nullptr);
+} // namespace
+#else
 // Interposed so that every heap allocation (operator new, the framework's heap blocks, the FFT
-// library's aligned buffers) and every lock taken through the C library, std::mutex and the
-// framework's critical sections included, is seen.
+// library's aligned buffers) is seen.
 extern "C"
 {
-    int pthread_mutex_lock (pthread_mutex_t* mutex)
-    {
-        if (activeGuards > 0)
-            ++lockCount;
-        return realMutexLock() (mutex);
-    }
 
     void* malloc (size_t size)
     {
@@ -94,3 +106,4 @@ extern "C"
         return *result != nullptr ? 0 : ENOMEM;
     }
 }
+#endif
