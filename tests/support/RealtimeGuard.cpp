@@ -45,17 +45,20 @@ RealtimeGuard::~RealtimeGuard() { --activeGuards; }
 std::size_t RealtimeGuard::allocations() const noexcept { return allocationCount; }
 std::size_t RealtimeGuard::locks() const noexcept { return lockCount; }
 
+#if ! defined(__SANITIZE_THREAD__)
 // Interposed so that every lock taken through the C library, std::mutex and the framework's
-// critical sections included, is seen.
+// critical sections included, is seen. The thread sanitizer intercepts locks itself; in such a
+// build locks are not counted.
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     if (activeGuards > 0)
         ++lockCount;
     return realMutexLock() (mutex);
 }
+#endif
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer owns the allocator; its hooks see every allocation instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer owns the allocator; its hooks see every allocation instead.
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t), void (*) (const volatile void*));
 
 namespace
