@@ -64,7 +64,8 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volati
 namespace
 {
     void countSanitizedAllocation (const volatile void*, size_t) { noteAllocation(); }
-    const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countSanitizedAllocation, nullptr);
+    void ignoreRelease (const volatile void*) {} // the sanitizer installs hooks only in pairs
+    const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countSanitizedAllocation, ignoreRelease);
 } // namespace
 #else
 // Interposed so that every heap allocation (operator new, the framework's heap blocks, the FFT
