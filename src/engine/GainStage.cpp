@@ -15,6 +15,9 @@ namespace
 
 void GainStage::process (juce::AudioBuffer<float>& block, bool reduceGain) noexcept
 {
+    // Silence needs neither the scan nor the cut, and writing to it would lose its clear flag.
+    if (block.hasBeenCleared())
+        return;
     for (int c = 0; c < block.getNumChannels(); ++c)
     {
         float* samples = block.getWritePointer (c);

@@ -216,6 +216,10 @@ void RealtimeManager::updateEngine (bool mayResizeBlocks)
         updateSpindown (in, spinStart, spinStop, restart);
     }
 
+    // A switch is armed against the setting of the previous update, so the first block after
+    // a change already fades; the first build takes the setting as it finds it.
+    outputChain.selectReverb (in.useReverb, in.reverbType);
+
     currentMode = in.playbackMode;
     currentReversed = in.isReversed;
     currentChopLengthId = in.chopLengthId;

@@ -129,10 +129,11 @@ void PluginProcessor::captureHostTempo()
     const auto position = readHostPosition();
     if (! position.hasValue())
         return;
-    if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm))
+    if (const auto bpm = position->getBpm())
     {
+        // Checked after narrowing: a finite tempo too large for a float would become infinite.
         const auto tempo = static_cast<float> (*bpm);
-        if (tempo > 0.0f)
+        if (std::isfinite (tempo) && tempo > 0.0f)
         {
             hostTempo.store (tempo);
             hasHostTempo.store (true);

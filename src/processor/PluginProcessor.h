@@ -6,6 +6,7 @@
 #include "processor/LevelHistory.h"
 #include "processor/SharedStateBlock.h"
 #include "processor/TransportSnapshot.h"
+#include "services/SettingsManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -75,6 +76,12 @@ public:
         PluginProcessor* owner = nullptr;
     };
 
+private:
+    // Never called after construction: constructing it creates the per-user settings file on a
+    // machine where the plug-in has not run yet, before any window that reads it opens.
+    SettingsManager settingsManager;
+
+public:
     std::unique_ptr<RealtimeManager> realtimeManager;
     std::unique_ptr<FadeState> fadeState;
     std::unique_ptr<LevelHistory> levelHistory;

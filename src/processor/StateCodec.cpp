@@ -50,6 +50,15 @@ int elementDepth (juce::StringRef text)
     }
     return deepest;
 }
+
+int markupCount (juce::StringRef text)
+{
+    int count = 0;
+    for (auto p = text.text; ! p.isEmpty(); ++p)
+        if (*p == '<')
+            ++count;
+    return count;
+}
 } // namespace
 
 juce::MemoryBlock encode (const juce::ValueTree& state)
@@ -74,7 +83,7 @@ juce::MemoryBlock encode (const juce::ValueTree& state)
 
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
 {
-    if (text.isEmpty() || elementDepth (text) > maximumXmlDepth)
+    if (text.isEmpty() || markupCount (text) > maximumXmlMarkup || elementDepth (text) > maximumXmlDepth)
         return nullptr;
     return juce::XmlDocument::parse (text);
 }

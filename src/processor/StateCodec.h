@@ -11,6 +11,13 @@ namespace StateCodec
 // depth at which the framework's recursive parser would exhaust the stack.
 inline constexpr int maximumXmlDepth = 32;
 
+// The depth scan reads disguised markup (a "/>" inside a quoted value or a comment, closing
+// tags inside a processing instruction) differently from the parser, so it alone cannot vouch
+// for a hostile text. The parser can never nest deeper than the text has '<' characters: this
+// bound holds whatever the markup, stays far below the stack's limit, and is over ten times
+// the twenty that this plug-in's state holds.
+inline constexpr int maximumXmlMarkup = 256;
+
 juce::MemoryBlock encode (const juce::ValueTree& state);
 
 // An invalid tree when the block is not a readable state.

@@ -41,8 +41,12 @@ protected:
     static void expectFade (const std::vector<float>& gains, size_t from, int fadeLength)
     {
         for (int i = 0; i < fadeLength; ++i)
+        {
             if (! std::isnan (gains[from + (size_t) i]))
+            {
                 ASSERT_NEAR (gains[from + (size_t) i], static_cast<float> (fadeLength - i) / static_cast<float> (fadeLength), 1.0e-4f) << i;
+            }
+        }
     }
 
     TestHost stopping, twin;
@@ -50,7 +54,7 @@ protected:
 
 TEST_F (StopFade, FadesLinearlyOverTwentyMillisecondsThenPassesInput)
 {
-    for (const auto [rate, fadeLength] : { std::pair { 44100.0, 882 }, std::pair { 48000.0, 960 } })
+    for (const auto& [rate, fadeLength] : { std::pair { 44100.0, 882 }, std::pair { 48000.0, 960 } })
     {
         SCOPED_TRACE (rate);
         prepareBoth (rate);
@@ -106,7 +110,7 @@ TEST_F (Snapshot, DetectsJumpsBeyondFourSamplesOnly)
     prepare (44100.0, 512);
     runBlock();
     runBlock();
-    for (const auto [offset, jumps] : { std::pair { 3, false }, std::pair { 5, true }, std::pair { -5, true }, std::pair { 0, false } })
+    for (const auto& [offset, jumps] : { std::pair { 3, false }, std::pair { 5, true }, std::pair { -5, true }, std::pair { 0, false } })
     {
         SCOPED_TRACE (offset);
         const auto expected = static_cast<int64_t> (processor.hostSamplePosition.load()) + 512;
@@ -114,7 +118,9 @@ TEST_F (Snapshot, DetectsJumpsBeyondFourSamplesOnly)
         runBlock();
         EXPECT_EQ (processor.hostJumped.load(), jumps);
         if (jumps)
+        {
             EXPECT_DOUBLE_EQ (processor.hostLastJumpSamples.load(), offset);
+        }
     }
 }
 
@@ -187,13 +193,21 @@ TEST_F (Snapshot, HostTempoCaptureIgnoresZeroAndKeepsTheLastTempo)
     EXPECT_FLOAT_EQ (processor.hostTempo.load(), 128.0f);
     EXPECT_TRUE (processor.hostTempoDiffers.load());
 
-    ScriptedPlayHead silentHost;
-    silentHost.info.setIsPlaying (true);
-    processor.setPlayHead (&silentHost);
-    runBlock();
+    ScriptedPlayHead host;
+    host.info.setIsPlaying (true);
+    processor.setPlayHead (&host);
+    runBlock(); // no tempo at all
     EXPECT_FALSE (processor.hasHostBpm.load());
     EXPECT_TRUE (processor.hasHostTempo.load());
     EXPECT_FLOAT_EQ (processor.hostTempo.load(), 128.0f);
+
+    // A tempo beyond what a float holds would become infinite; like a non-finite one it is no tempo.
+    for (const double absurd : { 1.0e39, std::numeric_limits<double>::infinity() })
+    {
+        host.info.setBpm (absurd);
+        runBlock();
+        EXPECT_FLOAT_EQ (processor.hostTempo.load(), 128.0f) << absurd;
+    }
     processor.setPlayHead (playHead.get());
 }
 

@@ -116,10 +116,15 @@ TEST_P (OutputChainSwitchTest, SwitchCrossfadesOverATenthOfASecondWithBothPathsR
         auto buffer = input;
         chain->process (buffer, current.useReverb, current.reverbType, false);
 
+        // The fade's share of this block ramps the new path's gain in equal steps from
+        // (L - R + 1) / L towards (L - R + k) / L, R being the fade left and k its part here.
+        const auto fadeLeft = std::max (0, fadeLength - samplesSinceSwitch);
+        const auto fadeHere = std::min (blockSize, fadeLeft);
+        const auto startGain = (double) (fadeLength - fadeLeft + 1) / fadeLength;
+        const auto endGain = (double) (fadeLength - fadeLeft + fadeHere) / fadeLength;
         for (auto i = 0; i < blockSize; ++i)
         {
-            const auto fadeStep = samplesSinceSwitch + i + 1;
-            const auto newGain = std::min (1.0, (double) fadeStep / fadeLength);
+            const auto newGain = i < fadeHere ? startGain + i * (endGain - startGain) / fadeHere : 1.0;
             for (auto c = 0; c < channels; ++c)
             {
                 const auto expected = newGain * path (current, c, i) + (1.0 - newGain) * path (previous, c, i);

@@ -1,5 +1,6 @@
 #include "support/ProcessorFixture.h"
 
+#include "ServicesTestSupport.h"
 #include "processor/StateCodec.h"
 
 #include <thread>
@@ -30,6 +31,20 @@ TEST (Processor, FreshInstanceHasTheDocumentedDefaults)
     EXPECT_FALSE (p.spindownParameter->get());
     EXPECT_FLOAT_EQ (p.stretchParameter->get(), 1.0f);
     EXPECT_EQ (p.getName(), "Veltrune Lowtide");
+}
+
+// On a machine where the plug-in never ran, the first instance a host loads sets up the
+// per-user settings file, before any window opens.
+TEST (Processor, FirstInstanceCreatesTheUserSettingsFile)
+{
+    const ServicesTestSupport::TemporaryFolder home;
+    const ServicesTestSupport::ScopedEnvironmentVariable homeVariable { "HOME", home.folder.getFullPathName().toStdString() };
+    const ServicesTestSupport::ScopedEnvironmentVariable noXdgConfig { "XDG_CONFIG_HOME", std::nullopt };
+
+    const PluginProcessor p;
+    const auto files = home.folder.findChildFiles (juce::File::findFiles, true);
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_GT (files[0].getSize(), 0);
 }
 
 TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)

@@ -1,5 +1,6 @@
 #include "engine/GainStage.h"
 #include "engine/RealtimeManager.h"
+#include "engine/output/SerialReverbUnit.h"
 #include "processor/PluginProcessor.h"
 
 #include "support/RealtimeGuard.h"
@@ -216,6 +217,47 @@ TEST (RealtimeManager, GainStageZeroesNonFiniteInputAndCutsOnlyWhenEnabled)
             }
     }
     EXPECT_NEAR (GainStage::gain, std::pow (10.0f, -1.5f / 20.0f), 1e-7f);
+
+    juce::AudioBuffer<float> silence (2, 64);
+    silence.clear();
+    GainStage::process (silence, true);
+    EXPECT_TRUE (silence.hasBeenCleared());
+}
+
+// A reverb switch is judged against the setting of the previous update from the first build
+// on: switched on between prepare and the first block, the room fades in; on from the start,
+// it plays at once.
+TEST (RealtimeManager, ReverbSwitchedOnBeforeTheFirstBlockFadesIn)
+{
+    constexpr int blockSize = 64;
+    constexpr int fadeLength = 4410; // 0.1 s at 44.1 kHz
+    for (const bool onWhenPrepared : { false, true })
+    {
+        EngineHarness harness; // at speed 0 the ramp resampler passes its input unchanged
+        harness.processor.disableGainReduction.store (true);
+        harness.processor.disableLimiter.store (true);
+        harness.processor.ReverbType.store (ReverbKind::serial);
+        harness.processor.UseReverb.store (onWhenPrepared);
+        harness.prepare (44100.0f, blockSize);
+        harness.processor.UseReverb.store (true);
+
+        auto block = harness.nextRamp (blockSize);
+        const juce::AudioBuffer<float> dry (block);
+        harness.run (block);
+
+        SerialReverbUnit reference;
+        reference.prepare (blockSize, 2, 44100.0);
+        juce::AudioBuffer<float> wet (dry);
+        reference.process (juce::dsp::AudioBlock<float> (wet));
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const double wetShare = onWhenPrepared ? 1.0 : (i + 1.0) / fadeLength;
+                const double expected = dry.getSample (c, i) + wetShare * (wet.getSample (c, i) - dry.getSample (c, i));
+                ASSERT_NEAR (block.getSample (c, i), expected, 1e-6) << "on when prepared " << onWhenPrepared << " channel " << c << " sample " << i;
+            }
+    }
 }
 
 // A host block longer than the prepared size must sound exactly as if the host had sent it in

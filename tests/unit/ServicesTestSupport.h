@@ -38,12 +38,13 @@ private:
     std::optional<std::string> previous;
 };
 
-// A fresh empty folder, deleted with everything in it when the object goes.
+// A fresh empty folder, deleted with everything in it when the object goes. Its name is unique
+// across processes, since test runners start several test programs at once.
 struct TemporaryFolder
 {
     TemporaryFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("lowtide-services-test", {}, false))
+                      .getChildFile ("lowtide-services-test-" + juce::Uuid().toDashedString()))
     {
         folder.createDirectory();
     }

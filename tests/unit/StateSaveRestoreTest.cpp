@@ -160,18 +160,23 @@ TEST (StateSaveRestore, DamagedBlocksAreRejectedSafely)
     customise (source, "Fuzz", -6.0f);
     const auto good = save (source);
 
-    juce::MemoryBlock deep;
+    // Well-formed nesting far deeper than any state, which a recursive parser must never be
+    // handed, plainly and disguised: a "/>" inside a quoted value or a comment, or closing tags
+    // inside a processing instruction, must not pass for the end of an element.
+    const auto n = [] (const char* piece) { return juce::String::repeatedString (piece, 1000); };
+    for (const auto& body : { n ("<a>") + n ("</a>"), n ("<a x=\"/>\">") + n ("</a>"), n ("<a <!-- /> --> >") + n ("</a>"),
+                              "<?p " + n ("</a>") + " ?>" + n ("<a>") + n ("</a>") })
     {
-        juce::String text = "<?xml version=\"1.0\"?>";
-        for (int i = 0; i < 20000; ++i)
-            text << "<a>";
+        const juce::String text = "<?xml version=\"1.0\"?>" + body;
+        juce::MemoryBlock deep;
         juce::MemoryOutputStream out (deep, false);
         out.writeInt (0x21324356);
         out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
         out << text;
         out.writeByte (0);
+        out.flush();
+        EXPECT_FALSE (StateCodec::decode (deep.getData(), deep.getSize()).isValid()) << body.substring (0, 20);
     }
-    EXPECT_FALSE (StateCodec::decode (deep.getData(), deep.getSize()).isValid());
 
     // A stated length far beyond the block reads only what is there.
     juce::MemoryBlock hugeLength (good);

@@ -15,9 +15,12 @@ public:
     // count, the reverbs for any change. The same values again do nothing.
     void prepare (double sampleRate, int channels, int maxBlockSize);
 
-    // Real-time safe. The first call takes the reverb setting as it finds it; a later change
-    // of useReverb, or of reverbType while the reverb is on, crossfades over 0.1 s. Type 1 is
-    // the serial reverb, any other the parallel one.
+    // Real-time safe. The first setting, given here or to process(), is taken as it is; a
+    // later change of useReverb, or of reverbType while the reverb is on, crossfades over
+    // 0.1 s. Type 1 is the serial reverb, any other the parallel one.
+    void selectReverb (bool useReverb, int reverbType) noexcept { reverbStage.select (useReverb, reverbType); }
+
+    // Real-time safe. Selects the reverb setting as selectReverb() does, then runs the chain.
     void process (juce::AudioBuffer<float>& buffer, bool useReverb, int reverbType, bool limiterEnabled) noexcept;
 
     // For a playback restart: the limiter forgets its history and delayed audio.

@@ -27,7 +27,7 @@ void ReverbStage::resetUnits() noexcept
 
 void ReverbStage::process (const juce::dsp::AudioBlock<float>& block, bool useReverb, int reverbType) noexcept
 {
-    follow ({ useReverb, reverbType });
+    select (useReverb, reverbType);
 
     // A block larger than prepared would need the copy resized here; the fade ends instead.
     if (fadeRemaining > 0 && ! fits (block))
@@ -39,8 +39,9 @@ void ReverbStage::process (const juce::dsp::AudioBlock<float>& block, bool useRe
         run (current, block);
 }
 
-void ReverbStage::follow (Setting newSetting) noexcept
+void ReverbStage::select (bool useReverb, int reverbType) noexcept
 {
+    const Setting newSetting { useReverb, reverbType };
     if (! hasSetting)
     {
         current = newSetting;
@@ -99,20 +100,26 @@ void ReverbStage::crossfade (const juce::dsp::AudioBlock<float>& block) noexcept
     run (previous, previousPath);
     run (current, block);
 
-    // Sample j of the fade (1 .. fadeLength) takes j / fadeLength of the new path, so the last
-    // one is the new path alone and no step is left for the first sample after the fade.
+    // As with the framework's gain ramps, the gains step evenly within each block: the new
+    // path's from its share at the block's first fade sample towards its share at the last,
+    // the old path's along the complement. Each block restarts the ramp at its own position.
     const auto fadeSamples = std::min ((int) samples, fadeRemaining);
-    const auto firstStep = fadeLength - fadeRemaining + 1;
+    const auto startGain = (float) (fadeLength - fadeRemaining + 1) / (float) fadeLength;
+    const auto endGain = (float) (fadeLength - fadeRemaining + fadeSamples) / (float) fadeLength;
+    const auto step = fadeSamples > 0 ? (endGain - startGain) / (float) fadeSamples : 0.0f;
 
     for (size_t c = 0; c < channels; ++c)
     {
         auto* out = block.getChannelPointer (c);
         const auto* old = previousPath.getChannelPointer (c);
+        auto newGain = startGain;
+        auto oldGain = 1.0f - startGain;
 
         for (auto i = 0; i < fadeSamples; ++i)
         {
-            const auto newGain = (float) (firstStep + i) / (float) fadeLength;
-            out[i] = newGain * out[i] + (1.0f - newGain) * old[i];
+            out[i] = newGain * out[i] + oldGain * old[i];
+            newGain += step;
+            oldGain -= step;
         }
     }
 

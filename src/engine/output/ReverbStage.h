@@ -23,7 +23,11 @@ public:
     void resetUnits() noexcept;
 
     // The first call takes the reverb setting as it finds it; every later change of setting
-    // starts a fade from the setting before it.
+    // (useReverb, or reverbType while the reverb stays on) starts a fade from the setting
+    // before it and resets the newly selected room.
+    void select (bool useReverb, int reverbType) noexcept;
+
+    // Selects the setting as above, then runs the block through it.
     void process (const juce::dsp::AudioBlock<float>& block, bool useReverb, int reverbType) noexcept;
 
 private:
@@ -33,7 +37,6 @@ private:
         int reverbType = serialType;
     };
 
-    void follow (Setting newSetting) noexcept;
     void run (Setting setting, const juce::dsp::AudioBlock<float>& block) noexcept;
     ReverbUnit& unitFor (int reverbType) noexcept;
     bool fits (const juce::dsp::AudioBlock<float>& block) const noexcept;
