@@ -13,7 +13,7 @@ packages=(
   lv2-dev lilv-utils
   libfftw3-dev librubberband-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth sox espeak-ng
+  xvfb xauth openbox x11-utils sox espeak-ng
   python3-fonttools librsvg2-bin
 )
 

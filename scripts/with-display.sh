@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs a command on a private virtual display with a light window manager.
+#   scripts/with-display.sh [--screen WxH] command [args…]
+# The framework's windows need a window manager on X11 (without one, creating a window fails),
+# so openbox runs beside the server until the command ends. Both are stopped by their PIDs.
+set -euo pipefail
+
+screen=1280x1024
+if [ "${1:-}" = "--screen" ]; then
+  screen=$2
+  shift 2
+fi
+[ $# -gt 0 ] || { echo "usage: $0 [--screen WxH] command [args…]" >&2; exit 2; }
+
+# Pick a display number that no other server holds.
+display=""
+for n in $(seq 90 190); do
+  if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
+    display=$n
+    break
+  fi
+done
+[ -n "$display" ] || { echo "with-display: no free display number" >&2; exit 1; }
+
+Xvfb ":${display}" -screen 0 "${screen}x24" -noreset -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+wm_pid=""
+cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT INT TERM
+
+export DISPLAY=":${display}"
+for _ in $(seq 1 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.05
+done
+xdpyinfo >/dev/null 2>&1 || { echo "with-display: Xvfb did not start on :${display}" >&2; exit 1; }
+
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+# The window manager is ready once it has announced itself on the root window.
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
+  || { echo "with-display: the window manager did not start" >&2; exit 1; }
+
+set +e
+"$@"
+status=$?
+set -e
+exit $status
