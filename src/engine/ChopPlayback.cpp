@@ -1,7 +1,7 @@
 #include "engine/ChopPlayback.h"
 
 #include "engine/ContinuousPlayback.h"
-#include "sections/ChopOptions.h"
+#include "model/ChopOptions.h"
 
 #include <algorithm>
 #include <cmath>

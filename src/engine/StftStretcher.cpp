@@ -98,8 +98,21 @@ int32_t StftStretcher::blockSamples() const
     return stretcher.blockSamples();
 }
 
+namespace
+{
+    // Half the block delays the input side, the other half the output side, which the ratio stretches.
+    int32_t latencyOf (int32_t block, float ratio) noexcept
+    {
+        return (block - block / 2) + static_cast<int32_t> (static_cast<float> (block / 2) * ratio);
+    }
+}
+
 int32_t StftStretcher::latencySamples() const
 {
-    const int w = blockSamples();
-    return (w - w / 2) + static_cast<int32_t> (static_cast<float> (w / 2) * ratio);
+    return latencyOf (blockSamples(), ratio);
+}
+
+int32_t StftStretcher::latencyAt (float rate, float ratio) noexcept
+{
+    return latencyOf (spectral::SpectralStretch::defaultBlockSamples (rate), ratio);
 }

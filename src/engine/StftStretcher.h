@@ -17,6 +17,9 @@ public:
     void process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) override;
     void reset() override;
     int32_t latencySamples() const override;
+
+    // The latency a stretcher prepared for the sample rate has at the ratio, without building one.
+    static int32_t latencyAt (float sampleRate, float ratio) noexcept;
     int32_t blockSamples() const override;
 
     const spectral::SpectralStretch& library() const noexcept { return stretcher; }

@@ -1,5 +1,4 @@
 #include "engine/RealtimeManager.h"
-#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +44,15 @@ TEST_P (RealtimeManagerSpectral, SineComesOutAtThePitchOfTheMode)
     const auto& spectral = GetParam();
     constexpr double sampleRate = 44100.0;
     constexpr int blockSize = 512;
-    PluginProcessor processor;
-    RealtimeManager engine (processor);
-    processor.playbackMode.store (spectral.mode);
-    processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (spectral.speed));
-    processor.stretchParameter->setValueNotifyingHost (processor.stretchParameter->convertTo0to1 (spectral.stretch));
-    processor.sampleRate.store (static_cast<float> (sampleRate));
-    processor.numChannels.store (2);
-    processor.maxBlockSize.store (blockSize);
-    engine.prepare();
+    EngineSettings settings;
+    settings.model.playbackMode = spectral.mode;
+    settings.speed = spectral.speed;
+    settings.stretch = spectral.stretch;
+    settings.sampleRate = static_cast<float> (sampleRate);
+    settings.numChannels = 2;
+    settings.maxBlockSize = blockSize;
+    RealtimeManager engine;
+    engine.prepare (settings);
 
     const int total = static_cast<int> (3 * sampleRate) / blockSize * blockSize;
     juce::AudioBuffer<float> signal (2, total);
@@ -64,7 +63,7 @@ TEST_P (RealtimeManagerSpectral, SineComesOutAtThePitchOfTheMode)
     for (int start = 0; start < total; start += blockSize)
     {
         juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, blockSize);
-        engine.update();
+        engine.update (settings);
         engine.process (block);
     }
     EXPECT_NEAR (measuredFrequency (signal, total / 2, sampleRate), spectral.expectedHz, spectral.expectedHz * 0.01);
@@ -75,3 +74,41 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (SpectralCase { "SlowestSpeedHalvesThePitch", PlaybackMode::simple, -12.0f, 1.0f, 220.0 },
                        SpectralCase { "StretchKeepsThePitch", PlaybackMode::stretch, 0.0f, 0.75f, 440.0 }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// The latency the processor reports before any audio has run is computed from the settings
+// alone; it must be what the built engine then has.
+TEST (RealtimeManagerLatency, ComputedFromTheSettingsAsTheBuiltEngineHasIt)
+{
+    struct Case
+    {
+        float sampleRate, speed, stretch;
+        int32_t mode;
+        bool limiterOff;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        { 44100.0f, -12.0f, 1.0f, PlaybackMode::simple, false, 8158 },
+        { 44100.0f, -12.0f, 1.0f, PlaybackMode::chop, true, 7938 },
+        { 44100.0f, 0.0f, 0.5f, PlaybackMode::stretch, false, 8158 },
+        { 44100.0f, 0.0f, 1.0f, PlaybackMode::simple, false, 5512 },
+        { 48000.0f, -5.0f, 0.75f, PlaybackMode::stretch, false, -1 },
+        { 96000.0f, -7.0f, 1.0f, 3, false, -1 }, // an unknown mode plays as simple
+        { 0.0f, -12.0f, 1.0f, PlaybackMode::simple, false, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        EngineSettings settings;
+        settings.sampleRate = c.sampleRate;
+        settings.numChannels = 2;
+        settings.maxBlockSize = 512;
+        settings.speed = c.speed;
+        settings.stretch = c.stretch;
+        settings.model.playbackMode = c.mode;
+        settings.model.disableLimiter = c.limiterOff;
+        RealtimeManager engine;
+        engine.prepare (settings);
+        EXPECT_EQ (RealtimeManager::latencyFor (settings), engine.readouts().latency()) << c.sampleRate << " " << c.speed << " " << c.stretch;
+        if (c.expected >= 0)
+            EXPECT_EQ (RealtimeManager::latencyFor (settings), c.expected) << c.sampleRate << " " << c.speed << " " << c.stretch;
+    }
+}

@@ -226,7 +226,7 @@ TEST (RenderDemonstration, ForwardReturnsToLiveThroughATwentyMillisecondFadeWith
 
     demo.processor.forwardRequested.store (true);
     const auto jump = demo.session.run (sine (hz, 0.5f, 512, behind));
-    EXPECT_EQ (demo.processor.realtimeManager->forwardFadeRemaining.load(), samplesIn (0.02) - 512) << "the fade goes on";
+    EXPECT_EQ (demo.processor.realtimeManager->readouts().forwardFadeRemaining.load(), samplesIn (0.02) - 512) << "the fade goes on";
     const auto after = demo.session.run (sine (hz, 0.5f, samplesIn (0.1), behind + 512));
     EXPECT_NEAR (after.secondsBehindLive, (512 + samplesIn (0.1)) / rate / 2.0, 0.005) << "only the lag built up since the jump";
 

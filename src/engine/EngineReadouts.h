@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// What the engine publishes for other threads: the processor (lag, latency), the editor's
+// timer and the diagnostics report read these; only the engine's update() and process() write
+// them, each with one atomic exchange. Nothing else of the engine is touched from other threads.
+struct EngineReadouts
+{
+    std::atomic<bool> isNotBuilt { true };
+
+    // The settings of the last update, made safe
+    std::atomic<float> speedSemitones { 0.0f };
+    std::atomic<float> pitchSemitones { 0.0f };
+    std::atomic<float> stretchFactor { 1.0f };
+    std::atomic<float> sampleRate { 0.0f };
+    std::atomic<int32_t> numChannels { 0 };
+    std::atomic<int32_t> maxBlockSize { 0 }; // the prepared size: longer host blocks go in pieces
+    std::atomic<float> originalTempo { 0.0f };
+    std::atomic<bool> UseReverb { false };
+    std::atomic<int32_t> ReverbType { 1 };
+    std::atomic<bool> isSpinningDown { false };
+    std::atomic<int32_t> activeSpindownEngine { 1 };
+    std::atomic<int32_t> playbackMode { 1 };
+    std::atomic<bool> isReversed { false };
+    std::atomic<int32_t> chopLengthId { 5 };
+    std::atomic<float> chopSmoothMs { 6.0f };
+    std::atomic<bool> disableGainReduction { false };
+    std::atomic<bool> disableLimiter { false };
+
+    std::atomic<float> ratio { 0.0f };     // output samples per input sample
+    std::atomic<float> semitones { 0.0f }; // pitch shift handed to the stretcher
+    std::atomic<int32_t> baseLatency { 0 };
+    std::atomic<int32_t> limiterLatency { 0 };
+
+    // Playback
+    std::atomic<float> secondsBehindLive { 0.0f };
+    std::atomic<int32_t> segmentCountCopy { 0 };
+    std::atomic<int32_t> forwardFadeRemaining { 0 };
+
+    // The chop quantities of the last update and the re-anchors waiting after the last block
+    std::atomic<int32_t> chopReanchorDelay { 0 };
+    std::atomic<int32_t> chopReanchorKeep { 0 };
+    std::atomic<int32_t> chopContentLag { 0 };
+    std::atomic<int32_t> pendingReanchorCount { 0 };
+
+    // The latency of the built engine: 0 while not built, else the stretcher's latency plus the
+    // limiter's look-ahead while the limiter runs.
+    int32_t latency() const noexcept
+    {
+        if (isNotBuilt.load())
+            return 0;
+        return baseLatency.load() + (disableLimiter.load() ? 0 : limiterLatency.load());
+    }
+};
