@@ -1,5 +1,6 @@
 #include "engine/ChopPlayback.h"
 
+#include "engine/EngineLimits.h"
 #include "engine/ContinuousPlayback.h"
 #include "model/ChopOptions.h"
 
@@ -21,7 +22,7 @@ namespace
 void ChopPlayback::prepare (int numChannels, float newSampleRate)
 {
     sampleRate = newSampleRate;
-    preparedChannels = std::clamp (numChannels, 0, maxChannels);
+    preparedChannels = std::clamp (numChannels, 0, EngineLimits::maxChannels); // further channels keep their input
     fadeRoom = static_cast<int32_t> (std::ceil (fadeRoomSeconds * sampleRate)) + 8;
     seamFade.prepare (preparedChannels, fadeRoom);
     reset();

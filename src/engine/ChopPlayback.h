@@ -25,8 +25,6 @@ class TimeStretchUnit;
 class ChopPlayback
 {
 public:
-    static constexpr int maxChannels = 16; // the stretcher's limit; further channels keep their input
-
     // What every engine update hands over.
     struct Settings
     {

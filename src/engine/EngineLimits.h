@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/stretch/SpectralStretch.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -7,7 +9,7 @@
 namespace EngineLimits
 {
 // The most channels the stretcher (and so every unit after it) processes.
-inline constexpr int32_t maxChannels = 16;
+inline constexpr int32_t maxChannels = spectral::SpectralStretch::maxChannels;
 
 // The slowest playback, in output samples per input sample: what speed -12 gives, and what the
 // backlog and the block buffers are sized for.
@@ -15,6 +17,11 @@ inline constexpr float slowestRatio = 2.0f;
 
 // The tempo a unit assumes when it has none it can use.
 inline constexpr float fallbackTempo = 120.0f;
+
+// A positive finite value, or the fallback.
+inline float positiveOr (float value, float fallback) noexcept { return value > 0.0f && std::isfinite (value) ? value : fallback; }
+
+inline float usableTempo (float bpm) noexcept { return positiveOr (bpm, fallbackTempo); }
 
 inline float finiteOr (float value, float fallback) noexcept { return std::isfinite (value) ? value : fallback; }
 

@@ -1,13 +1,13 @@
 #include "engine/StftStretcher.h"
 
+#include "engine/EngineLimits.h"
+
 #include <array>
 #include <cmath>
 
 namespace
 {
-    constexpr int maxChannels = spectral::SpectralStretch::maxChannels;
-
-    bool differs (float a, float b) noexcept { return ! (a == b); }
+    constexpr int maxChannels = EngineLimits::maxChannels;
 } // namespace
 
 StftStretcher::StftStretcher (std::uint32_t seed)
@@ -25,7 +25,7 @@ void StftStretcher::prepare (int32_t newChannels, float newSampleRate)
     if (! std::isfinite (newSampleRate) || ! spectral::SpectralStretch::isUsableShape (newChannels, block, interval))
         return;
 
-    const bool rateChanged = differs (newSampleRate, sampleRate);
+    const bool rateChanged = EngineLimits::differs (newSampleRate, sampleRate);
     const bool channelsChanged = newChannels != channels;
     channels = newChannels;
     sampleRate = newSampleRate;
@@ -39,11 +39,11 @@ void StftStretcher::prepare (int32_t newChannels, float newSampleRate)
 
 void StftStretcher::setPitchAndRatio (float newSemitones, float newRatio)
 {
-    if (differs (newRatio, ratio))
+    if (EngineLimits::differs (newRatio, ratio))
         outputRemainder = 0.0;
     ratio = newRatio;
 
-    if (differs (newSemitones, semitones))
+    if (EngineLimits::differs (newSemitones, semitones))
     {
         semitones = newSemitones;
         applyTranspose();
