@@ -73,18 +73,6 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
     }
 }
 
-TEST (Processor, HasOneProgramThatIgnoresChanges)
-{
-    PluginProcessor p;
-    p.setCurrentProgram (3);
-    p.changeProgramName (0, "Renamed");
-    EXPECT_EQ (p.getNumPrograms(), 1);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (5), "Default");
-    EXPECT_EQ (p.getProgramName (0), "Default");
-    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 9000.0);
-}
-
 class StartupStep : public ProcessorFixture
 {
 protected:

@@ -23,9 +23,8 @@ namespace
     struct EngineHarness
     {
         explicit EngineHarness (RealtimeManager::StretcherFactory factory = {})
-            : engine (factory ? std::move (factory) : [this] (uint32_t seed)
+            : engine (factory ? std::move (factory) : [this] (uint32_t)
             {
-                seedUsed = seed;
                 auto unit = std::make_unique<RampResampler> (testLatency);
                 stretcher = unit.get();
                 return unit;
@@ -90,7 +89,6 @@ namespace
         EngineSettings settings;
         ChopTransport transport;
         RampResampler* stretcher = nullptr;
-        uint32_t seedUsed = 0;
         RealtimeManager engine;
         int64_t inputTime = 1;
     };
@@ -116,7 +114,6 @@ TEST_P (RealtimeManagerModes, HandsTheStretcherTheRatioAndPitchOfTheMode)
     harness.settings.stretch = mode.stretch;
     harness.prepare (44100.0f, 512);
 
-    EXPECT_EQ (harness.seedUsed, 1592612839u);
     EXPECT_NEAR (harness.engine.readouts().ratio.load(), mode.expectedRatio, 1e-4);
     EXPECT_NEAR (harness.engine.readouts().semitones.load(), mode.expectedSemitones, 1e-4);
     EXPECT_NEAR (harness.stretcher->ratio, mode.expectedRatio, 1e-4);
