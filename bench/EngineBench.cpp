@@ -120,7 +120,7 @@ void stretcherAlone (benchmark::State& state, const Setting& setting)
     const PreparedProcessor configured (setting);
     const auto& engine = *configured.processor.realtimeManager;
     StftStretcher stretcher (RealtimeManager::stretcherSeed);
-    stretcher.prepare (channels, static_cast<float> (sampleRate));
+    stretcher.prepare (sampleRate, channels);
     stretcher.setPitchAndRatio (engine.readouts().semitones.load(), engine.readouts().ratio.load());
     juce::AudioBuffer<float> block (channels, blockSize), output (channels, 2 * blockSize + 1);
 

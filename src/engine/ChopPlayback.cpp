@@ -19,9 +19,9 @@ namespace
     }
 }
 
-void ChopPlayback::prepare (int numChannels, float newSampleRate)
+void ChopPlayback::prepare (double newSampleRate, int numChannels)
 {
-    sampleRate = newSampleRate;
+    sampleRate = static_cast<float> (newSampleRate);
     preparedChannels = std::clamp (numChannels, 0, EngineLimits::maxChannels); // further channels keep their input
     fadeRoom = static_cast<int32_t> (std::ceil (fadeRoomSeconds * sampleRate)) + 8;
     seamFade.prepare (preparedChannels, fadeRoom);

@@ -34,7 +34,7 @@ public:
     };
 
     // Sizes the crossfade room (40 ms) for the format and resets the chop state.
-    void prepare (int numChannels, float sampleRate);
+    void prepare (double sampleRate, int numChannels);
 
     void configure (const Settings& settings) noexcept;
 

@@ -20,8 +20,9 @@ ContinuousPlayback::ContinuousPlayback (int backlogChunkSamples)
 {
 }
 
-bool ContinuousPlayback::prepare (int numChannels, float sampleRate, int maxBlockSize, BacklogLimits limits)
+bool ContinuousPlayback::prepare (double rate, int numChannels, int maxBlockSize, BacklogLimits limits)
 {
+    const auto sampleRate = static_cast<float> (rate);
     stretched.setSize (numChannels, stretchedCapacity (maxBlockSize));
 
     fadeLength = std::max (1, static_cast<int> (std::nearbyint (forwardFadeSeconds * sampleRate)));

@@ -233,24 +233,24 @@ void RealtimeManager::build (const EngineSettings& in, PitchAndRatio pitchAndRat
 
     if (stretcher == nullptr)
         stretcher = makeStretcher (stretcherSeed);
-    stretcher->prepare (preparedChannels, preparedSampleRate);
+    stretcher->prepare (preparedSampleRate, preparedChannels);
     stretcher->setPitchAndRatio (pitchAndRatio.semitones, pitchAndRatio.ratio);
 
     // A history that cannot be allocated leaves the varispeed engine passing its blocks.
-    varispeedSpindown.configure (preparedChannels, preparedBlockSize, preparedSampleRate, in.model.originalTempo);
+    varispeedSpindown.configure (preparedSampleRate, preparedChannels, preparedBlockSize, in.model.originalTempo);
     varispeedSpindown.setLengthBars (spindownBars);
     // A spin under way when the engine builds starts afresh in the new format.
     if (in.spinning && published.activeSpindownEngine.load() == SpindownEngineKind::varispeed)
         varispeedSpindown.start();
     // Configuring ends in a reset, so a spin under way starts afresh here too. A format the
     // unit cannot use leaves it passing its blocks.
-    stftSpindown.configure (preparedChannels, preparedSampleRate, in.model.originalTempo, pitchAndRatio.ratio, preparedBlockSize);
+    stftSpindown.configure (preparedSampleRate, preparedChannels, preparedBlockSize, in.model.originalTempo, pitchAndRatio.ratio);
     stftSpindown.setLengthBars (spindownBars);
 
     // A backlog whose memory cannot be reserved has no room: playback then passes the input.
-    continuousPlayback.prepare (preparedChannels, preparedSampleRate, preparedBlockSize, backlogLimitsFor (preparedSampleRate));
+    continuousPlayback.prepare (preparedSampleRate, preparedChannels, preparedBlockSize, backlogLimitsFor (preparedSampleRate));
     outputChain.prepare (preparedSampleRate, preparedChannels, preparedBlockSize);
-    chopPlayback.prepare (preparedChannels, preparedSampleRate);
+    chopPlayback.prepare (preparedSampleRate, preparedChannels);
     // A rebuild in the same format prepares nothing anew, yet it restarts playback: the limiter
     // must not release audio it delayed before.
     outputChain.resetLimiter();

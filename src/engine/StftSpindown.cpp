@@ -30,8 +30,9 @@ StftSpindown::StftSpindown (const StretcherFactory& makeStretcher)
 {
 }
 
-bool StftSpindown::configure (int32_t numChannels, float newSampleRate, float newTempo, float newRatio, int32_t newBlockSize)
+bool StftSpindown::configure (double newRate, int32_t numChannels, int32_t newBlockSize, float newTempo, float newRatio)
 {
+    const auto newSampleRate = static_cast<float> (newRate);
     const bool formatChanged = numChannels != channels || EngineLimits::differs (newSampleRate, sampleRate);
     channels = numChannels;
     sampleRate = newSampleRate;
@@ -42,7 +43,7 @@ bool StftSpindown::configure (int32_t numChannels, float newSampleRate, float ne
     prepared = channels >= 1 && channels <= EngineLimits::maxChannels && sampleRate > 0.0f && std::isfinite (sampleRate);
     if (prepared)
     {
-        stretcher->prepare (channels, sampleRate);
+        stretcher->prepare (sampleRate, channels);
         stretcher->setPitchAndRatio (0.0f, 1.0f);
         // A queue whose memory could not be reserved earlier is tried again.
         if (formatChanged || outputFifo.maxCapacity() == 0)

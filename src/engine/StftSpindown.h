@@ -43,7 +43,7 @@ public:
     // that is not positive counts as 120 BPM, a ratio that is not positive as 1. Returns false
     // when the format is unusable (no channels, more than 16, no sample rate) or the queue's
     // memory cannot be reserved; the unit then leaves every block as it is.
-    bool configure (int32_t numChannels, float newSampleRate, float newTempo, float newRatio, int32_t newBlockSize);
+    bool configure (double sampleRate, int32_t numChannels, int32_t blockSize, float tempo, float ratio);
 
     // Grows the buffers for longer blocks; smaller sizes keep what is there.
     void growBlockSize (int32_t newBlockSize);

@@ -17,8 +17,9 @@ StftStretcher::StftStretcher (std::uint32_t seed)
     applyTranspose();
 }
 
-void StftStretcher::prepare (int32_t newChannels, float newSampleRate)
+void StftStretcher::prepare (double rate, int32_t newChannels)
 {
+    const auto newSampleRate = static_cast<float> (rate);
     // A rate the stretcher cannot be shaped for (not finite, or too low) keeps what is running.
     const auto block = spectral::SpectralStretch::defaultBlockSamples (newSampleRate);
     const auto interval = spectral::SpectralStretch::defaultIntervalSamples (newSampleRate);

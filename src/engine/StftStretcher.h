@@ -12,7 +12,7 @@ class StftStretcher final : public TimeStretchUnit
 public:
     explicit StftStretcher (std::uint32_t seed);
 
-    void prepare (int32_t channels, float sampleRate) override;
+    void prepare (double sampleRate, int32_t channels) override;
     void setPitchAndRatio (float semitones, float ratio) override;
     void process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) override;
     void reset() override;

@@ -106,9 +106,9 @@ float SpindownHistory::interpolate (int channel, const Taps& taps) const noexcep
     return ((a * f + b) * f + c) * f + y0;
 }
 
-bool VarispeedSpindown::configure (int numChannels, int maxBlockSize, float newSampleRate, float newTempo)
+bool VarispeedSpindown::configure (double newSampleRate, int numChannels, int maxBlockSize, float newTempo)
 {
-    sampleRate = newSampleRate;
+    sampleRate = static_cast<float> (newSampleRate);
     tempo = EngineLimits::usableTempo (newTempo);
     blockSize = std::max (1, maxBlockSize);
 

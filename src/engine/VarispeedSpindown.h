@@ -76,7 +76,7 @@ public:
     // length at the slowest tempo) plus two blocks, and returns to Idle with the rate at 1.
     // Returns false when the history cannot be allocated; the unit then leaves every block
     // untouched.
-    bool configure (int numChannels, int maxBlockSize, float newSampleRate, float newTempo);
+    bool configure (double sampleRate, int numChannels, int maxBlockSize, float tempo);
 
     void setLengthBars (float newBars) noexcept;
     void setTempo (float newTempo) noexcept;

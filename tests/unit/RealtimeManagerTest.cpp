@@ -243,7 +243,7 @@ TEST (RealtimeManager, ReverbSwitchedOnBeforeTheFirstBlockFadesIn)
         harness.run (block);
 
         SerialReverbUnit reference;
-        reference.prepare (blockSize, 2, 44100.0);
+        reference.prepare (44100.0, 2, blockSize);
         juce::AudioBuffer<float> wet (dry);
         reference.process (juce::dsp::AudioBlock<float> (wet));
 
