@@ -101,7 +101,7 @@ void PluginProcessor::timerCallback()
 
 int PluginProcessor::reportedLatency() const noexcept
 {
-    return isPrepared.load() ? RealtimeManager::latencyFor (engineSettings()) : 0;
+    return isFirstPrepare.load() ? 0 : RealtimeManager::latencyFor (engineSettings());
 }
 
 EngineSettings PluginProcessor::engineSettings() const noexcept
@@ -130,9 +130,8 @@ void PluginProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     transportSnapshot.setBarCountOffset (wrapperType == wrapperType_AAX ? -1.0 : 0.0);
     fadeState->prepare (newSampleRate);
     transportSnapshot.update (readHostPosition(), 0);
-    isPrepared.store (true);
+    isFirstPrepare.store (false);
     latencyReporter.reportIfOnMessageThread();
-    isFirstPrepare = false;
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> PluginProcessor::readHostPosition() const

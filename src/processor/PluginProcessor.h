@@ -104,8 +104,8 @@ private:
     bool postToMessageThread (std::function<void (PluginProcessor&)> action);
     void applyDeferredRestore();
 
-    bool isFirstPrepare = true;
-    std::atomic<bool> isPrepared { false };
+    // Until the host has prepared, no latency is known (and none is reported).
+    std::atomic<bool> isFirstPrepare { true };
     std::atomic<bool> previousIsPlaying { false };
 
     std::shared_ptr<DeferredRestoreLink> deferredRestoreLink;
