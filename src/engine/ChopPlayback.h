@@ -3,7 +3,9 @@
 #include "engine/ChopGrid.h"
 #include "engine/ChopReanchorQueue.h"
 #include "engine/ChopTiming.h"
+#include "engine/EngineLimits.h"
 #include "engine/EqualPowerCrossfade.h"
+#include "model/ChopOptions.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -28,8 +30,8 @@ public:
     // What every engine update hands over.
     struct Settings
     {
-        int32_t chopLengthId = 5;
-        float pluginTempo = 120.0f; // the tempo of the windows when the host reports none
+        int32_t chopLengthId = defaultChopLengthId;
+        float pluginTempo = EngineLimits::fallbackTempo; // the tempo of the windows when the host reports none
         ChopTiming timing;
     };
 

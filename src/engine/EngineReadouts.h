@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ModelFields.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -19,13 +21,13 @@ struct EngineReadouts
     std::atomic<int32_t> maxBlockSize { 0 }; // the prepared size: longer host blocks go in pieces
     std::atomic<float> originalTempo { 0.0f };
     std::atomic<bool> UseReverb { false };
-    std::atomic<int32_t> ReverbType { 1 };
+    std::atomic<int32_t> ReverbType { ModelValues{}.ReverbType };
     std::atomic<bool> isSpinningDown { false };
-    std::atomic<int32_t> activeSpindownEngine { 1 };
-    std::atomic<int32_t> playbackMode { 1 };
+    std::atomic<int32_t> activeSpindownEngine { ModelValues{}.spindownEngine };
+    std::atomic<int32_t> playbackMode { ModelValues{}.playbackMode };
     std::atomic<bool> isReversed { false };
-    std::atomic<int32_t> chopLengthId { 5 };
-    std::atomic<float> chopSmoothMs { 6.0f };
+    std::atomic<int32_t> chopLengthId { ModelValues{}.chopLengthId };
+    std::atomic<float> chopSmoothMs { ModelValues{}.chopSmoothMs };
     std::atomic<bool> disableGainReduction { false };
     std::atomic<bool> disableLimiter { false };
 

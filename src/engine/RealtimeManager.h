@@ -104,9 +104,9 @@ private:
     int32_t preparedChannels = 0;
     int32_t preparedBlockSize = 0;
     float preparedSampleRate = 0.0f;
-    int32_t currentMode = 1;
+    int32_t currentMode = ModelValues{}.playbackMode;
     bool currentReversed = false;
-    int32_t currentChopLengthId = 5;
+    int32_t currentChopLengthId = ModelValues{}.chopLengthId;
     float currentTempo = 0.0f;
     bool reduceGain = true;
     float currentRatio = 1.0f;
