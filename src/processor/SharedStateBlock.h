@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
-// The fields through which the host-facing processor, the engine, the editor and the views
-// exchange state without locks. Each field is its own atomic: a reader sees every field whole
+// The fields through which the host-facing processor, the editor and the views exchange state
+// without locks; the processor builds the engine's settings for each block from them. Each field is its own atomic: a reader sees every field whole
 // but may mix old and new values of neighbouring fields. Only the audio thread writes the
 // transport snapshot, the channel and block counts, the host tempo and the lag readout; only
 // the message thread writes the persisted model, the editor's readouts, the flags and the
@@ -69,7 +69,7 @@ struct SharedStateBlock
     std::atomic<bool> transportStarted { false };
     std::atomic<bool> forwardRequested { false };
 
-    // Persisted model
+    // Persisted model, declared in model/ModelFields.h
 #define LOWTIDE_MODEL_ATOMIC(tree, name, type, value, gate, onRestore, onRead) std::atomic<type> name { value };
     LOWTIDE_MODEL_NUMBER_FIELDS (LOWTIDE_MODEL_ATOMIC)
 #undef LOWTIDE_MODEL_ATOMIC
