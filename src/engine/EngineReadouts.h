@@ -19,17 +19,19 @@ struct EngineReadouts
     std::atomic<float> sampleRate { 0.0f };
     std::atomic<int32_t> numChannels { 0 };
     std::atomic<int32_t> maxBlockSize { 0 }; // the prepared size: longer host blocks go in pieces
-    std::atomic<float> originalTempo { 0.0f };
-    std::atomic<bool> UseReverb { false };
-    std::atomic<int32_t> ReverbType { ModelValues{}.ReverbType };
     std::atomic<bool> isSpinningDown { false };
     std::atomic<int32_t> activeSpindownEngine { ModelValues{}.spindownEngine };
-    std::atomic<int32_t> playbackMode { ModelValues{}.playbackMode };
-    std::atomic<bool> isReversed { false };
-    std::atomic<int32_t> chopLengthId { ModelValues{}.chopLengthId };
-    std::atomic<float> chopSmoothMs { ModelValues{}.chopSmoothMs };
-    std::atomic<bool> disableGainReduction { false };
-    std::atomic<bool> disableLimiter { false };
+#define LOWTIDE_MODEL_COPY(tree, name, type, value, gate, onRestore, onRead) std::atomic<type> name { value };
+    LOWTIDE_MODEL_NUMBER_FIELDS (LOWTIDE_MODEL_COPY)
+#undef LOWTIDE_MODEL_COPY
+
+    // Publishes the model fields of the settings.
+    void publishModel (const ModelValues& model) noexcept
+    {
+#define LOWTIDE_PUBLISH_MODEL_FIELD(tree, name, type, value, gate, onRestore, onRead) name.exchange (model.name);
+        LOWTIDE_MODEL_NUMBER_FIELDS (LOWTIDE_PUBLISH_MODEL_FIELD)
+#undef LOWTIDE_PUBLISH_MODEL_FIELD
+    }
 
     std::atomic<float> ratio { 0.0f };     // output samples per input sample
     std::atomic<float> semitones { 0.0f }; // pitch shift handed to the stretcher

@@ -94,16 +94,8 @@ void RealtimeManager::publishCopies (const EngineSettings& in) noexcept
     published.stretchFactor.exchange (in.stretch);
     published.sampleRate.exchange (in.sampleRate);
     published.numChannels.exchange (in.numChannels);
-    published.UseReverb.exchange (in.model.UseReverb);
-    published.ReverbType.exchange (in.model.ReverbType);
-    published.disableGainReduction.exchange (in.model.disableGainReduction);
-    published.disableLimiter.exchange (in.model.disableLimiter);
     published.isSpinningDown.exchange (in.spinning);
-    published.originalTempo.exchange (in.model.originalTempo);
-    published.playbackMode.exchange (in.model.playbackMode);
-    published.isReversed.exchange (in.model.isReversed);
-    published.chopLengthId.exchange (in.model.chopLengthId);
-    published.chopSmoothMs.exchange (in.model.chopSmoothMs);
+    published.publishModel (in.model);
 }
 
 void RealtimeManager::updateEngine (const EngineSettings& in, bool mayResizeBlocks)
