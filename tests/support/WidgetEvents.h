@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Mouse events and pictures for driving widgets without a window: the handlers are called with
+// an event on the main mouse source, the widget as event component.
+namespace widgetEvents
+{
+inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+
+inline juce::MouseEvent at (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers,
+                            int clicks = 1, bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             modifiers,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &component,
+             &component,
+             now,
+             position,
+             now,
+             clicks,
+             dragged };
+}
+
+inline juce::MouseEvent atCentre (juce::Component& component, juce::ModifierKeys modifiers, int clicks = 1)
+{
+    return at (component, component.getLocalBounds().getCentre().toFloat(), modifiers, clicks);
+}
+
+inline juce::Image snapshot (juce::Component& component, float scale = 1.0f)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+}
+
+// Runs the message loop until `done` holds, for at most two seconds.
+template <typename Condition>
+bool pumpUntil (Condition done)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return done();
+}
+} // namespace widgetEvents
