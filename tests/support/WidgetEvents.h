@@ -40,6 +40,23 @@ inline juce::Image snapshot (juce::Component& component, float scale = 1.0f)
     return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
 }
 
+// The smallest rectangle holding every pixel for which `matches` holds; empty when none does.
+template <typename Predicate>
+juce::Rectangle<int> extentOf (const juce::Image& image, Predicate matches)
+{
+    juce::Rectangle<int> extent;
+    bool any = false;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (matches (image.getPixelAt (x, y)))
+            {
+                const juce::Rectangle<int> pixel (x, y, 1, 1);
+                extent = any ? extent.getUnion (pixel) : pixel;
+                any = true;
+            }
+    return extent;
+}
+
 // Runs the message loop until `done` holds, for at most two seconds.
 template <typename Condition>
 bool pumpUntil (Condition done)
