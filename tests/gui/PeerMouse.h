@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "support/WidgetEvents.h"
+#include "support/WidgetTestSupport.h"
 
 // A real window holding the widget under test, driven through its peer as the windowing system
 // would. Where the framework asks the display for the pointer (hover after a click, popup menus)
@@ -18,13 +18,13 @@ public:
         window.setTopLeftPosition (juce::Desktop::getMousePosition() - pointUnderPointer);
         window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         window.setVisible (true);
-        widgetEvents::pumpUntil ([this] { return window.isShowing() && window.getPeer() != nullptr; });
+        widgetTesting::pumpUntil ([this] { return window.isShowing() && window.getPeer() != nullptr; });
 
         // The display announces the pointer inside the new window; that comes first. The report
         // can sit read but undispatched in the client's queue until the display sends something
         // else, so the window is nudged by a pixel now and then to make it speak.
         int polls = 0;
-        widgetEvents::pumpUntil ([this, &polls]
+        widgetTesting::pumpUntil ([this, &polls]
         {
             auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
             if (under != nullptr && (under == &window || window.isParentOf (under)))

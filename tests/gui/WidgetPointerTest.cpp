@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace widgetEvents;
+using namespace widgetTesting;
 
 namespace
 {
@@ -28,14 +28,6 @@ struct Stage
     }
 };
 
-std::unique_ptr<juce::DrawableRectangle> face40x20()
-{
-    auto face = std::make_unique<juce::DrawableRectangle>();
-    face->setRectangle (juce::Rectangle<float> (0.0f, 0.0f, 40.0f, 20.0f));
-    face->setFill (juce::Colours::darkgrey);
-    return face;
-}
-
 struct SvgButtonCase
 {
     const char* name;
@@ -50,7 +42,7 @@ TEST (SvgButtonPointer, ClicksRightClicksAndHoverByState)
     for (const auto& c : { SvgButtonCase { "idle", false, false }, SvgButtonCase { "disabled", true, false },
                            SvgButtonCase { "busy", false, true } })
     {
-        const auto face = face40x20();
+        const auto face = rectangleDrawable (40.0f, 20.0f, juce::Colours::darkgrey);
         SvgButton button ("b", {}, *face, juce::Font (14.0f), juce::Colours::white, 14.0f, 0.0f, 0.0f, 0.0f, false, {});
         juce::StringArray log;
         button.clickCallback = [&log] { log.add ("click"); };

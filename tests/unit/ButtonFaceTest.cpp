@@ -1,6 +1,8 @@
 #include "widgets/ButtonFace.h"
 #include "widgets/SvgButton.h"
 
+#include "support/WidgetTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -17,10 +19,7 @@ const juce::DrawableRectangle& rectangleChild (const juce::Drawable& face, int i
 
 std::unique_ptr<juce::DrawableRectangle> icon20x10()
 {
-    auto icon = std::make_unique<juce::DrawableRectangle>();
-    icon->setRectangle (juce::Rectangle<float> (0.0f, 0.0f, 40.0f, 20.0f));
-    icon->setFill (juce::Colours::white);
-    icon->setStrokeThickness (0.0f);
+    auto icon = widgetTesting::rectangleDrawable (40.0f, 20.0f, juce::Colours::white);
     icon->setTransform (juce::AffineTransform::scale (0.5f)); // 20 x 10 once transformed
     return icon;
 }

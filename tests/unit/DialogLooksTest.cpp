@@ -1,11 +1,11 @@
 #include "widgets/DialogLooks.h"
 
-#include "support/WidgetEvents.h"
+#include "support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
-using widgetEvents::extentOf;
-using widgetEvents::snapshot;
+using widgetTesting::extentOf;
+using widgetTesting::snapshot;
 
 TEST (DialogLook, FontsAndColours)
 {

@@ -1,11 +1,11 @@
 #include "widgets/SliderLooks.h"
 #include "widgets/WrenSlider.h"
 
-#include "support/WidgetEvents.h"
+#include "support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
-using widgetEvents::snapshot;
+using widgetTesting::snapshot;
 
 namespace
 {

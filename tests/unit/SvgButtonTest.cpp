@@ -1,22 +1,13 @@
 #include "widgets/SvgButton.h"
 
-#include "support/WidgetEvents.h"
+#include "support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
-using namespace widgetEvents;
+using namespace widgetTesting;
 
 namespace
 {
-std::unique_ptr<juce::DrawableRectangle> rectangleDrawable (float width, float height, juce::Colour fill = juce::Colours::transparentBlack)
-{
-    auto rectangle = std::make_unique<juce::DrawableRectangle>();
-    rectangle->setRectangle (juce::Rectangle<float> (0.0f, 0.0f, width, height));
-    rectangle->setFill (fill);
-    rectangle->setStrokeThickness (0.0f);
-    return rectangle;
-}
-
 std::unique_ptr<SvgButton> makeButton (const juce::Drawable& face, float padding = 3.0f, juce::String label = {},
                                        std::function<void()> onClick = {})
 {

@@ -1,23 +1,15 @@
 #include "widgets/WrenDrawableButton.h"
 
-#include "support/WidgetEvents.h"
+#include "support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
-using widgetEvents::extentOf;
-using widgetEvents::snapshot;
+using widgetTesting::extentOf;
+using widgetTesting::rectangleDrawable;
+using widgetTesting::snapshot;
 
 namespace
 {
-std::unique_ptr<juce::Drawable> whiteIcon (float width, float height)
-{
-    auto icon = std::make_unique<juce::DrawableRectangle>();
-    icon->setRectangle (juce::Rectangle<float> (0.0f, 0.0f, width, height));
-    icon->setFill (juce::Colours::white);
-    icon->setStrokeThickness (0.0f);
-    return icon;
-}
-
 std::unique_ptr<WrenDrawableButton> makeButton (juce::String caption = {}, juce::String label = {},
                                                 std::unique_ptr<juce::Drawable> icon = {}, float iconTop = 0.0f)
 {
@@ -89,7 +81,7 @@ TEST (WrenDrawableButton, IconIsCentredAtItsTopAndGreyWhenDisabled)
 
     for (const auto& c : { Case { 20.0f, { 13, 4, 20, 12 } }, Case { 21.0f, { 12, 4, 21, 12 } } })
     {
-        const auto button = makeButton ({}, "label never drawn", whiteIcon (c.width, 12.0f), 4.0f);
+        const auto button = makeButton ({}, "label never drawn", rectangleDrawable (c.width, 12.0f, juce::Colours::white), 4.0f);
         const auto image = snapshot (*button);
         EXPECT_EQ (extentOf (image, isLight), c.area) << c.width;
         EXPECT_EQ (image.getPixelAt (c.area.getCentreX(), 8), juce::Colours::white);

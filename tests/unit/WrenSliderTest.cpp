@@ -1,10 +1,10 @@
 #include "widgets/WrenSlider.h"
 
-#include "support/WidgetEvents.h"
+#include "support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
-using namespace widgetEvents;
+using namespace widgetTesting;
 
 namespace
 {

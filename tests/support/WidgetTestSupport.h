@@ -2,10 +2,21 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Mouse events and pictures for driving widgets without a window: the handlers are called with
-// an event on the main mouse source, the widget as event component.
-namespace widgetEvents
+// Driving and inspecting widgets without a window: the handlers are called with an event on the
+// main mouse source, the widget as event component; pictures come from component snapshots.
+namespace widgetTesting
 {
+// A plain rectangle drawable, the simplest face or icon.
+inline std::unique_ptr<juce::DrawableRectangle> rectangleDrawable (float width, float height,
+                                                                   juce::Colour fill = juce::Colours::transparentBlack)
+{
+    auto rectangle = std::make_unique<juce::DrawableRectangle>();
+    rectangle->setRectangle (juce::Rectangle<float> (0.0f, 0.0f, width, height));
+    rectangle->setFill (fill);
+    rectangle->setStrokeThickness (0.0f);
+    return rectangle;
+}
+
 inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
 inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
 
@@ -66,4 +77,4 @@ bool pumpUntil (Condition done)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     return done();
 }
-} // namespace widgetEvents
+} // namespace widgetTesting
