@@ -62,6 +62,7 @@ TEST (SvgButtonPointer, ClicksRightClicksAndHoverByState)
         mouse.release (inside);
         mouse.press (inside, right);
         mouse.moveTo (inside.translated (2.0f, 0.0f), right);
+        EXPECT_FALSE (button.isDown()) << c.name << ": a right drag must not arm a click";
         mouse.release (inside.translated (2.0f, 0.0f));
         mouse.moveTo ({ 200.0f, 60.0f });
         PeerMouse::settle();
