@@ -73,6 +73,10 @@ TEST (SvgButtonPainting, HighQualityStretchesTheFaceOverThePaddedSizeFromTheTopL
     EXPECT_EQ (image.getPixelAt (101, 10), juce::Colour (0xFF00FF00));
     EXPECT_EQ (image.getPixelAt (50, 22).getAlpha(), 0);
 
+    const auto larger = snapshot (*button, 1.5f);
+    EXPECT_EQ (larger.getPixelAt (151, 15), juce::Colour (0xFF00FF00));
+    EXPECT_EQ (larger.getPixelAt (75, 33).getAlpha(), 0);
+
     button->highQuality = false;
     EXPECT_EQ (snapshot (*button).getPixelAt (101, 10).getAlpha(), 0);
     EXPECT_EQ (snapshot (*button).getPixelAt (50, 10), juce::Colour (0xFF00FF00));
