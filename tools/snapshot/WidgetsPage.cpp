@@ -81,7 +81,7 @@ private:
 
     void heading (const juce::String& text, int top)
     {
-        captions.push_back ({ text.toUpperCase(), { 10, top, getParentWidth() > 0 ? getParentWidth() : 900, captionHeight } });
+        captions.push_back ({ text.toUpperCase(), { 10, top, 4 * cellWidth, captionHeight } });
     }
 
     void addIconButtons (const juce::Font& font)
