@@ -1,4 +1,5 @@
 #include "platform/Launcher.h"
+#include "support/MessageLoop.h"
 #include "unit/ServicesTestSupport.h"
 
 #include <juce_events/juce_events.h>
@@ -29,15 +30,6 @@ for fd in $fds; do
 done
 : > "$record/done"
 )script";
-
-template <typename Condition>
-bool dispatchMessagesUntil (Condition condition, int limitMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (limitMs);
-    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    return condition();
-}
 
 // Children of this process, running or ended but never waited for.
 int countChildren()
@@ -83,7 +75,7 @@ protected:
     juce::File onlyCall()
     {
         EXPECT_TRUE (dispatchMessagesUntil ([this] { return finishedCalls().size() == 1; }));
-        EXPECT_TRUE (dispatchMessagesUntil ([] { return countChildren() == 0; })) << "the opener was never reaped";
+        EXPECT_TRUE (dispatchMessagesUntil ([] { return countChildren() == 0; }, 5000)) << "the opener was never reaped";
         const auto calls = finishedCalls();
         EXPECT_EQ (callsFolder().findChildFiles (juce::File::findDirectories, false).size(), 1) << "one opener, started once";
         return calls.isEmpty() ? juce::File() : calls.getFirst();
