@@ -332,6 +332,21 @@ TEST_F (AdManagerTest, TheAdRequestPostsProductThenInstanceAndIsSentOnce)
                "product_id=" + HiddenText::productId().toStdString() + "&instance_id=" + environment.instanceId().toStdString());
 }
 
+TEST_F (AdManagerTest, AsShippedAndOfflineTheRequestEndsWithoutAnAd)
+{
+    int readyCalls = 0;
+    AdManager manager; // the production service, whose reserved name never resolves
+    manager.onAdReady = [&readyCalls] { ++readyCalls; };
+    manager.fetchAdvertisement();
+    ASSERT_TRUE (manager.hasPendingWork()) << "the request was sent";
+
+    // Within the connection time-out even where name lookups go unanswered.
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return ! manager.hasPendingWork(); }, 30000));
+    dispatchMessagesFor (50);
+    EXPECT_EQ (readyCalls, 0);
+    EXPECT_TRUE (manager.record.adPublicId.isEmpty());
+}
+
 TEST_F (AdManagerTest, NoInstanceIdentifierMeansNoRequest)
 {
     environment.removeInstanceId();

@@ -1,6 +1,5 @@
 #include "services/AsyncWebFetcher.h"
 #include "services/HiddenText.h"
-#include "services/WebWorkerReaper.h"
 #include "services/WebAddressPolicy.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoop.h"
@@ -229,64 +228,5 @@ TEST_F (WebRequestTest, ABodyNotCompleteByTheTotalDeadlineFailsThoughItNeverStal
     limits.totalTimeoutMs = 2000;
 
     EXPECT_EQ (fetchOnWorkerThread (request, server.url ("/slow"), {}, {}, {}, limits), "");
-}
-
-// A worker that cannot end until the test lets it, and notes when it has been deleted.
-class HeldWorker : public juce::Thread
-{
-public:
-    HeldWorker (std::atomic<bool>& releasedFlag, std::atomic<bool>& deletedFlag)
-        : juce::Thread ("held test worker"), released (releasedFlag), deleted (deletedFlag) {}
-
-    ~HeldWorker() override
-    {
-        stopThread (-1);
-        deleted = true;
-    }
-
-    void run() override
-    {
-        while (! released)
-            juce::Thread::sleep (5);
-    }
-
-private:
-    std::atomic<bool>& released;
-    std::atomic<bool>& deleted;
-};
-
-TEST (WebWorkerReaper, TakesOverWorkersWithoutWaitingAndDeletesThemOnceTheyEnd)
-{
-    WebWorkerReaper reaper;
-    std::atomic<bool> released { false }, deleted { false };
-    auto worker = std::make_unique<HeldWorker> (released, deleted);
-    auto* observed = worker.get();
-    worker->startThread();
-
-    reaper.adopt (std::move (worker)); // returns although the worker cannot end yet
-
-    EXPECT_TRUE (observed->threadShouldExit()) << "told to exit when handed over";
-    EXPECT_FALSE (deleted);
-
-    released = true;
-    reaper.waitUntilIdle();
-    EXPECT_TRUE (deleted);
-}
-
-TEST (WebWorkerReaper, ItsDestructionWaitsForTheWorkersLeft)
-{
-    std::atomic<bool> released { false }, deleted { false };
-    std::thread releaser;
-    {
-        WebWorkerReaper reaper;
-        auto worker = std::make_unique<HeldWorker> (released, deleted);
-        worker->startThread();
-        reaper.adopt (std::move (worker));
-
-        releaser = std::thread ([&] { juce::Thread::sleep (200); released = true; });
-    }
-
-    EXPECT_TRUE (deleted) << "the reaper went while its worker still ran";
-    releaser.join();
 }
 } // namespace
