@@ -210,6 +210,18 @@ TEST_P (HostCheck, PassesAudioWhenTheHostGivesNoTransport)
     EXPECT_GT (energy, 100.0); // a quarter-scale sine over 25,600 samples per channel carries ~1600
 }
 
+TEST_P (HostCheck, OpensTheEditorTheBuildChose)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    const bool ourSize = editor->getWidth() == 742 && editor->getHeight() == 446;
+    EXPECT_EQ (ourSize, LOWTIDE_OWN_EDITOR != 0) << editor->getWidth() << " x " << editor->getHeight();
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_GT (editor->getHeight(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P (Bundles, HostCheck,
                           ::testing::Values (BundleCase { "VST3", VST3_BUNDLE, ParameterIdForm::hashed, true, true, false, true },
                                              BundleCase { "LV2", LV2_BUNDLE, ParameterIdForm::uriSuffixed, false, false, true, false }),
