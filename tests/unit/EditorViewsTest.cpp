@@ -1,8 +1,10 @@
 // The editor's views without a window: which of them the root view shows, the mode rule of the
-// main screen, the splash raster, and what the painted window looks like.
+// main screen, the splash raster, and what the painted window looks like (the pictures the
+// snapshot tool writes).
 #include "support/EditorFixture.h"
 
 #include "editor/EditorSize.h"
+#include "snapshot/EditorPicture.h"
 
 namespace
 {
@@ -159,12 +161,7 @@ TEST_F (EditorViewsTest, SplashPictureIsLightWithWhiteBeyondTheArt)
     for (const auto& c : pictureCases)
     {
         SCOPED_TRACE (c.scale);
-        const PrivateUserFolders ownFolders;
-        ownFolders.saveScaleText (juce::String (c.scale));
-        PluginProcessor p;
-        PluginProcessorEditor e (p);
-        tick();
-        const auto picture = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        const auto picture = snapshot::paintEditorWindow (c.scale, false);
         ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (EditorSize::scaledSize (c.scale).x, EditorSize::scaledSize (c.scale).y));
         EXPECT_TRUE (everyChannel (picture.getPixelAt (c.top.x, c.top.y), [] (auto v) { return v >= 0xF0; }));
         EXPECT_EQ (picture.getPixelAt (c.edge.x, c.edge.y).getARGB(), 0xFFFFFFFFu) << "the art ends at x 727";
@@ -176,13 +173,8 @@ TEST_F (EditorViewsTest, MainPictureIsDarkAndLeavesTheInfoBarRowsEmpty)
     for (const auto& c : pictureCases)
     {
         SCOPED_TRACE (c.scale);
-        const PrivateUserFolders ownFolders;
-        ownFolders.saveScaleText (juce::String (c.scale));
-        PluginProcessor p;
-        p.isStartupPending.store (false);
-        PluginProcessorEditor e (p);
-        tick();
-        const auto picture = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        const auto picture = snapshot::paintEditorWindow (c.scale, true);
+        ASSERT_EQ (picture.getHeight(), EditorSize::scaledSize (c.scale).y);
         EXPECT_TRUE (everyChannel (picture.getPixelAt (c.top.x, c.top.y).withAlpha (juce::uint8 (0)), [] (auto v) { return v <= 0x20; }));
         EXPECT_EQ (picture.getPixelAt (c.top.x, c.top.y).getAlpha(), 0xFF);
         const auto middle = picture.getPixelAt (c.middle.x, c.middle.y);
