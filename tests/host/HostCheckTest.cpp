@@ -214,6 +214,10 @@ TEST_P (HostCheck, OpensTheEditorTheBuildChose)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
+    // Shown in a window of its own, as a host shows it. The window goes with the editor, which
+    // first takes the plug-in's view out of it, as hosts do.
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
     const bool ourSize = editor->getWidth() == 742 && editor->getHeight() == 446;
