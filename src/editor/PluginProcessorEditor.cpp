@@ -106,14 +106,14 @@ void PluginProcessorEditor::applyScale (float scale)
 float PluginProcessorEditor::liveSpindownRate() const
 {
     const auto& engine = *pluginProcessor.realtimeManager;
-    if (engine.activeSpindownEngine.load (std::memory_order_relaxed) != SpindownEngineKind::varispeed)
+    if (engine.readouts().activeSpindownEngine.load (std::memory_order_relaxed) != SpindownEngineKind::varispeed)
         return engine.getStftSpindown().rate.load (std::memory_order_relaxed);
     return engine.getVarispeedSpindown().rateCopy.load (std::memory_order_relaxed);
 }
 
 float PluginProcessorEditor::liveSpindownSemitones() const
 {
-    const auto& engine = *pluginProcessor.realtimeManager;
+    const auto& engine = pluginProcessor.realtimeManager->readouts();
     if (! pluginProcessor.spindownParameter->get() || engine.isNotBuilt.load (std::memory_order_relaxed))
         return 0.0f;
 
@@ -121,8 +121,8 @@ float PluginProcessorEditor::liveSpindownSemitones() const
     const float rate = liveSpindownRate();
     if (engine.activeSpindownEngine.load (std::memory_order_relaxed) != SpindownEngineKind::varispeed)
     {
-        // The STFT engine stretches time by up to maxRatio as its rate falls to 0.
-        const float timeRatio = 1.0f + (1.0f - rate) * (StftSpindown::maxRatio - 1.0f);
+        // The STFT engine stretches time by up to its standstill ratio as its rate falls to 0.
+        const float timeRatio = 1.0f + (1.0f - rate) * (StftSpindown::standstillRatio - 1.0f);
         return 12.0f * std::log2 (1.0f / timeRatio);
     }
     return rate <= 0.0f ? lowest : std::max (12.0f * std::log2 (rate), lowest);
@@ -137,7 +137,7 @@ void PluginProcessorEditor::timerCallback()
     p.effectiveTempo.store (effective);
 
     float resulting = effective;
-    if (p.spindownParameter->get() && ! p.realtimeManager->isNotBuilt.load (std::memory_order_relaxed))
+    if (p.spindownParameter->get() && ! p.realtimeManager->readouts().isNotBuilt.load (std::memory_order_relaxed))
         resulting *= liveSpindownRate();
     p.resultingTempo.store (resulting);
 }

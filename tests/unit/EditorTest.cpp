@@ -93,7 +93,7 @@ TEST_F (EditorTest, ResultingTempoFollowsTheLiveSpindownRateOnlyOnceTheEngineIsB
     processor.spindownParameter->setValueNotifyingHost (1.0f);
 
     tick();
-    ASSERT_TRUE (processor.realtimeManager->isNotBuilt.load());
+    ASSERT_TRUE (processor.realtimeManager->readouts().isNotBuilt.load());
     EXPECT_FLOAT_EQ (processor.resultingTempo.load(), 60.0f) << "nothing spins before the engine exists";
 
     host.prepare (44100.0, 512);
