@@ -60,6 +60,8 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
     // their places after the background as they are built.
     backgroundSection = std::make_unique<BackgroundSection>();
     addAndMakeVisible (*backgroundSection);
+    topSection = std::make_unique<TopSection> (editor);
+    addAndMakeVisible (*topSection);
 
     setWantsKeyboardFocus (true);
     addKeyListener (this);
@@ -82,6 +84,7 @@ void RealtimeScreen::paint (juce::Graphics& g)
 void RealtimeScreen::resized()
 {
     backgroundSection->setBounds (getLocalBounds());
+    topSection->setBounds (0, 0, getWidth(), 39);
 }
 
 void RealtimeScreen::visibilityChanged()

@@ -2,6 +2,7 @@
 
 #include "editor/BackgroundSection.h"
 #include "editor/ScreenInterface.h"
+#include "sections/TopSection.h"
 
 class PluginProcessorEditor;
 
@@ -57,6 +58,7 @@ private:
     PluginProcessorEditor& editor;
     int lastPlaybackMode = -1;
     std::unique_ptr<BackgroundSection> backgroundSection;
+    std::unique_ptr<TopSection> topSection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RealtimeScreen)
 };
