@@ -18,6 +18,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // One poll of the processor; the section's own 60 Hz timer calls it.
+    void timerCallback() override;
 
     // The width and height a key readout of `keyText` (with its "maj/min" suffix) occupies.
     juce::Point<float> measureKeyText (const juce::String& keyText) const;
@@ -31,8 +33,6 @@ private:
         float workingKeyX, resultingKeyX, resultingTempoX, tempoIconsX, middleRowLeft;
     };
     Layout layout() const;
-
-    void timerCallback() override;
 
     void createWorkingKeyButtons();
     void createRefreshTempoIconButton();
