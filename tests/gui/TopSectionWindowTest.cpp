@@ -66,6 +66,17 @@ protected:
         processor.forwardRequested.store (false);
     }
 
+    // A click on a button that sets speed, pitch and stretch from a given model.
+    struct ModelClick
+    {
+        int mode;
+        float speed, pitch, stretch;
+        float expectedSpeed, expectedPitch, expectedStretch;
+        const char* step;
+    };
+
+    void expectClicks (const juce::String& id, std::initializer_list<ModelClick> cases);
+
     std::unique_ptr<PeerMouse> mouse;
 };
 
@@ -75,6 +86,22 @@ protected:
     if (after.size() == before.size() + 1 && after[0] == name)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "history " << after.joinIntoString (" | ") << " after " << before.joinIntoString (" | ");
+}
+
+void TopBarWindow::expectClicks (const juce::String& id, std::initializer_list<ModelClick> cases)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode) + " " + juce::String (c.speed) + " " + juce::String (c.pitch) + " " + juce::String (c.stretch));
+        setModel (c.mode, c.speed, c.pitch, c.stretch);
+        const auto before = history();
+        click (id);
+        EXPECT_NEAR (speed(), c.expectedSpeed, 1e-5f);
+        EXPECT_NEAR (pitch(), c.expectedPitch, 1e-5f);
+        EXPECT_NEAR (stretch(), c.expectedStretch, 1e-5f);
+        EXPECT_TRUE (oneNewStep (before, history(), c.step));
+        EXPECT_TRUE (processor.forwardRequested.load()) << "a speed or stretch change jumps to live";
+    }
 }
 
 TEST_F (TopBarWindow, ReverbCyclesAsOneStepPerClickAndItsHintFollowsThePoll)
@@ -128,14 +155,7 @@ TEST_F (TopBarWindow, HalftimeSetsOrResetsBySpeedOrStretch)
     openWindowOver ("halftimeButton");
     EXPECT_EQ (editor->hintText, "Click for halftime (slow down and pitch down an octave). Click again to reset.");
 
-    struct Case
-    {
-        int mode;
-        float speed, pitch, stretch;
-        float expectedSpeed, expectedPitch, expectedStretch;
-        const char* step;
-    };
-    const Case cases[] = {
+    expectClicks ("halftimeButton", {
         { 1, 0.0f, 3.0f, 1.0f, -12.0f, 0.0f, 1.0f, "Speed Change" },
         { 1, -12.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, "Speed Change" },
         { 1, -12.0f, 3.0f, 1.0f, 0.0f, 3.0f, 1.0f, "Speed Change" },
@@ -144,19 +164,7 @@ TEST_F (TopBarWindow, HalftimeSetsOrResetsBySpeedOrStretch)
         { 4, 0.0f, 2.0f, 1.0f, -12.0f, 0.0f, 1.0f, "Speed Change" },
         { 5, -3.0f, 2.0f, 1.0f, -3.0f, -12.0f, 0.5f, "Stretch Change" },
         { 5, -3.0f, 0.0f, 0.5f, -3.0f, 0.0f, 1.0f, "Stretch Change" },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.mode) + " " + juce::String (c.speed) + " " + juce::String (c.pitch) + " " + juce::String (c.stretch));
-        setModel (c.mode, c.speed, c.pitch, c.stretch);
-        const auto before = history();
-        click ("halftimeButton");
-        EXPECT_NEAR (speed(), c.expectedSpeed, 1e-5f);
-        EXPECT_NEAR (pitch(), c.expectedPitch, 1e-5f);
-        EXPECT_NEAR (stretch(), c.expectedStretch, 1e-5f);
-        EXPECT_TRUE (oneNewStep (before, history(), c.step));
-        EXPECT_TRUE (processor.forwardRequested.load());
-    }
+    });
 
     setModel (1, 0.0f, 3.0f);
     click ("halftimeButton");
@@ -171,32 +179,14 @@ TEST_F (TopBarWindow, Rpm33SetsTheStoredShiftOrResets)
     EXPECT_EQ (editor->hintText, "Click to set the speed to the vinyl classic of 33 and a third RPM.");
     constexpr float rpm33 = topBarRules::rpm33Semitones;
 
-    struct Case
-    {
-        int mode;
-        float speed, pitch, stretch;
-        float expectedSpeed, expectedPitch, expectedStretch;
-        const char* step;
-    };
-    const Case cases[] = {
+    expectClicks ("rpm33Button", {
         { 1, 0.0f, 2.0f, 1.0f, rpm33, 0.0f, 1.0f, "Speed Change" },
         { 1, rpm33, 2.0f, 1.0f, 0.0f, 0.0f, 1.0f, "Speed Change" },
         { 1, -5.19f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, "Speed Change" },
         { 4, -1.0f, 0.0f, 1.0f, rpm33, 0.0f, 1.0f, "Speed Change" },
         { 5, -2.0f, 0.0f, 1.0f, -2.0f, rpm33, 0.7407401f, "Stretch Change" },
         { 5, -2.0f, rpm33, 0.7407401f, -2.0f, 0.0f, 1.0f, "Stretch Change" },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.mode) + " " + juce::String (c.speed) + " " + juce::String (c.stretch));
-        setModel (c.mode, c.speed, c.pitch, c.stretch);
-        const auto before = history();
-        click ("rpm33Button");
-        EXPECT_NEAR (speed(), c.expectedSpeed, 1e-5f);
-        EXPECT_NEAR (pitch(), c.expectedPitch, 1e-5f);
-        EXPECT_NEAR (stretch(), c.expectedStretch, 1e-5f);
-        EXPECT_TRUE (oneNewStep (before, history(), c.step));
-    }
+    });
 }
 
 TEST_F (TopBarWindow, SpindownStartsAndCancelsAndItsHintFollowsThePoll)

@@ -74,10 +74,12 @@ int main (int argc, char** argv)
         juce::StringArray wanted;
         for (int i = 2; i < argc; ++i)
             wanted.add (argv[i]);
+        const auto requested = wanted;
 
         for (const auto& page : snapshot::registeredPages())
         {
-            if (! wanted.isEmpty() && ! wanted.contains (page.name))
+            // Chosen from the whole request: `wanted` shrinks to the names not found yet.
+            if (! requested.isEmpty() && ! requested.contains (page.name))
                 continue;
             wanted.removeString (page.name);
             if (! page.write (outputFolder))
