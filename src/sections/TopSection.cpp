@@ -53,6 +53,12 @@ struct KeyReadoutGlyphs
     juce::Rectangle<float> textBox, suffixBox;
 };
 
+// The hint of a control whose text never changes.
+std::function<juce::String (TopSection&)> fixedHint (const char* text)
+{
+    return [text] (TopSection&) { return juce::String (text); };
+}
+
 juce::String keyFixerText (float drift) { return "Click to perfect the key of the audio. Current drift is " + formatTwoDecimals (drift) + "st"; }
 juce::String tempoFixerText (float drift) { return "Click to round the tempo of the audio to the next whole number. Current drift is " + formatTwoDecimals (drift) + "bpm"; }
 } // namespace
@@ -143,11 +149,10 @@ std::unique_ptr<WrenDrawableButton> TopSection::makeToggleButton (const juce::St
 
 void TopSection::createWorkingKeyButtons()
 {
-    const auto fixed = [] (const char* text) { return [text] (TopSection&) { return juce::String (text); }; };
     workingKeyDownButton = makeIconButton ("LeftButton", "workingKeyDownButton", *arrowLeftIcon, [] (TopSection& s) { s.stepWorkingKey (-1); },
-                                           fixed ("Click to select a lower working key. This will not affect the pitch of the audio."));
+                                           fixedHint ("Click to select a lower working key. This will not affect the pitch of the audio."));
     workingKeyUpButton = makeIconButton ("RightButton", "workingKeyUpButton", *arrowRightIcon, [] (TopSection& s) { s.stepWorkingKey (1); },
-                                         fixed ("Click to select a higher working key. This will not affect the pitch of the audio."));
+                                         fixedHint ("Click to select a higher working key. This will not affect the pitch of the audio."));
     workingKeyDownButton->setHoverDrawable (*arrowLeftHoverIcon);
     workingKeyUpButton->setHoverDrawable (*arrowRightHoverIcon);
     addAndMakeVisible (*workingKeyDownButton);
@@ -157,7 +162,7 @@ void TopSection::createWorkingKeyButtons()
 void TopSection::createRefreshTempoIconButton()
 {
     refreshTempoButton = makeIconButton ("RefreshButton", "refreshTempoButton", *refreshIcon, [] (TopSection& s) { s.refreshTempoFromHost(); },
-                                         [] (TopSection&) { return juce::String ("Click to replace the tempo from the DAW. This will not affect the tempo of the audio."); });
+                                         fixedHint ("Click to replace the tempo from the DAW. This will not affect the tempo of the audio."));
     refreshTempoButton->setHoverDrawable (*refreshHoverIcon);
     // Shown only while the host's tempo differs from the original one (see timerCallback).
     addChildComponent (*refreshTempoButton);
@@ -166,7 +171,7 @@ void TopSection::createRefreshTempoIconButton()
 void TopSection::createTargetTempoIconButton()
 {
     targetTempoButton = makeIconButton ("TargetTempoButton", "targetTempoButton", *targetIcon, [] (TopSection& s) { s.requestTargetTempo(); },
-                                        [] (TopSection&) { return juce::String ("Click to target a tempo. The speed will be automatically chosen for you."); });
+                                        fixedHint ("Click to target a tempo. The speed will be automatically chosen for you."));
     targetTempoButton->setHoverDrawable (*targetHoverIcon);
     addAndMakeVisible (*targetTempoButton);
 }
@@ -176,14 +181,13 @@ void TopSection::createTopMiddleButtons()
     const juce::String half (juce::CharPointer_UTF8 ("\xc2\xbd"));
     const juce::String thirtyThreeAndAThird (juce::CharPointer_UTF8 ("33\xe2\x85\x93"));
     const juce::Font plainFont (14.0f);
-    const auto fixed = [] (const char* text) { return [text] (TopSection&) { return juce::String (text); }; };
 
     reverbButton = makeToggleButton ("ReverbButton", "reverbButton", "Reverb", {}, 4.0f, plainFont, std::move (reverbIcon),
                                      [] (TopSection& s) { s.toggleReverb(); },
                                      [] (TopSection& s) { return topBarRules::reverbHint (s.lastUseReverb, s.lastReverbType); });
     halftimeButton = makeToggleButton ("HalftimeButton", "halftimeButton", "Halftime", half, 0.0f, regularFont, nullptr,
                                        [] (TopSection& s) { s.toggleHalftime(); },
-                                       fixed ("Click for halftime (slow down and pitch down an octave). Click again to reset."));
+                                       fixedHint ("Click for halftime (slow down and pitch down an octave). Click again to reset."));
     spindownButton = makeToggleButton ("spindDownButton", "spindownButton", "Spindown", {}, 5.0f, plainFont, std::move (spindownIcon),
                                        [] (TopSection& s) { s.toggleSpindown(); },
                                        [] (TopSection& s) {
@@ -191,7 +195,7 @@ void TopSection::createTopMiddleButtons()
                                        });
     rpm33Button = makeToggleButton ("33RpmButton", "rpm33Button", "RPM", thirtyThreeAndAThird, 0.0f, regularFont, nullptr,
                                     [] (TopSection& s) { s.toggleRpm33(); },
-                                    fixed ("Click to set the speed to the vinyl classic of 33 and a third RPM."));
+                                    fixedHint ("Click to set the speed to the vinyl classic of 33 and a third RPM."));
     forwardButton = makeToggleButton ("ForwardButton", "forwardButton", "Forward", {}, 5.0f, plainFont, std::move (forwardIcon),
                                       [] (TopSection& s) { s.requestForward(); },
                                       [] (TopSection& s) {
@@ -329,7 +333,7 @@ void TopSection::paint (juce::Graphics& g)
 
 juce::Rectangle<int> TopSection::readoutArea (float measuredWidth, float boxX, float boxWidth) const
 {
-    // Halves to even, as the areas have always been rounded.
+    // Rounded halves to even (the default rounding mode).
     const float width = std::max (measuredWidth, boxWidth) + 16.0f;
     const float x = boxX + boxWidth * 0.5f - width * 0.5f;
     return { static_cast<int> (std::nearbyint (x)), 0, static_cast<int> (std::nearbyint (width)), barHeight };

@@ -455,3 +455,49 @@ TEST_F (TopBarWindow, RefreshTakesTheHostTempoWithoutAnUndoStep)
     EXPECT_EQ (notices.stateNotices, noticesBefore + 2);
 }
 } // namespace
+
+namespace
+{
+// A bar of its own in a window, noting the area of every paint.
+struct PaintRecordingBar : TopSection
+{
+    using TopSection::TopSection;
+
+    void paint (juce::Graphics& g) override
+    {
+        painted.push_back (g.getClipBounds());
+        TopSection::paint (g);
+    }
+
+    std::vector<juce::Rectangle<int>> painted;
+};
+
+TEST_F (TopBarWindow, PollsRepaintOnlyWhatChanged)
+{
+    PaintRecordingBar bar (*editor);
+    bar.setBounds (0, 0, 742, 39);
+    bar.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    bar.setVisible (true);
+    ASSERT_TRUE (pollUntil ([&] { return bar.isShowing() && ! bar.painted.empty(); }));
+    TestHost::pumpMessages (200);
+
+    bar.painted.clear();
+    TestHost::pumpMessages (200);
+    EXPECT_TRUE (bar.painted.empty()) << "a poll that sees no change paints nothing";
+
+    *processor.pitchParameter = 0.5f; // the key heard becomes "C / C#"
+    ASSERT_TRUE (pollUntil ([&] { return ! bar.painted.empty(); }));
+    TestHost::pumpMessages (100);
+    for (const auto& area : bar.painted)
+    {
+        EXPECT_GE (area.getX(), 520) << "only the Resulting Key readout, not " << area.toString();
+        EXPECT_LE (area.getRight(), 666) << area.toString();
+    }
+
+    bar.painted.clear();
+    processor.UseReverb.store (true);
+    ASSERT_TRUE (pollUntil ([&] { return ! bar.painted.empty(); }));
+    EXPECT_EQ (bar.painted.front(), bar.getLocalBounds()) << "the row's state repaints the whole bar";
+    bar.removeFromDesktop();
+}
+} // namespace
