@@ -17,7 +17,7 @@ constexpr float middleRowWidth = 5 * middleButtonWidth;
 const juce::Colour middleRowStrip { 0xFF115780 };
 const juce::Colour readoutWhite { 0xFFFFFFFF };
 
-// The suffix reminds that a working key names the root of a major key and its relative minor.
+// A key readout names a note only; the suffix says that it stands for the major or the minor key.
 const char* const keySuffix = "maj/min";
 constexpr float readoutTop = 3.5f;
 constexpr float readoutTextHeight = 20.0f;
@@ -59,8 +59,15 @@ std::function<juce::String (TopSection&)> fixedHint (const char* text)
     return [text] (TopSection&) { return juce::String (text); };
 }
 
-juce::String keyFixerText (float drift) { return "Click to perfect the key of the audio. Current drift is " + formatTwoDecimals (drift) + "st"; }
-juce::String tempoFixerText (float drift) { return "Click to round the tempo of the audio to the next whole number. Current drift is " + formatTwoDecimals (drift) + "bpm"; }
+juce::String keyFixerText (float drift)
+{
+    return "Click to perfect the key of the audio. Current drift is " + formatTwoDecimals (drift) + "st";
+}
+
+juce::String tempoFixerText (float drift)
+{
+    return "Click to round the tempo of the audio to the next whole number. Current drift is " + formatTwoDecimals (drift) + "bpm";
+}
 } // namespace
 
 TopSection::TopSection (PluginProcessorEditor& editorToUse)
