@@ -107,8 +107,8 @@ protected:
     {
         auto state = processor.createPluginStateTree();
         auto internal = state.getChildWithName (StateIds::InternalState);
-        internal.removeChild (internal.getChildWithName (StateIds::OriginalTempoTree), nullptr);
-        internal.removeChild (internal.getChildWithName (StateIds::KeyTree), nullptr);
+        internal.removeChild (internal.getChildWithName ("OriginalTempoTree"), nullptr);
+        internal.removeChild (internal.getChildWithName ("KeyTree"), nullptr);
         return state;
     }
 
@@ -177,7 +177,7 @@ TEST_F (PresetLoading, TheUserFolderWinsOverTheFactoryFolder)
 {
     edit();
     auto mine = userPresetState();
-    mine.getChildWithName (StateIds::InternalState).getChildWithName (StateIds::PresetTree).setProperty (StateIds::presetName, "From the user folder", nullptr);
+    internalLeaf (mine, "PresetTree").setProperty ("presetName", "From the user folder", nullptr);
     ASSERT_EQ (presets.savePreset ("Default Preset", mine, PresetManager::userPresets), "");
 
     ASSERT_TRUE (load ("Default Preset"));
@@ -231,10 +231,10 @@ TEST_F (PresetLoading, OutOfRangeModelValuesAreStoredAsRead)
 {
     auto state = userPresetState();
     auto internal = state.getChildWithName (StateIds::InternalState);
-    internal.getChildWithName (StateIds::PlaybackModeTree).setProperty (StateIds::playbackMode, 99, nullptr);
-    internal.getChildWithName (StateIds::ChopTree).setProperty (StateIds::chopLengthId, -7, nullptr);
-    auto key = makeVersionedTree (StateIds::KeyTree);
-    key.setProperty (StateIds::originalKey, std::numeric_limits<int>::max(), nullptr);
+    internal.getChildWithName ("PlaybackModeTree").setProperty ("playbackMode", 99, nullptr);
+    internal.getChildWithName ("ChopTree").setProperty ("chopLengthId", -7, nullptr);
+    auto key = makeVersionedTree ("KeyTree");
+    key.setProperty ("originalKey", std::numeric_limits<int>::max(), nullptr);
     internal.appendChild (key, nullptr);
     ASSERT_EQ (presets.savePreset ("Odd", state, PresetManager::userPresets), "");
 

@@ -102,16 +102,16 @@ TEST_F (PresetManagerTest, SavedFileReadsBackAndASecondSaveReplacesIt)
 {
     PluginProcessor processor;
     auto state = processor.createPluginStateTree();
-    state.getChildWithName (StateIds::InternalState).getChildWithName (StateIds::PresetTree).setProperty (StateIds::presetName, "Quotes \" & <angles>", nullptr);
+    internalLeaf (state, "PresetTree").setProperty ("presetName", "Quotes \" & <angles>", nullptr);
 
     ASSERT_EQ (presets.savePreset ("Mine", state, 0), "");
     const auto file = presetHome.userFolder().getChildFile ("Mine.ltpreset");
     EXPECT_TRUE (readPresetTree (file).isEquivalentTo (juce::ValueTree::fromXml (*state.createXml())));
 
     auto changed = state.createCopy();
-    changed.getChildWithName (StateIds::InternalState).getChildWithName (StateIds::PlaybackModeTree).setProperty (StateIds::playbackMode, 5, nullptr);
+    internalLeaf (changed, "PlaybackModeTree").setProperty ("playbackMode", 5, nullptr);
     ASSERT_EQ (presets.savePreset ("Mine", changed, 0), "");
-    EXPECT_EQ (readPresetTree (file).getChildWithName (StateIds::InternalState).getChildWithName (StateIds::PlaybackModeTree)[StateIds::playbackMode].toString(), "5");
+    EXPECT_EQ (internalLeaf (readPresetTree (file), "PlaybackModeTree")["playbackMode"].toString(), "5");
     EXPECT_EQ (presets.getPresetNames (0), juce::StringArray ("Mine"));
 }
 

@@ -71,6 +71,12 @@ inline juce::File fileIn (const juce::File& folder, const juce::String& name)
     return juce::File (folder.getFullPathName() + "/" + name);
 }
 
+// A model leaf of a state tree, found by the type name that preset files carry.
+inline juce::ValueTree internalLeaf (const juce::ValueTree& state, const char* type)
+{
+    return state.getChildWithName ("InternalState").getChildWithName (type);
+}
+
 inline void writeBytes (const juce::File& file, const std::string& bytes)
 {
     file.getParentDirectory().createDirectory();
