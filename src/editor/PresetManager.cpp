@@ -117,7 +117,7 @@ juce::String PresetManager::cleanPresetName (const juce::String& name)
         ++start;
 
     const auto cleaned = juce::String (start).trimEnd();
-    return truncated (cleaned, maxNameCharacters, static_cast<size_t> (maxNameBytes)).trimEnd();
+    return truncated (cleaned, maxNameCharacters, maxNameBytes).trimEnd();
 }
 
 const juce::File& PresetManager::folderFor (int folder) const noexcept

@@ -25,8 +25,7 @@ public:
     // system's limits: white space trimmed; the characters < > : " / \ | ? * and control
     // characters removed; leading "~" and "." removed (they would name a path outside the
     // folder or a hidden file); at most maxNameCharacters characters and maxNameBytes UTF-8
-    // bytes. Empty when nothing usable remains. Saving under a cleaned name saves under
-    // the same name.
+    // bytes. Empty when nothing usable remains. Cleaning a cleaned name changes nothing.
     static juce::String cleanPresetName (const juce::String& name);
 
     // The file of the named preset in a folder, or juce::File() for a name that cleans to
@@ -54,7 +53,7 @@ public:
     static constexpr int maxNameCharacters = 100;
     // The framework writes a file as "<stem>_temp<8 hex digits><extension>" before renaming
     // it; with this stem that name still fits the 255 bytes most file systems allow.
-    static constexpr int maxNameBytes = 200;
+    static constexpr size_t maxNameBytes = 200;
 
     inline static const juce::Identifier pluginVersionProperty { "pluginVersion" };
 
