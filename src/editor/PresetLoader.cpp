@@ -1,27 +1,15 @@
 #include "editor/PresetLoader.h"
 
 #include "editor/PresetManager.h"
-#include "platform/RegularFile.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateTree.h"
 
-PresetLoader::PresetLoader (PluginProcessor& p, juce::UndoManager& undo)
-    : processor (p), undoManager (undo)
-{
-}
-
-bool PresetLoader::loadPreset (const PresetManager& presets, const juce::String& name)
-{
-    const auto userFile = presets.getPresetFile (name, PresetManager::userPresets);
-    return loadPresetFile (RegularFile::exists (userFile) ? userFile : presets.getPresetFile (name, PresetManager::defaultPresets));
-}
-
-bool PresetLoader::loadPresetFile (const juce::File& file)
+bool applyPresetFile (const juce::File& presetFile, PluginProcessor& processor, juce::UndoManager& undoManager)
 {
     if (processor.spindownParameter->get())
         return false;
 
-    auto state = readPresetTree (file);
+    auto state = readPresetTree (presetFile);
     if (! state.isValid())
         return false;
 

@@ -136,6 +136,12 @@ juce::File PresetManager::getPresetFile (const juce::String& name, int folder) c
     return file.getParentDirectory() == parent && file.getFileName() == stem + extension ? file : juce::File();
 }
 
+juce::File PresetManager::findPresetFile (const juce::String& name) const
+{
+    const auto userFile = getPresetFile (name, userPresets);
+    return RegularFile::exists (userFile) ? userFile : getPresetFile (name, defaultPresets);
+}
+
 juce::Array<juce::File> PresetManager::getPresetFiles (int folder) const
 {
     juce::Array<juce::File> files;

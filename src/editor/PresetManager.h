@@ -32,6 +32,10 @@ public:
     // nothing.
     juce::File getPresetFile (const juce::String& name, int folder) const;
 
+    // The file a load by name reads: the user preset of that name when there is one, else the
+    // factory preset's file.
+    juce::File findPresetFile (const juce::String& name) const;
+
     // The names of the presets in a folder that getPresetFile finds again (regular files with
     // the preset extension, not recursive), sorted by character code.
     juce::StringArray getPresetNames (int folder) const;

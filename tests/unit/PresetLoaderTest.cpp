@@ -112,7 +112,7 @@ protected:
         return state;
     }
 
-    bool load (const juce::String& name) { return PresetLoader (processor, undoManager).loadPreset (presets, name); }
+    bool load (const juce::String& name) { return applyPresetFile (presets.findPresetFile (name), processor, undoManager); }
 
     ScopedPresetHome presetHome;
     PresetManager presets;
