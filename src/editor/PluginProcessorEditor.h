@@ -64,6 +64,10 @@ public:
     // Flips the hard limiter; not undoable.
     void toggleHardLimiter();
 
+    // Opens the product's web page in the browser, tagged with where the click came from and
+    // `value`. Needs no window: the settings menu and the information bar share it.
+    static void openWebLink (const juce::String& value);
+
     // Refreshes the saved state and tells the host that state other than parameters changed.
     void publishStateChange();
 
