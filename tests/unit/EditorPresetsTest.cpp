@@ -9,13 +9,6 @@ namespace
 {
 using namespace PresetTestSupport;
 
-struct HostDisplayCounter final : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++updates; }
-    int updates = 0;
-};
-
 class EditorPresets : public EditorFixture
 {
 protected:

@@ -21,13 +21,6 @@ struct NoOpEdit final : juce::UndoableAction
     bool undo() override { return true; }
 };
 
-struct HostDisplayCounter final : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++updates; }
-    int updates = 0;
-};
-
 void setParameter (juce::RangedAudioParameter* parameter, float value)
 {
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));

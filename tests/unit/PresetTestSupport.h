@@ -4,6 +4,7 @@
 #include "editor/PresetManager.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -70,6 +71,14 @@ inline juce::File fileIn (const juce::File& folder, const juce::String& name)
 {
     return juce::File (folder.getFullPathName() + "/" + name);
 }
+
+// Counts every notice the host gets that the processor's state changed.
+struct HostDisplayCounter final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++updates; }
+    int updates = 0;
+};
 
 // A model leaf of a state tree, found by the type name that preset files carry.
 inline juce::ValueTree internalLeaf (const juce::ValueTree& state, const char* type)
