@@ -2,6 +2,10 @@
 // loadPreset.
 #include "PresetTestSupport.h"
 #include "support/EditorFixture.h"
+#include "support/RealtimeGuard.h"
+
+#include <atomic>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -145,5 +149,58 @@ TEST_F (EditorPresets, OutOfRangeValuesLoadAsStoredAndTheKeyTextsStayValid)
     EXPECT_EQ (processor.originalKey.load(), std::numeric_limits<int32_t>::max());
     EXPECT_EQ (editor->getOriginalKeyName(), "G");
     EXPECT_EQ (editor->getCurrentKeyText(), "G");
+}
+
+// Loads through the editor while the audio thread keeps processing: the audio thread must
+// neither lock nor allocate, and the output must stay finite through every switch.
+TEST_F (EditorPresets, LoadingWhileAudioRunsKeepsTheAudioThreadRealtimeSafe)
+{
+    openEditor();
+    editor->changeSpeed (false, true, -7.0f);
+    editor->changePlaybackMode (PlaybackMode::stretch);
+    processor.chopLengthId.store (2);
+    ASSERT_EQ (editor->presetManager->savePreset ("Slow", processor.createPluginStateTree(), PresetManager::userPresets), "");
+    editor->loadPreset ("Default Preset");
+
+    host.prepare (44100.0, 256);
+    std::atomic<bool> loading { true };
+    std::atomic<size_t> allocations { 0 }, locks { 0 };
+    std::atomic<bool> allFinite { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&] {
+        RealtimeGuard guard;
+        auto& buffer = host.buffer;
+        while (loading.load() || blocks.load() < 10)
+        {
+            host.runSineBlock();
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        allFinite.store (false);
+            blocks.fetch_add (1);
+        }
+        allocations.store (guard.allocations());
+        locks.store (guard.locks());
+    });
+
+    bool userPresetSeen = false;
+    for (int i = 0; i < 200; ++i)
+    {
+        const int blocksBefore = blocks.load();
+        editor->loadPreset (i % 2 == 0 ? "Slow" : "Default Preset");
+        userPresetSeen = userPresetSeen || processor.playbackMode.load() == PlaybackMode::stretch;
+        // Let the audio thread run with each state at least once.
+        while (blocks.load() == blocksBefore)
+            std::this_thread::yield();
+    }
+    loading.store (false);
+    audio.join();
+
+    EXPECT_EQ (allocations.load(), 0u);
+    EXPECT_EQ (locks.load(), 0u);
+    EXPECT_TRUE (allFinite.load());
+    EXPECT_TRUE (userPresetSeen);
+    EXPECT_EQ (processor.speedParameter->get(), 0.0f) << "the factory preset was loaded last";
 }
 } // namespace

@@ -5,10 +5,7 @@
 #include "editor/PresetManager.h"
 #include "processor/StateTree.h"
 #include "support/ProcessorFixture.h"
-#include "support/RealtimeGuard.h"
 
-#include <atomic>
-#include <thread>
 
 namespace
 {
@@ -235,53 +232,5 @@ TEST_F (PresetLoading, OutOfRangeModelValuesAreStoredAsRead)
     EXPECT_EQ (processor.playbackMode.load(), 99);
     EXPECT_EQ (processor.chopLengthId.load(), -7);
     EXPECT_EQ (processor.originalKey.load(), std::numeric_limits<int>::max());
-}
-
-// Loads on the message thread while the audio thread keeps processing: the audio thread must
-// neither lock nor allocate, and the output must stay finite through every switch.
-TEST_F (PresetLoading, LoadingWhileAudioRunsKeepsTheAudioThreadRealtimeSafe)
-{
-    setParameter (processor.speedParameter, -7.0f);
-    processor.playbackMode.store (5);
-    processor.chopLengthId.store (2);
-    ASSERT_EQ (presets.savePreset ("Slow", userPresetState(), PresetManager::userPresets), "");
-    ASSERT_TRUE (load ("Default Preset"));
-
-    prepare (44100.0, 256);
-    std::atomic<bool> loading { true };
-    std::atomic<size_t> allocations { 0 }, locks { 0 };
-    std::atomic<bool> allFinite { true };
-    std::atomic<int> blocks { 0 };
-
-    std::thread audio ([&] {
-        RealtimeGuard guard;
-        while (loading.load() || blocks.load() < 10)
-        {
-            runSineBlock();
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    if (! std::isfinite (buffer.getSample (ch, i)))
-                        allFinite.store (false);
-            blocks.fetch_add (1);
-        }
-        allocations.store (guard.allocations());
-        locks.store (guard.locks());
-    });
-
-    for (int i = 0; i < 200; ++i)
-    {
-        const int blocksBefore = blocks.load();
-        EXPECT_TRUE (load (i % 2 == 0 ? "Slow" : "Default Preset"));
-        // Let the audio thread see each state at least once.
-        while (blocks.load() == blocksBefore)
-            std::this_thread::yield();
-    }
-    loading.store (false);
-    audio.join();
-
-    EXPECT_EQ (allocations.load(), 0u);
-    EXPECT_EQ (locks.load(), 0u);
-    EXPECT_TRUE (allFinite.load());
-    EXPECT_EQ (processor.speedParameter->get(), 0.0f) << "the factory preset was loaded last";
 }
 } // namespace
