@@ -120,8 +120,8 @@ void stretcherAlone (benchmark::State& state, const Setting& setting)
     const PreparedProcessor configured (setting);
     const auto& engine = *configured.processor.realtimeManager;
     StftStretcher stretcher (RealtimeManager::stretcherSeed);
-    stretcher.prepare (channels, static_cast<float> (sampleRate));
-    stretcher.setPitchAndRatio (engine.semitones.load(), engine.ratio.load());
+    stretcher.prepare (sampleRate, channels);
+    stretcher.setPitchAndRatio (engine.readouts().semitones.load(), engine.readouts().ratio.load());
     juce::AudioBuffer<float> block (channels, blockSize), output (channels, 2 * blockSize + 1);
 
     for (auto _ : state)
@@ -161,7 +161,7 @@ void memoryAfterTwentyMinutes (benchmark::State& state)
             });
 
         // The backlog holds the output that the input time it lags by became.
-        const double heldBytes = host.processor.secondsBehindLive.load() * host.processor.realtimeManager->ratio.load()
+        const double heldBytes = host.processor.secondsBehindLive.load() * host.processor.realtimeManager->readouts().ratio.load()
                                * sampleRate * channels * sizeof (float);
         const double peakGrowth = statusBytes ("VmHWM") - residentBefore;
         state.counters["backlogMB"] = heldBytes / 1.0e6;

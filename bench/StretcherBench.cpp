@@ -42,7 +42,7 @@ void ours (benchmark::State& state)
     const auto ratio = static_cast<float> (state.range (0));
     const auto audio = testBlocks();
     StftStretcher stretcher (1592612839u);
-    stretcher.prepare (2, static_cast<float> (sampleRate));
+    stretcher.prepare (sampleRate, 2);
     stretcher.setPitchAndRatio (0.0f, ratio);
     juce::AudioBuffer<float> block (2, blockSize), output (2, blockSize * 6);
 

@@ -1,6 +1,6 @@
 #include "engine/ChopGrid.h"
 
-#include "processor/SharedStateBlock.h"
+#include "engine/EngineLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,23 +8,13 @@
 namespace
 {
     constexpr double fallbackSampleRate = 44100.0;
-    constexpr double fallbackTempo = 120.0;
+    constexpr double fallbackTempo = EngineLimits::fallbackTempo;
     constexpr double minTempo = 20.0;
     constexpr double maxTempo = 2000.0;
     constexpr double shortestBeats = 1e-6;
     constexpr double barBeats = 4.0; // from this length on, windows are whole bars of the metre
 
-    // Sample positions beyond this are not whole numbers in a double; a host reporting one gets
-    // the extrapolated count from zero instead of an undefined conversion.
-    constexpr double largestExactSample = 9007199254740992.0; // 2^53
-
-    std::optional<double> finiteValue (const std::atomic<bool>& present, const std::atomic<double>& value) noexcept
-    {
-        const double v = value.load();
-        if (present.load() && std::isfinite (v))
-            return v;
-        return std::nullopt;
-    }
+    constexpr double largestExactSample = ChopTransport::largestExactSample;
 
     // A sample count for a grid distance that a far-out host position may have made huge or NaN.
     int64_t samplesFrom (double samples, int64_t lowest) noexcept
@@ -68,25 +58,6 @@ const char* describe (ChopGridSource source) noexcept
         case ChopGridSource::freeRunning: break;
     }
     return "Free running (host reports no position)";
-}
-
-ChopTransport ChopTransport::read (const SharedStateBlock& state) noexcept
-{
-    ChopTransport transport;
-    transport.ppqPosition = finiteValue (state.hasHostPpqPosition, state.hostPpqPosition);
-    transport.barStartPpq = finiteValue (state.hasHostBarStartPpq, state.hostBarStartPpq);
-    transport.barCount = finiteValue (state.hasHostBarCount, state.hostBarCount);
-    transport.bpm = finiteValue (state.hasHostBpm, state.hostBpm);
-
-    const double position = state.hostSamplePosition.load();
-    const bool usable = std::abs (position) <= largestExactSample; // false for NaN too
-    transport.reportsSamplePosition = usable && state.hasHostSamplePosition.load();
-    transport.samplePosition = usable ? std::llround (position) : 0;
-
-    transport.numerator = state.hostTimeSignatureNumerator.load();
-    transport.denominator = state.hostTimeSignatureDenominator.load();
-    transport.jumped = state.hostJumped.load();
-    return transport;
 }
 
 ChopTransport ChopTransport::laterBy (int64_t samples, double sampleRate) const noexcept

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <optional>
 
-struct SharedStateBlock;
-
 // Where the chop windows are laid, in the order the grid prefers them. The values are what the
 // diagnostics report shows as numbers.
 enum class ChopGridSource : int32_t
@@ -18,7 +16,8 @@ enum class ChopGridSource : int32_t
 
 const char* describe (ChopGridSource source) noexcept;
 
-// The host transport as the chop grid reads it. A value the host did not report, or reported as
+// The host transport at the start of a block, as the owner of the engine hands it over and the
+// chop grid reads it. A value the host did not report, or reported as
 // NaN or infinite, is absent, so no non-finite number ever reaches a rounding or a cast.
 struct ChopTransport
 {
@@ -32,7 +31,9 @@ struct ChopTransport
     int32_t denominator = 4;
     bool jumped = false;
 
-    static ChopTransport read (const SharedStateBlock& state) noexcept;
+    // Sample positions beyond this are not whole numbers in a double; a host reporting one
+    // counts as reporting none, so no conversion of it is undefined.
+    static constexpr double largestExactSample = 9007199254740992.0; // 2^53
 
     // The transport `samples` into the host's block, for a block the engine renders in pieces:
     // the positions move on at the host's tempo, and a jump belongs to the first piece only.

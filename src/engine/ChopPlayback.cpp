@@ -1,7 +1,8 @@
 #include "engine/ChopPlayback.h"
 
+#include "engine/EngineLimits.h"
 #include "engine/ContinuousPlayback.h"
-#include "sections/ChopOptions.h"
+#include "model/ChopOptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +19,10 @@ namespace
     }
 }
 
-void ChopPlayback::prepare (int numChannels, float newSampleRate)
+void ChopPlayback::prepare (double newSampleRate, int numChannels)
 {
-    sampleRate = newSampleRate;
-    preparedChannels = std::clamp (numChannels, 0, maxChannels);
+    sampleRate = static_cast<float> (newSampleRate);
+    preparedChannels = std::clamp (numChannels, 0, EngineLimits::maxChannels); // further channels keep their input
     fadeRoom = static_cast<int32_t> (std::ceil (fadeRoomSeconds * sampleRate)) + 8;
     seamFade.prepare (preparedChannels, fadeRoom);
     reset();

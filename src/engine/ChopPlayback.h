@@ -3,7 +3,9 @@
 #include "engine/ChopGrid.h"
 #include "engine/ChopReanchorQueue.h"
 #include "engine/ChopTiming.h"
+#include "engine/EngineLimits.h"
 #include "engine/EqualPowerCrossfade.h"
+#include "model/ChopOptions.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -25,18 +27,16 @@ class TimeStretchUnit;
 class ChopPlayback
 {
 public:
-    static constexpr int maxChannels = 16; // the stretcher's limit; further channels keep their input
-
     // What every engine update hands over.
     struct Settings
     {
-        int32_t chopLengthId = 5;
-        float pluginTempo = 120.0f; // the tempo of the windows when the host reports none
+        int32_t chopLengthId = defaultChopLengthId;
+        float pluginTempo = EngineLimits::fallbackTempo; // the tempo of the windows when the host reports none
         ChopTiming timing;
     };
 
     // Sizes the crossfade room (40 ms) for the format and resets the chop state.
-    void prepare (int numChannels, float sampleRate);
+    void prepare (double sampleRate, int numChannels);
 
     void configure (const Settings& settings) noexcept;
 

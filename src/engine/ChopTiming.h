@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ModelFields.h"
+
 #include <cstdint>
 
 // When a chop re-anchor happens and what it keeps, recomputed by every engine update.
@@ -17,7 +19,7 @@ struct ChopTiming
 
     struct Inputs
     {
-        float smoothMs = 6.0f;
+        float smoothMs = ModelNormalise::defaultSmoothingMs;
         float sampleRate = 44100.0f;
         int32_t stretcherBlock = 0;     // the stretcher's analysis block length
         float stretcherRatio = 1.0f;    // the ratio the stretcher currently runs at

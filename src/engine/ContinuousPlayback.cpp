@@ -1,5 +1,6 @@
 #include "engine/ContinuousPlayback.h"
 
+#include "engine/EngineLimits.h"
 #include "engine/TimeStretchUnit.h"
 
 #include <algorithm>
@@ -8,11 +9,10 @@
 namespace
 {
     constexpr float forwardFadeSeconds = 0.02f;
-    constexpr int maxRatio = 2;
 
     // The stretcher resizes its output within this allocation, so it never reallocates; the
     // extra sample covers a stretcher that carries rounding remainders from block to block.
-    int stretchedCapacity (int maxBlockSize) noexcept { return maxRatio * maxBlockSize + 1; }
+    int stretchedCapacity (int maxBlockSize) noexcept { return static_cast<int> (EngineLimits::slowestRatio) * maxBlockSize + 1; }
 }
 
 ContinuousPlayback::ContinuousPlayback (int backlogChunkSamples)
@@ -20,8 +20,9 @@ ContinuousPlayback::ContinuousPlayback (int backlogChunkSamples)
 {
 }
 
-bool ContinuousPlayback::prepare (int numChannels, float sampleRate, int maxBlockSize, BacklogLimits limits)
+bool ContinuousPlayback::prepare (double rate, int numChannels, int maxBlockSize, BacklogLimits limits)
 {
+    const auto sampleRate = static_cast<float> (rate);
     stretched.setSize (numChannels, stretchedCapacity (maxBlockSize));
 
     fadeLength = std::max (1, static_cast<int> (std::nearbyint (forwardFadeSeconds * sampleRate)));

@@ -29,7 +29,7 @@ public:
     // Sizes every buffer for blocks of up to maxBlockSize samples at ratios up to 2 and empties
     // the backlog. Returns false when the backlog's memory cannot be reserved; playback then
     // passes the input through.
-    bool prepare (int numChannels, float sampleRate, int maxBlockSize, BacklogLimits limits);
+    bool prepare (double sampleRate, int numChannels, int maxBlockSize, BacklogLimits limits);
 
     // Makes room for blocks of a new maximum size; the backlog keeps its content. Allocates.
     void resizeBlocks (int maxBlockSize);

@@ -1,5 +1,6 @@
 #include "engine/StftSpindown.h"
 
+#include "engine/EngineLimits.h"
 #include "engine/BlockPieces.h"
 
 #include <algorithm>
@@ -8,13 +9,6 @@
 
 namespace
 {
-    bool differs (float a, float b) noexcept { return ! (a == b); }
-
-    float positiveOr (float value, float fallback) noexcept
-    {
-        return value > 0.0f && std::isfinite (value) ? value : fallback;
-    }
-
     // The lower the tempo heard, the slower the rate falls, so the end of the spin drags out
     // instead of stopping while the last beat is still recognisable.
     float fallDivisorFor (float heardTempo) noexcept
@@ -36,19 +30,20 @@ StftSpindown::StftSpindown (const StretcherFactory& makeStretcher)
 {
 }
 
-bool StftSpindown::configure (int32_t numChannels, float newSampleRate, float newTempo, float newRatio, int32_t newBlockSize)
+bool StftSpindown::configure (double newRate, int32_t numChannels, int32_t newBlockSize, float newTempo, float newRatio)
 {
-    const bool formatChanged = numChannels != channels || differs (newSampleRate, sampleRate);
+    const auto newSampleRate = static_cast<float> (newRate);
+    const bool formatChanged = numChannels != channels || EngineLimits::differs (newSampleRate, sampleRate);
     channels = numChannels;
     sampleRate = newSampleRate;
-    tempo = positiveOr (newTempo, fallbackTempo);
-    engineRatio = positiveOr (newRatio, 1.0f);
+    tempo = EngineLimits::usableTempo (newTempo);
+    engineRatio = EngineLimits::positiveOr (newRatio, 1.0f);
     blockSize = std::max (1, newBlockSize);
 
-    prepared = channels >= 1 && channels <= maxChannels && sampleRate > 0.0f && std::isfinite (sampleRate);
+    prepared = channels >= 1 && channels <= EngineLimits::maxChannels && sampleRate > 0.0f && std::isfinite (sampleRate);
     if (prepared)
     {
-        stretcher->prepare (channels, sampleRate);
+        stretcher->prepare (sampleRate, channels);
         stretcher->setPitchAndRatio (0.0f, 1.0f);
         // A queue whose memory could not be reserved earlier is tried again.
         if (formatChanged || outputFifo.maxCapacity() == 0)
@@ -76,7 +71,7 @@ void StftSpindown::growBlockSize (int32_t newBlockSize)
 // Room for the stretcher's longest output for one block, one sample more for its rounding.
 void StftSpindown::sizeStretchBuffer()
 {
-    const int samples = static_cast<int> (std::ceil (static_cast<float> (blockSize) * maxRatio)) + 1;
+    const int samples = static_cast<int> (std::ceil (static_cast<float> (blockSize) * standstillRatio)) + 1;
     stretchBuffer.setSize (channels, samples, false, false, true);
 }
 
@@ -88,13 +83,13 @@ void StftSpindown::setLengthBars (float newBars) noexcept
 
 void StftSpindown::setTempo (float newTempo) noexcept
 {
-    tempo = positiveOr (newTempo, fallbackTempo);
+    tempo = EngineLimits::usableTempo (newTempo);
     updateRateStep();
 }
 
 void StftSpindown::setRatio (float newRatio) noexcept
 {
-    engineRatio = positiveOr (newRatio, 1.0f);
+    engineRatio = EngineLimits::positiveOr (newRatio, 1.0f);
 }
 
 void StftSpindown::updateRateStep() noexcept
@@ -138,7 +133,7 @@ void StftSpindown::processPiece (juce::AudioBuffer<float>& block) noexcept
     }
 
     const float fall = 1.0f - currentRate;
-    stretcher->setPitchAndRatio (fall * lowestPitch, (maxRatio - 1.0f) * fall + 1.0f);
+    stretcher->setPitchAndRatio (fall * lowestPitch, (standstillRatio - 1.0f) * fall + 1.0f);
     if (startLatency == 0)
         startLatency = stretcher->latencySamples();
     stretcher->process (block, stretchBuffer);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineLimits.h"
+
 #include "engine/GrowableAudioFifo.h"
 #include "engine/TimeStretchUnit.h"
 
@@ -28,12 +30,10 @@ public:
     using StretcherFactory = std::function<std::unique_ptr<TimeStretchUnit> (uint32_t seed)>;
 
     static constexpr uint32_t stretcherSeed = 1592612840;
-    static constexpr int32_t maxChannels = 16;
-    static constexpr float maxRatio = 5.0f;       // time ratio at rate 0
+    static constexpr float standstillRatio = 5.0f; // time ratio at rate 0
     static constexpr float lowestPitch = -12.0f;  // semitones at rate 0
     static constexpr float crossfadeMs = 400.0f;  // from the live signal into the stretched one
     static constexpr float beatsPerBar = 4.0f;
-    static constexpr float fallbackTempo = 120.0f; // stands in for a missing tempo
     static constexpr int32_t queueSeconds = 80;   // 40 s of input stretched to half speed
 
     explicit StftSpindown (const StretcherFactory& makeStretcher);
@@ -43,7 +43,7 @@ public:
     // that is not positive counts as 120 BPM, a ratio that is not positive as 1. Returns false
     // when the format is unusable (no channels, more than 16, no sample rate) or the queue's
     // memory cannot be reserved; the unit then leaves every block as it is.
-    bool configure (int32_t numChannels, float newSampleRate, float newTempo, float newRatio, int32_t newBlockSize);
+    bool configure (double sampleRate, int32_t numChannels, int32_t blockSize, float tempo, float ratio);
 
     // Grows the buffers for longer blocks; smaller sizes keep what is there.
     void growBlockSize (int32_t newBlockSize);
@@ -79,14 +79,14 @@ private:
     bool prepared = false;
     int32_t channels = 2;
     float sampleRate = 0.0f;
-    float tempo = fallbackTempo;
+    float tempo = EngineLimits::fallbackTempo;
     float engineRatio = 1.0f;
     int32_t blockSize = 512;
     float bars = 2.0f;
     float rateStep = 0.0f; // nominal fall of the rate per sample
 
     int32_t crossfadeLength = 0;
-    std::array<int32_t, maxChannels> crossfadeRemaining {};
+    std::array<int32_t, EngineLimits::maxChannels> crossfadeRemaining {};
     int32_t primedSamples = 0;
     int32_t startLatency = 0; // 0 until the first block of a spin asks the stretcher
     bool priming = true;

@@ -1,13 +1,13 @@
 #include "engine/StftStretcher.h"
 
+#include "engine/EngineLimits.h"
+
 #include <array>
 #include <cmath>
 
 namespace
 {
-    constexpr int maxChannels = spectral::SpectralStretch::maxChannels;
-
-    bool differs (float a, float b) noexcept { return ! (a == b); }
+    constexpr int maxChannels = EngineLimits::maxChannels;
 } // namespace
 
 StftStretcher::StftStretcher (std::uint32_t seed)
@@ -17,15 +17,16 @@ StftStretcher::StftStretcher (std::uint32_t seed)
     applyTranspose();
 }
 
-void StftStretcher::prepare (int32_t newChannels, float newSampleRate)
+void StftStretcher::prepare (double rate, int32_t newChannels)
 {
+    const auto newSampleRate = static_cast<float> (rate);
     // A rate the stretcher cannot be shaped for (not finite, or too low) keeps what is running.
     const auto block = spectral::SpectralStretch::defaultBlockSamples (newSampleRate);
     const auto interval = spectral::SpectralStretch::defaultIntervalSamples (newSampleRate);
     if (! std::isfinite (newSampleRate) || ! spectral::SpectralStretch::isUsableShape (newChannels, block, interval))
         return;
 
-    const bool rateChanged = differs (newSampleRate, sampleRate);
+    const bool rateChanged = EngineLimits::differs (newSampleRate, sampleRate);
     const bool channelsChanged = newChannels != channels;
     channels = newChannels;
     sampleRate = newSampleRate;
@@ -39,11 +40,11 @@ void StftStretcher::prepare (int32_t newChannels, float newSampleRate)
 
 void StftStretcher::setPitchAndRatio (float newSemitones, float newRatio)
 {
-    if (differs (newRatio, ratio))
+    if (EngineLimits::differs (newRatio, ratio))
         outputRemainder = 0.0;
     ratio = newRatio;
 
-    if (differs (newSemitones, semitones))
+    if (EngineLimits::differs (newSemitones, semitones))
     {
         semitones = newSemitones;
         applyTranspose();
@@ -98,8 +99,21 @@ int32_t StftStretcher::blockSamples() const
     return stretcher.blockSamples();
 }
 
+namespace
+{
+    // Half the block delays the input side, the other half the output side, which the ratio stretches.
+    int32_t latencyOf (int32_t block, float ratio) noexcept
+    {
+        return (block - block / 2) + static_cast<int32_t> (static_cast<float> (block / 2) * ratio);
+    }
+}
+
 int32_t StftStretcher::latencySamples() const
 {
-    const int w = blockSamples();
-    return (w - w / 2) + static_cast<int32_t> (static_cast<float> (w / 2) * ratio);
+    return latencyOf (blockSamples(), ratio);
+}
+
+int32_t StftStretcher::latencyAt (float rate, float ratio) noexcept
+{
+    return latencyOf (spectral::SpectralStretch::defaultBlockSamples (rate), ratio);
 }

@@ -12,11 +12,14 @@ class StftStretcher final : public TimeStretchUnit
 public:
     explicit StftStretcher (std::uint32_t seed);
 
-    void prepare (int32_t channels, float sampleRate) override;
+    void prepare (double sampleRate, int32_t channels) override;
     void setPitchAndRatio (float semitones, float ratio) override;
     void process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) override;
     void reset() override;
     int32_t latencySamples() const override;
+
+    // The latency a stretcher prepared for the sample rate has at the ratio, without building one.
+    static int32_t latencyAt (float sampleRate, float ratio) noexcept;
     int32_t blockSamples() const override;
 
     const spectral::SpectralStretch& library() const noexcept { return stretcher; }

@@ -13,7 +13,7 @@ public:
     virtual ~TimeStretchUnit() = default;
 
     // Resets and reconfigures only when the channel count or sample rate changes.
-    virtual void prepare (int32_t channels, float sampleRate) = 0;
+    virtual void prepare (double sampleRate, int32_t channels) = 0;
 
     // The ratio is output samples per input sample (2 plays twice as long); it takes effect at
     // the next process call. A pitch change is applied at once.

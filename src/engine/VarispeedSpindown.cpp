@@ -1,5 +1,7 @@
 #include "engine/VarispeedSpindown.h"
 
+#include "engine/EngineLimits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,8 +21,6 @@ namespace
         for (int i = 0; i < numSamples; ++i)
             destination[i] = std::isfinite (source[i]) ? source[i] : 0.0f;
     }
-
-    float usableTempo (float tempo) noexcept { return std::isfinite (tempo) && tempo > 0.0f ? tempo : VarispeedSpindown::fallbackTempo; }
 
     int releaseLengthFor (float sampleRate) noexcept
     {
@@ -106,10 +106,10 @@ float SpindownHistory::interpolate (int channel, const Taps& taps) const noexcep
     return ((a * f + b) * f + c) * f + y0;
 }
 
-bool VarispeedSpindown::configure (int numChannels, int maxBlockSize, float newSampleRate, float newTempo)
+bool VarispeedSpindown::configure (double newSampleRate, int numChannels, int maxBlockSize, float newTempo)
 {
-    sampleRate = newSampleRate;
-    tempo = usableTempo (newTempo);
+    sampleRate = static_cast<float> (newSampleRate);
+    tempo = EngineLimits::usableTempo (newTempo);
     blockSize = std::max (1, maxBlockSize);
 
     history.prepare (std::max (0, numChannels), historyCapacityFor (bars, sampleRate, blockSize));
@@ -134,7 +134,7 @@ void VarispeedSpindown::setLengthBars (float newBars) noexcept
 
 void VarispeedSpindown::setTempo (float newTempo) noexcept
 {
-    tempo = usableTempo (newTempo);
+    tempo = EngineLimits::usableTempo (newTempo);
     updateRateStep();
 }
 

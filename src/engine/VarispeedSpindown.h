@@ -70,14 +70,13 @@ public:
     static constexpr float fadeRate = 0.25f;       // the volume follows the rate below it
     static constexpr float releaseSeconds = 0.1f;  // the crossfade back to the live signal
     static constexpr float slowestTempo = 40.0f;   // slower tempos spin no longer than this one
-    static constexpr float fallbackTempo = 120.0f; // stands in for a missing tempo
     static constexpr int guardSamples = 8;         // room the reader keeps from the ring's ends
 
     // Stores the format, sizes the history for the longest spin of the current length (the
     // length at the slowest tempo) plus two blocks, and returns to Idle with the rate at 1.
     // Returns false when the history cannot be allocated; the unit then leaves every block
     // untouched.
-    bool configure (int numChannels, int maxBlockSize, float newSampleRate, float newTempo);
+    bool configure (double sampleRate, int numChannels, int maxBlockSize, float tempo);
 
     void setLengthBars (float newBars) noexcept;
     void setTempo (float newTempo) noexcept;

@@ -2,22 +2,27 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Telling the host about a new latency takes locks inside the framework and the host, so the
-// audio thread only states what it wants and the message thread reports it.
+#include <functional>
+
+// Tells the host the plug-in's latency. Telling it takes locks inside the framework and the
+// host, so it happens on the message thread only: at once when a message-thread caller asks
+// (a prepare, a restore, an edit), and from a 20 ms timer that catches changes made on other
+// threads (host automation, a restore or a prepare off the message thread). The latency is
+// computed from the settings, so it is right before any audio has run.
 class LatencyReporter : private juce::Timer
 {
 public:
-    explicit LatencyReporter (juce::AudioProcessor& processorToReportFor) : processor (processorToReportFor) { startTimer (20); }
+    LatencyReporter (juce::AudioProcessor& processorToReportFor, std::function<int()> wantedLatency)
+        : processor (processorToReportFor), wanted (std::move (wantedLatency))
+    {
+        startTimer (20);
+    }
+
     ~LatencyReporter() override { stopTimer(); }
 
-    // Any thread, lock-free: the timer tells the host soon after.
-    void request (int samples) noexcept { wanted.store (samples); }
-
-    // For callers that may be on the message thread (prepareToPlay): tells the host at once
-    // when they are, so a host that prepares there sees the new latency before playing.
-    void requestAndReportIfOnMessageThread (int samples)
+    // Tells the host now when called on the message thread; elsewhere the timer does it soon.
+    void reportIfOnMessageThread()
     {
-        request (samples);
         if (juce::MessageManager::existsAndIsCurrentThread())
             reportIfChanged();
     }
@@ -30,7 +35,7 @@ private:
 
     void reportIfChanged()
     {
-        const int samples = wanted.load();
+        const int samples = wanted();
         if (samples != reported.load() || samples != processor.getLatencySamples())
         {
             processor.setLatencySamples (samples);
@@ -39,6 +44,6 @@ private:
     }
 
     juce::AudioProcessor& processor;
-    std::atomic<int> wanted { 0 };
+    std::function<int()> wanted;
     std::atomic<int> reported { 0 };
 };

@@ -16,9 +16,8 @@ PluginProcessor::PluginProcessor()
     deferredRestoreLink = std::make_shared<DeferredRestoreLink>();
     deferredRestoreLink->owner = this;
 
-    presetName.store ("Default Preset");
     createParameters();
-    realtimeManager = std::make_unique<RealtimeManager> (*this);
+    realtimeManager = std::make_unique<RealtimeManager>();
     fadeState = std::make_unique<FadeState>();
     levelHistory = std::make_unique<LevelHistory>();
     isReady.store (true);
@@ -58,6 +57,17 @@ void PluginProcessor::createParameters()
     addParameter (pitch.release());
     addParameter (spindown.release());
     addParameter (stretch.release());
+
+    for (auto* parameter : getParameters())
+        parameter->addListener (this);
+}
+
+// Every parameter moves the latency, so a change made on the message thread (an edit, a host
+// that automates from its GUI thread) reaches the host at once; the reporter's timer catches
+// changes made on other threads.
+void PluginProcessor::parameterValueChanged (int, float)
+{
+    latencyReporter.reportIfOnMessageThread();
 }
 
 const juce::String PluginProcessor::getName() const { return productName; }
@@ -91,7 +101,22 @@ void PluginProcessor::timerCallback()
 
 int PluginProcessor::reportedLatency() const noexcept
 {
-    return realtimeManager->reportedLatency();
+    return isFirstPrepare.load() ? 0 : RealtimeManager::latencyFor (engineSettings());
+}
+
+EngineSettings PluginProcessor::engineSettings() const noexcept
+{
+    EngineSettings settings;
+    settings.speed = speedParameter->get();
+    settings.pitch = pitchParameter->get();
+    settings.stretch = stretchParameter->get();
+    settings.spinning = spindownParameter->get();
+    settings.sampleRate = sampleRate.load();
+    settings.numChannels = numChannels.load();
+    settings.maxBlockSize = maxBlockSize.load();
+    settings.model = loadModel();
+    settings.reportedLatency = latencyReporter.lastReported();
+    return settings;
 }
 
 void PluginProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
@@ -101,12 +126,12 @@ void PluginProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     maxBlockSize.store (samplesPerBlock);
     numChannels.store (std::max (getTotalNumInputChannels(), getTotalNumOutputChannels()));
 
-    realtimeManager->prepare();
+    realtimeManager->prepare (engineSettings());
     transportSnapshot.setBarCountOffset (wrapperType == wrapperType_AAX ? -1.0 : 0.0);
     fadeState->prepare (newSampleRate);
-    updateTransportSnapshot (0);
-    latencyReporter.requestAndReportIfOnMessageThread (reportedLatency());
-    isFirstPrepare = false;
+    transportSnapshot.update (readHostPosition(), 0);
+    isFirstPrepare.store (false);
+    latencyReporter.reportIfOnMessageThread();
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> PluginProcessor::readHostPosition() const
@@ -116,12 +141,6 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> PluginProcessor::readHostPosit
     if (wrapperType == wrapperType_Standalone)
         return platform::standaloneTransportPosition();
     return {};
-}
-
-void PluginProcessor::updateTransportSnapshot (int numSamples)
-{
-    if (transportSnapshot.update (readHostPosition(), numSamples) == TransportSnapshot::Edge::stopped)
-        latencyReporter.request (reportedLatency());
 }
 
 void PluginProcessor::captureHostTempo()
@@ -147,7 +166,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const int n = buffer.getNumSamples();
     const int c = buffer.getNumChannels();
 
-    updateTransportSnapshot (n);
+    transportSnapshot.update (readHostPosition(), n);
     captureHostTempo();
     hostTempoDiffers.store (hostTempo.load() != originalTempo.load());
 
@@ -170,7 +189,10 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     if (n > maxBlockSize.load())
         maxBlockSize.store (n);
 
-    realtimeManager->update();
+    auto settings = engineSettings();
+    settings.transportStarted = transportStarted.exchange (false);
+    settings.forwardRequested = forwardRequested.exchange (false);
+    realtimeManager->update (settings, transportSnapshot.read());
 
     if (playing != wasPlaying)
     {
@@ -190,6 +212,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         fadeState->apply (buffer);
     }
 
+    secondsBehindLive.store (realtimeManager->readouts().secondsBehindLive.load());
     levelHistory->append (buffer);
 }
 
@@ -208,24 +231,7 @@ juce::ValueTree PluginProcessor::createParameterStateTree() const
 
 juce::ValueTree PluginProcessor::createInternalStateTree() const
 {
-    auto tree = makeVersionedTree (InternalState);
-    tree.appendChild (makeReverbTree ({ UseReverb.load(), ReverbType.load() }), nullptr);
-    tree.appendChild (makeProcessingEffectsTree ({ disableGainReduction.load(), disableLimiter.load() }), nullptr);
-
-    auto key = makeVersionedTree (KeyTree);
-    key.setProperty (StateIds::originalKey, originalKey.load(), nullptr);
-    tree.appendChild (key, nullptr);
-
-    auto tempo = makeVersionedTree (OriginalTempoTree);
-    tempo.setProperty (StateIds::originalTempo, static_cast<double> (originalTempo.load()), nullptr);
-    tree.appendChild (tempo, nullptr);
-
-    tree.appendChild (makePresetTree ({ isPresetDirty.load(), presetName.load() }), nullptr);
-    tree.appendChild (makePlaybackModeTree ({ playbackMode.load() }), nullptr);
-    tree.appendChild (makeReverseTree ({ isReversed.load() }), nullptr);
-    tree.appendChild (makeChopTree ({ chopLengthId.load(), chopSmoothMs.load() }), nullptr);
-    tree.appendChild (makeSpindownEngineTree ({ spindownEngine.load() }), nullptr);
-    return tree;
+    return makeInternalStateTree (loadModel(), presetName.load());
 }
 
 juce::ValueTree PluginProcessor::createPluginStateTree() const
@@ -244,79 +250,13 @@ void PluginProcessor::applyParameterState (const juce::ValueTree& parameterState
     applySpindownTree (parameterState.getChildWithName (SpindownTree), spindownParameter);
 }
 
-namespace
-{
-// Finds a model tree and says how to read it: absent leaves the fields alone, present without
-// "version" resets them to their defaults.
-enum class ModelTreeState
-{
-    absent,
-    unversioned,
-    versioned
-};
-
-ModelTreeState inspect (const juce::ValueTree& parent, const juce::Identifier& type, juce::ValueTree& child)
-{
-    child = parent.getChildWithName (type);
-    if (! child.isValid())
-        return ModelTreeState::absent;
-    return child.hasProperty (version) ? ModelTreeState::versioned : ModelTreeState::unversioned;
-}
-
-float finiteOr (double value, float fallback)
-{
-    const auto narrowed = static_cast<float> (value);
-    return std::isfinite (narrowed) ? narrowed : fallback;
-}
-} // namespace
-
 void PluginProcessor::applyInternalState (const juce::ValueTree& internalState)
 {
-    juce::ValueTree t;
-
-    if (const auto s = inspect (internalState, ReverbTree, t); s != ModelTreeState::absent)
-    {
-        const bool present = s == ModelTreeState::versioned && t.hasProperty (StateIds::UseReverb);
-        UseReverb.store (present && static_cast<bool> (t[StateIds::UseReverb]));
-        ReverbType.store (present ? static_cast<int> (t.getProperty (StateIds::ReverbType, 1)) : 1);
-    }
-
-    if (const auto s = inspect (internalState, ProcessingEffectsTree, t); s != ModelTreeState::absent)
-    {
-        const bool versioned = s == ModelTreeState::versioned;
-        disableGainReduction.store (versioned && static_cast<bool> (t.getProperty (StateIds::disableGainReduction, false)));
-        disableLimiter.store (versioned && static_cast<bool> (t.getProperty (StateIds::disableLimiter, false)));
-    }
-
-    if (const auto s = inspect (internalState, KeyTree, t); s != ModelTreeState::absent)
-        originalKey.store (s == ModelTreeState::versioned ? static_cast<int> (t.getProperty (StateIds::originalKey, 0)) : 0);
-
-    if (const auto s = inspect (internalState, OriginalTempoTree, t); s != ModelTreeState::absent)
-        originalTempo.store (s == ModelTreeState::versioned ? finiteOr (t.getProperty (StateIds::originalTempo, 120.0), 120.0f) : 120.0f);
-
-    if (const auto s = inspect (internalState, PresetTree, t); s != ModelTreeState::absent)
-    {
-        const bool present = s == ModelTreeState::versioned && t.hasProperty (StateIds::isPresetDirty);
-        isPresetDirty.store (present && static_cast<bool> (t[StateIds::isPresetDirty]));
-        presetName.store (present ? t.getProperty (StateIds::presetName, "Unnamed Preset").toString() : juce::String ("Unnamed Preset"));
-    }
-
-    if (const auto s = inspect (internalState, PlaybackModeTree, t); s != ModelTreeState::absent)
-        playbackMode.store (s == ModelTreeState::versioned ? static_cast<int> (t.getProperty (StateIds::playbackMode, 1)) : 1);
-
-    if (const auto s = inspect (internalState, ReverseTree, t); s != ModelTreeState::absent)
-        isReversed.store (s == ModelTreeState::versioned && static_cast<bool> (t.getProperty (StateIds::isReversed, false)));
-
-    if (const auto s = inspect (internalState, ChopTree, t); s != ModelTreeState::absent)
-    {
-        const bool present = s == ModelTreeState::versioned && t.hasProperty (StateIds::chopLengthId);
-        chopLengthId.store (present ? static_cast<int> (t[StateIds::chopLengthId]) : 5);
-        const float smoothing = present ? finiteOr (t.getProperty (StateIds::chopSmoothMs, 6.0), 6.0f) : 6.0f;
-        chopSmoothMs.store (juce::jlimit (1.0f, 40.0f, smoothing));
-    }
-
-    if (const auto s = inspect (internalState, SpindownEngineTree, t); s != ModelTreeState::absent)
-        spindownEngine.store (s == ModelTreeState::versioned ? static_cast<int> (t.getProperty (StateIds::spindownEngine, 1)) : 1);
+    auto model = loadModel();
+    auto name = presetName.load();
+    applyInternalStateTree (internalState, model, name);
+    storeModel (model);
+    presetName.store (name);
 }
 
 void PluginProcessor::applyPluginState (const juce::ValueTree& state)
@@ -362,8 +302,12 @@ void PluginProcessor::refreshSerializedInternalState()
     if (auto xml = createInternalStateTree().createXml())
         text = xml->toString();
 
-    const juce::ScopedLock lock (stateMutex);
-    serializedInternalState = text;
+    {
+        const juce::ScopedLock lock (stateMutex);
+        serializedInternalState = text;
+    }
+    // Every change of the model is followed by this refresh, and some change the latency.
+    latencyReporter.reportIfOnMessageThread();
 }
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)

@@ -12,7 +12,8 @@
 
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::Timer,
-                        public SharedStateBlock
+                        public SharedStateBlock,
+                        private juce::AudioProcessorParameter::Listener
 {
 public:
     PluginProcessor();
@@ -55,8 +56,14 @@ public:
     void applyPluginState (const juce::ValueTree& state);
     void refreshSerializedInternalState();
 
-    // The latency the host should know about; the message thread tells it.
+    // The latency the host should know about, computed from the current parameters and model
+    // fields whether or not audio runs: 0 until prepared. Any thread; the message thread tells
+    // the host at once after every change it makes, and its timer catches changes made elsewhere.
     int reportedLatency() const noexcept;
+
+    // What the engine reads for a block, from the parameters and the shared fields as they stand
+    // (the one-shot requests left alone). Any thread.
+    EngineSettings engineSettings() const noexcept;
 
     // Host parameters. The base class owns them; these are views.
     juce::AudioParameterFloat* speedParameter = nullptr;
@@ -86,17 +93,19 @@ public:
     std::unique_ptr<FadeState> fadeState;
     std::unique_ptr<LevelHistory> levelHistory;
     TransportSnapshot transportSnapshot { *this };
-    LatencyReporter latencyReporter { *this };
+    LatencyReporter latencyReporter { *this, [this] { return reportedLatency(); } };
 
 private:
     void createParameters();
-    void updateTransportSnapshot (int numSamples);
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
     void captureHostTempo();
     juce::Optional<juce::AudioPlayHead::PositionInfo> readHostPosition() const;
     bool postToMessageThread (std::function<void (PluginProcessor&)> action);
     void applyDeferredRestore();
 
-    bool isFirstPrepare = true;
+    // Until the host has prepared, no latency is known (and none is reported).
+    std::atomic<bool> isFirstPrepare { true };
     std::atomic<bool> previousIsPlaying { false };
 
     std::shared_ptr<DeferredRestoreLink> deferredRestoreLink;

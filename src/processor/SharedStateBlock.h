@@ -1,12 +1,13 @@
 #pragma once
 
+#include "model/ModelFields.h"
 #include "processor/AtomicText.h"
 
 #include <atomic>
 #include <cstdint>
 
-// The fields through which the host-facing processor, the engine, the editor and the views
-// exchange state without locks. Each field is its own atomic: a reader sees every field whole
+// The fields through which the host-facing processor, the editor and the views exchange state
+// without locks; the processor builds the engine's settings for each block from them. Each field is its own atomic: a reader sees every field whole
 // but may mix old and new values of neighbouring fields. Only the audio thread writes the
 // transport snapshot, the channel and block counts, the host tempo and the lag readout; only
 // the message thread writes the persisted model, the editor's readouts, the flags and the
@@ -68,20 +69,11 @@ struct SharedStateBlock
     std::atomic<bool> transportStarted { false };
     std::atomic<bool> forwardRequested { false };
 
-    // Persisted model
-    std::atomic<bool> UseReverb { false };
-    std::atomic<int32_t> ReverbType { 1 };
-    std::atomic<bool> disableGainReduction { false };
-    std::atomic<bool> disableLimiter { false };
-    std::atomic<int32_t> originalKey { 0 };
-    std::atomic<float> originalTempo { 120.0f };
-    std::atomic<bool> isPresetDirty { false };
-    AtomicText presetName { "Unnamed Preset" };
-    std::atomic<int32_t> playbackMode { 1 };
-    std::atomic<bool> isReversed { false };
-    std::atomic<int32_t> chopLengthId { 5 };
-    std::atomic<float> chopSmoothMs { 6.0f };
-    std::atomic<int32_t> spindownEngine { 1 };
+    // Persisted model, declared in model/ModelFields.h
+#define LOWTIDE_MODEL_ATOMIC(tree, name, type, value, gate, onRestore, onRead) std::atomic<type> name { value };
+    LOWTIDE_MODEL_NUMBER_FIELDS (LOWTIDE_MODEL_ATOMIC)
+#undef LOWTIDE_MODEL_ATOMIC
+    AtomicText presetName { PresetNameField::startValue };
 
     // Host tempo capture
     std::atomic<float> hostTempo { 120.0f };
@@ -89,23 +81,21 @@ struct SharedStateBlock
 
     // Adds one to the change counter. Message thread only.
     void countStateChange() noexcept { stateChangeCounter.store (stateChangeCounter.load() + 1); }
+
+    // The numeric model fields as one plain value, and back; each field is stored on its own.
+    ModelValues loadModel() const noexcept
+    {
+        ModelValues values;
+#define LOWTIDE_LOAD_MODEL_FIELD(tree, name, type, value, gate, onRestore, onRead) values.name = name.load();
+        LOWTIDE_MODEL_NUMBER_FIELDS (LOWTIDE_LOAD_MODEL_FIELD)
+#undef LOWTIDE_LOAD_MODEL_FIELD
+        return values;
+    }
+
+    void storeModel (const ModelValues& values) noexcept
+    {
+#define LOWTIDE_STORE_MODEL_FIELD(tree, name, type, value, gate, onRestore, onRead) name.store (values.name);
+        LOWTIDE_MODEL_NUMBER_FIELDS (LOWTIDE_STORE_MODEL_FIELD)
+#undef LOWTIDE_STORE_MODEL_FIELD
+    }
 };
-
-namespace PlaybackMode
-{
-    inline constexpr int32_t simple = 1;
-    inline constexpr int32_t chop = 4;
-    inline constexpr int32_t stretch = 5;
-}
-
-namespace ReverbKind
-{
-    inline constexpr int32_t serial = 1;
-    inline constexpr int32_t parallel = 2;
-}
-
-namespace SpindownEngineKind
-{
-    inline constexpr int32_t varispeed = 0;
-    inline constexpr int32_t original = 1;
-}

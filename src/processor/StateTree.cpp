@@ -1,5 +1,7 @@
 #include "processor/StateTree.h"
 
+#include <optional>
+
 using namespace StateIds;
 
 juce::ValueTree makeVersionedTree (const juce::Identifier& type)
@@ -11,23 +13,17 @@ juce::ValueTree makeVersionedTree (const juce::Identifier& type)
 
 namespace
 {
-template <typename... Properties>
-juce::ValueTree makeLeaf (const juce::Identifier& type, Properties&&... properties)
+juce::ValueTree makeLeaf (const juce::Identifier& type, const juce::Identifier& name, juce::var value)
 {
     auto tree = makeVersionedTree (type);
-    (tree.setProperty (properties.first, properties.second, nullptr), ...);
+    tree.setProperty (name, std::move (value), nullptr);
     return tree;
-}
-
-std::pair<juce::Identifier, juce::var> property (const juce::Identifier& name, juce::var value)
-{
-    return { name, std::move (value) };
 }
 
 juce::ValueTree buildFloatParameterTree (const juce::Identifier& type, const juce::Identifier& name, const juce::AudioParameterFloat* parameter)
 {
     const double value = parameter != nullptr ? static_cast<double> (parameter->get()) : 0.0;
-    return makeLeaf (type, property (name, value));
+    return makeLeaf (type, name, value);
 }
 
 void applyFloatParameterTree (const juce::ValueTree& tree, const juce::Identifier& type, const juce::Identifier& name,
@@ -45,40 +41,113 @@ void applyFloatParameterTree (const juce::ValueTree& tree, const juce::Identifie
 }
 } // namespace
 
+namespace
+{
+juce::var toVar (bool value) { return value; }
+juce::var toVar (int32_t value) { return value; }
+juce::var toVar (float value) { return static_cast<double> (value); }
+juce::var toVar (const juce::String& value) { return value; }
+
+bool fromVar (const juce::var& value, bool) { return static_cast<bool> (value); }
+int32_t fromVar (const juce::var& value, int32_t) { return static_cast<int> (value); }
+float fromVar (const juce::var& value, float) { return static_cast<float> (static_cast<double> (value)); }
+
+void addFields (juce::ValueTree&) {}
+
+template <typename T, typename... Rest>
+void addFields (juce::ValueTree& leaf, const ModelField<T>& field, T value, const Rest&... rest)
+{
+    leaf.setProperty (juce::Identifier (field.name), toVar (value), nullptr);
+    addFields (leaf, rest...);
+}
+
+// A leaf of the fields given as field, value, field, value...; its type is the first field's tree.
+template <typename T, typename... Rest>
+juce::ValueTree makeFieldLeaf (const ModelField<T>& first, T value, const Rest&... rest)
+{
+    auto leaf = makeVersionedTree (juce::Identifier (first.tree));
+    addFields (leaf, first, value, rest...);
+    return leaf;
+}
+
+juce::ValueTree leafFor (juce::ValueTree& parent, const char* type)
+{
+    const juce::Identifier id (type);
+    auto leaf = parent.getChildWithName (id);
+    if (! leaf.isValid())
+    {
+        leaf = makeVersionedTree (id);
+        parent.appendChild (leaf, nullptr);
+    }
+    return leaf;
+}
+
+// What a saved tree says about one field: nothing (its leaf is absent), or the value to store.
+template <typename T>
+std::optional<T> readField (const juce::ValueTree& internalState, const char* tree, const char* name, const char* gate,
+                            T defaultValue, T (*restored) (T) noexcept)
+{
+    const auto leaf = internalState.getChildWithName (juce::Identifier (tree));
+    if (! leaf.isValid())
+        return std::nullopt;
+    if (! leaf.hasProperty (StateIds::version) || ! leaf.hasProperty (juce::Identifier (gate)))
+        return defaultValue;
+    const auto value = leaf.getProperty (juce::Identifier (name));
+    return value.isVoid() ? defaultValue : restored (fromVar (value, defaultValue));
+}
+} // namespace
+
+juce::ValueTree makeInternalStateTree (const ModelValues& model, const juce::String& presetName)
+{
+    auto tree = makeVersionedTree (InternalState);
+    forEachModelField ([&] (const auto& field, auto member) {
+        leafFor (tree, field.tree).setProperty (juce::Identifier (field.name), toVar (model.*member), nullptr);
+    });
+    leafFor (tree, PresetNameField::tree).setProperty (juce::Identifier (PresetNameField::name), presetName, nullptr);
+    return tree;
+}
+
+void applyInternalStateTree (const juce::ValueTree& internalState, ModelValues& model, juce::String& presetName)
+{
+    forEachModelField ([&] (const auto& field, auto member) {
+        if (const auto value = readField (internalState, field.tree, field.name, field.gate, field.defaultValue, field.restored))
+            model.*member = *value;
+    });
+
+    const auto leaf = internalState.getChildWithName (juce::Identifier (PresetNameField::tree));
+    if (! leaf.isValid())
+        return;
+    const bool read = leaf.hasProperty (StateIds::version) && leaf.hasProperty (juce::Identifier (PresetNameField::gate));
+    presetName = read ? leaf.getProperty (juce::Identifier (PresetNameField::name), PresetNameField::defaultValue).toString()
+                      : juce::String (PresetNameField::defaultValue);
+}
+
 juce::ValueTree makeReverbTree (const Model::Reverb& m)
 {
-    return makeLeaf (ReverbTree, property (UseReverb, m.UseReverb), property (ReverbType, m.ReverbType));
+    return makeFieldLeaf (ModelFields::UseReverb, m.UseReverb, ModelFields::ReverbType, m.ReverbType);
 }
 
 juce::ValueTree makeProcessingEffectsTree (const Model::ProcessingEffects& m)
 {
-    return makeLeaf (ProcessingEffectsTree, property (disableGainReduction, m.disableGainReduction), property (disableLimiter, m.disableLimiter));
+    return makeFieldLeaf (ModelFields::disableGainReduction, m.disableGainReduction, ModelFields::disableLimiter, m.disableLimiter);
 }
 
 juce::ValueTree makePresetTree (const Model::Preset& m)
 {
-    return makeLeaf (PresetTree, property (isPresetDirty, m.isPresetDirty), property (presetName, m.presetName));
+    auto tree = makeFieldLeaf (ModelFields::isPresetDirty, m.isPresetDirty);
+    tree.setProperty (juce::Identifier (PresetNameField::name), m.presetName, nullptr);
+    return tree;
 }
 
-juce::ValueTree makePlaybackModeTree (const Model::PlaybackMode& m)
-{
-    return makeLeaf (PlaybackModeTree, property (playbackMode, m.playbackMode));
-}
-
-juce::ValueTree makeReverseTree (const Model::Reverse& m)
-{
-    return makeLeaf (ReverseTree, property (isReversed, m.isReversed));
-}
+juce::ValueTree makePlaybackModeTree (const Model::PlaybackMode& m) { return makeFieldLeaf (ModelFields::playbackMode, m.playbackMode); }
+juce::ValueTree makeReverseTree (const Model::Reverse& m) { return makeFieldLeaf (ModelFields::isReversed, m.isReversed); }
 
 juce::ValueTree makeChopTree (const Model::Chop& m)
 {
-    return makeLeaf (ChopTree, property (chopLengthId, m.chopLengthId), property (chopSmoothMs, static_cast<double> (m.chopSmoothMs)));
+    return makeFieldLeaf (ModelFields::chopLengthId, m.chopLengthId, ModelFields::chopSmoothMs, m.chopSmoothMs);
 }
 
-juce::ValueTree makeSpindownEngineTree (const Model::SpindownEngine& m)
-{
-    return makeLeaf (SpindownEngineTree, property (spindownEngine, m.spindownEngine));
-}
+juce::ValueTree makeSpindownEngineTree (const Model::SpindownEngine& m) { return makeFieldLeaf (ModelFields::spindownEngine, m.spindownEngine); }
 
 juce::ValueTree buildSpeedTree (const juce::AudioParameterFloat* speed) { return buildFloatParameterTree (SpeedTree, speedSemitone, speed); }
 juce::ValueTree buildPitchTree (const juce::AudioParameterFloat* pitch) { return buildFloatParameterTree (PitchTree, pitchSemitone, pitch); }
@@ -87,7 +156,7 @@ juce::ValueTree buildStretchTree (const juce::AudioParameterFloat* stretch) { re
 juce::ValueTree buildSpindownTree (const juce::AudioParameterBool* spindown)
 {
     const bool spinning = spindown != nullptr && static_cast<const juce::AudioProcessorParameter*> (spindown)->getValue() >= 0.5f;
-    return makeLeaf (SpindownTree, property (isSpinningDown, spinning));
+    return makeLeaf (SpindownTree, isSpinningDown, spinning);
 }
 
 void applySpeedTree (const juce::ValueTree& tree, juce::AudioParameterFloat* speed) { applyFloatParameterTree (tree, SpeedTree, speedSemitone, 0.0f, speed); }

@@ -1,55 +1,58 @@
 #pragma once
 
+#include "model/ModelFields.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The plug-in's state as one value tree: "PLUGINSTATE" with "ParameterState" (the four host
-// parameters) and "InternalState" (the persisted model). Host sessions, preset files, undo
+// parameters) and "InternalState" (the persisted model, whose fields are declared in
+// model/ModelFields.h). Host sessions, preset files, undo
 // steps and slider drag snapshots all use it. The functions here are stateless and may run on
 // any thread.
 namespace Model
 {
 struct Reverb
 {
-    bool UseReverb = false;
-    int32_t ReverbType = 1;
+    bool UseReverb = ModelFields::UseReverb.defaultValue;
+    int32_t ReverbType = ModelFields::ReverbType.defaultValue;
 };
 
 struct ProcessingEffects
 {
-    bool disableGainReduction = false;
-    bool disableLimiter = false;
+    bool disableGainReduction = ModelFields::disableGainReduction.defaultValue;
+    bool disableLimiter = ModelFields::disableLimiter.defaultValue;
 };
 
 struct Key
 {
-    int32_t originalKey = 0;
+    int32_t originalKey = ModelFields::originalKey.defaultValue;
 };
 
 struct Preset
 {
-    bool isPresetDirty = false;
-    juce::String presetName = "Unnamed Preset";
+    bool isPresetDirty = ModelFields::isPresetDirty.defaultValue;
+    juce::String presetName = PresetNameField::defaultValue;
 };
 
 struct PlaybackMode
 {
-    int32_t playbackMode = 1;
+    int32_t playbackMode = ModelFields::playbackMode.defaultValue;
 };
 
 struct Reverse
 {
-    bool isReversed = false;
+    bool isReversed = ModelFields::isReversed.defaultValue;
 };
 
 struct Chop
 {
-    int32_t chopLengthId = 5;
-    float chopSmoothMs = 6.0f;
+    int32_t chopLengthId = ModelFields::chopLengthId.defaultValue;
+    float chopSmoothMs = ModelFields::chopSmoothMs.defaultValue;
 };
 
 struct SpindownEngine
 {
-    int32_t spindownEngine = 1;
+    int32_t spindownEngine = ModelFields::spindownEngine.defaultValue;
 };
 } // namespace Model
 
@@ -63,38 +66,22 @@ LOWTIDE_STATE_ID (SpeedTree)
 LOWTIDE_STATE_ID (PitchTree)
 LOWTIDE_STATE_ID (StretchTree)
 LOWTIDE_STATE_ID (SpindownTree)
-LOWTIDE_STATE_ID (ReverbTree)
-LOWTIDE_STATE_ID (ProcessingEffectsTree)
-LOWTIDE_STATE_ID (KeyTree)
-LOWTIDE_STATE_ID (OriginalTempoTree)
-LOWTIDE_STATE_ID (PresetTree)
-LOWTIDE_STATE_ID (PlaybackModeTree)
-LOWTIDE_STATE_ID (ReverseTree)
-LOWTIDE_STATE_ID (ChopTree)
-LOWTIDE_STATE_ID (SpindownEngineTree)
 LOWTIDE_STATE_ID (version)
 LOWTIDE_STATE_ID (speedSemitone)
 LOWTIDE_STATE_ID (pitchSemitone)
 LOWTIDE_STATE_ID (stretchFactor)
 LOWTIDE_STATE_ID (isSpinningDown)
-LOWTIDE_STATE_ID (UseReverb)
-LOWTIDE_STATE_ID (ReverbType)
-LOWTIDE_STATE_ID (disableGainReduction)
-LOWTIDE_STATE_ID (disableLimiter)
-LOWTIDE_STATE_ID (originalKey)
-LOWTIDE_STATE_ID (originalTempo)
-LOWTIDE_STATE_ID (isPresetDirty)
-LOWTIDE_STATE_ID (presetName)
-LOWTIDE_STATE_ID (playbackMode)
-LOWTIDE_STATE_ID (isReversed)
-LOWTIDE_STATE_ID (chopLengthId)
-LOWTIDE_STATE_ID (chopSmoothMs)
-LOWTIDE_STATE_ID (spindownEngine)
 #undef LOWTIDE_STATE_ID
 } // namespace StateIds
 
 // A node of the given type with "version" 1 as its first property.
 juce::ValueTree makeVersionedTree (const juce::Identifier& type);
+
+// The "InternalState" tree of a model, and the model read back from one: a leaf absent from the
+// tree leaves its fields alone, a leaf without "version" resets them to their defaults, and a
+// field whose gate is missing from its leaf takes its default.
+juce::ValueTree makeInternalStateTree (const ModelValues& model, const juce::String& presetName);
+void applyInternalStateTree (const juce::ValueTree& internalState, ModelValues& model, juce::String& presetName);
 
 juce::ValueTree makeReverbTree (const Model::Reverb&);
 juce::ValueTree makeProcessingEffectsTree (const Model::ProcessingEffects&);

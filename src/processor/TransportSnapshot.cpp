@@ -9,6 +9,14 @@ juce::Optional<double> finiteOrAbsent (const juce::Optional<double>& value) noex
     return {};
 }
 
+std::optional<double> finiteValue (const std::atomic<bool>& present, const std::atomic<double>& value) noexcept
+{
+    const double v = value.load();
+    if (present.load() && std::isfinite (v))
+        return v;
+    return std::nullopt;
+}
+
 void publishOptional (const juce::Optional<double>& value, std::atomic<bool>& present, std::atomic<double>& field) noexcept
 {
     present.store (value.hasValue());
@@ -79,4 +87,23 @@ TransportSnapshot::Edge TransportSnapshot::update (const juce::Optional<juce::Au
         return Edge::started;
     }
     return ! playing && wasPlaying ? Edge::stopped : Edge::none;
+}
+
+ChopTransport TransportSnapshot::read() const noexcept
+{
+    ChopTransport transport;
+    transport.ppqPosition = finiteValue (state.hasHostPpqPosition, state.hostPpqPosition);
+    transport.barStartPpq = finiteValue (state.hasHostBarStartPpq, state.hostBarStartPpq);
+    transport.barCount = finiteValue (state.hasHostBarCount, state.hostBarCount);
+    transport.bpm = finiteValue (state.hasHostBpm, state.hostBpm);
+
+    const double position = state.hostSamplePosition.load();
+    const bool usable = std::abs (position) <= ChopTransport::largestExactSample; // false for NaN too
+    transport.reportsSamplePosition = usable && state.hasHostSamplePosition.load();
+    transport.samplePosition = usable ? std::llround (position) : 0;
+
+    transport.numerator = state.hostTimeSignatureNumerator.load();
+    transport.denominator = state.hostTimeSignatureDenominator.load();
+    transport.jumped = state.hostJumped.load();
+    return transport;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ChopGrid.h"
 #include "processor/SharedStateBlock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -24,6 +25,9 @@ public:
     double getBarCountOffset() const noexcept { return barCountOffset; }
 
     Edge update (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples) noexcept;
+
+    // The published snapshot as the engine takes it: absent and non-finite values are absent.
+    ChopTransport read() const noexcept;
 
 private:
     SharedStateBlock& state;

@@ -4,12 +4,10 @@
 
 // The editor's scale factor: saved as 1.0 or 1.5 in the settings file, and the scale the
 // editor is actually drawn at, which drops to 1.0 when the larger size does not fit the display.
-// A component only so the editor can hold it like its other parts; nothing shows it.
-class ScalingManager : public juce::Component
+class ScalingManager
 {
 public:
     ScalingManager() = default;
-    ~ScalingManager() override = default;
 
     // Saves the scale at once and uses it as both saved and applied scale. Whether the editor
     // fits at that scale is for the caller to check afterwards.

@@ -1,19 +1,16 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 // The per-user settings file shared by every running instance of the plug-in. It keeps no
 // state: each call opens the file, reads or writes one value and closes it again, so every
 // instance sees what any other wrote last. Only the message thread uses it.
-//
-// It is a component only so that owners can treat it like their other parts; nothing shows it.
-class SettingsManager : public juce::Component
+class SettingsManager
 {
 public:
     // Creates the settings file (with its folders) when there is none yet, holding a fresh
     // random instance identifier under HiddenText::instanceIdKey.
     SettingsManager();
-    ~SettingsManager() override = default;
 
     // A new file object loaded from disk, or null when it cannot be set up.
     std::unique_ptr<juce::PropertiesFile> openPropertiesFile() const;

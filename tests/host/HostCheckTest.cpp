@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <atomic>
+#include <thread>
+
 namespace
 {
 enum class ParameterIdForm
@@ -30,6 +34,11 @@ struct BundleCase
     bool negotiatesMono;
     bool listsSingleProgram;
     bool reportsTail;
+    // LV2 hands the latency over through a port written while audio runs; VST3 asks the
+    // plug-in whenever it announces a change.
+    bool reportsLatencyWithoutAudio;
+    // The framework's LV2 host keeps parameter values it set out of the state it saves.
+    bool savesHostParameterChanges;
 };
 
 std::ostream& operator<< (std::ostream& os, const BundleCase& c) { return os << c.formatName; }
@@ -210,8 +219,86 @@ TEST_P (HostCheck, PassesAudioWhenTheHostGivesNoTransport)
     EXPECT_GT (energy, 100.0); // a quarter-scale sine over 25,600 samples per channel carries ~1600
 }
 
+// Prepared at 44.1 kHz, the plug-in's latency is 5512 samples at speed 0 and 8158 at speed -12.
+// A host must see a change at once, before it plays: it aligns the first playback with it.
+TEST_P (HostCheck, ReportsTheLatencyOfNewSettingsWithoutProcessing)
+{
+    if (! GetParam().reportsLatencyWithoutAudio)
+        GTEST_SKIP() << "this format reports latency only while audio runs";
+
+    ASSERT_TRUE (instance->setBusesLayout (layout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+    instance->prepareToPlay (44100.0, 512);
+    const auto latencyAfterMessages = [&] (int expected)
+    {
+        for (int attempt = 0; attempt < 100 && instance->getLatencySamples() != expected; ++attempt)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        return instance->getLatencySamples();
+    };
+    EXPECT_EQ (latencyAfterMessages (5512), 5512);
+
+    auto* speed = instance->getParameters()[0];
+    speed->setValueNotifyingHost (0.0f); // -12 semitones
+    EXPECT_EQ (latencyAfterMessages (8158), 8158) << "after a parameter change";
+
+    juce::MemoryBlock slow;
+    instance->getStateInformation (slow);
+    speed->setValueNotifyingHost (1.0f);
+    ASSERT_EQ (latencyAfterMessages (5512), 5512);
+    instance->setStateInformation (slow.getData(), static_cast<int> (slow.getSize()));
+    EXPECT_EQ (latencyAfterMessages (8158), 8158) << "after a restore";
+    instance->releaseResources();
+}
+
+// Hosts save and restore from their own threads while the message thread runs the plug-in's
+// timers and messages: every save must yield a state that restores, and the last restore wins.
+TEST_P (HostCheck, SavesAndRestoresFromAWorkerThread)
+{
+    ASSERT_TRUE (instance->setBusesLayout (layout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+    instance->prepareToPlay (44100.0, 512);
+    auto* speed = instance->getParameters()[0];
+
+    std::array<juce::MemoryBlock, 2> states;
+    for (size_t i = 0; i < states.size(); ++i)
+    {
+        speed->setValueNotifyingHost (i == 0 ? 0.25f : 0.75f);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        instance->getStateInformation (states[i]);
+    }
+
+    std::atomic<bool> done { false };
+    std::atomic<int> emptySaves { 0 };
+    std::thread worker ([&] {
+        for (int round = 0; round < 200; ++round)
+        {
+            const auto& state = states[static_cast<size_t> (round % 2)];
+            instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            juce::MemoryBlock saved;
+            instance->getStateInformation (saved);
+            if (saved.isEmpty())
+                ++emptySaves;
+        }
+        done = true;
+    });
+    for (int attempt = 0; attempt < 3000 && ! done; ++attempt)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    worker.join();
+    ASSERT_TRUE (done);
+    EXPECT_EQ (emptySaves.load(), 0);
+
+    // The last restore was the second state: once its deferred part has run, the plug-in saves
+    // exactly what it was given.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    juce::MemoryBlock finalState;
+    instance->getStateInformation (finalState);
+    EXPECT_EQ (finalState, states[1]);
+    // Where the two states are the same, only the threads are exercised.
+    if (GetParam().savesHostParameterChanges)
+        EXPECT_NE (states[0], states[1]) << "the premise: the two states differ";
+    instance->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (Bundles, HostCheck,
-                          ::testing::Values (BundleCase { "VST3", VST3_BUNDLE, ParameterIdForm::hashed, true, true, false, true },
-                                             BundleCase { "LV2", LV2_BUNDLE, ParameterIdForm::uriSuffixed, false, false, true, false }),
+                          ::testing::Values (BundleCase { "VST3", VST3_BUNDLE, ParameterIdForm::hashed, true, true, false, true, true, true },
+                                             BundleCase { "LV2", LV2_BUNDLE, ParameterIdForm::uriSuffixed, false, false, true, false, false, false }),
                           [] (const auto& info) { return std::string (info.param.formatName); });
 } // namespace

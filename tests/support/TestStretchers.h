@@ -17,7 +17,7 @@ class RampResampler final : public TimeStretchUnit
 public:
     explicit RampResampler (int32_t latencyToReport = 0) : latency (latencyToReport) {}
 
-    void prepare (int32_t numChannels, float) override
+    void prepare (double, int32_t numChannels) override
     {
         channels = numChannels;
         previous.fill (0.0f);

@@ -48,7 +48,7 @@ std::vector<float> render (const std::vector<float>& input, std::vector<render::
     buffer.copyFrom (0, 0, input.data(), buffer.getNumSamples());
     const auto result = session.run (buffer);
     reportedLatency = result.reportedLatency;
-    limiterLatency = processor.realtimeManager->limiterLatency.load();
+    limiterLatency = processor.realtimeManager->readouts().limiterLatency.load();
     return { result.output.getReadPointer (0), result.output.getReadPointer (0) + result.output.getNumSamples() };
 }
 

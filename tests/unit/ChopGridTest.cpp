@@ -1,8 +1,8 @@
 #include "engine/ChopGrid.h"
 
 #include "ChopTestHost.h"
-#include "processor/SharedStateBlock.h"
-#include "sections/ChopOptions.h"
+#include "processor/TransportSnapshot.h"
+#include "model/ChopOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -205,7 +205,7 @@ TEST (ChopGrid, HostileHostPositionsFallBackToAUsableGrid)
         SharedStateBlock state;
         reportEverything (state);
         c.spoil (state);
-        const auto transport = ChopTransport::read (state);
+        const auto transport = TransportSnapshot (state).read();
         EXPECT_EQ (transport.samplePosition, c.expectedSamplePosition) << c.name;
 
         const ChopGrid grid (transport, 4.0, 44100.0, 120.0);

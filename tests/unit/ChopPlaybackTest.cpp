@@ -44,10 +44,10 @@ namespace
             : host (hostToUse), block (2, blockSize)
         {
             const auto rate = static_cast<float> (host.sampleRate);
-            stretcher.prepare (2, rate);
+            stretcher.prepare (rate, 2);
             stretcher.setPitchAndRatio (0.0f, engineRatio);
-            EXPECT_TRUE (playback.prepare (2, rate, blockSize, { 1 << 20, 1 << 22 }));
-            chop.prepare (2, rate);
+            EXPECT_TRUE (playback.prepare (rate, 2, blockSize, { 1 << 20, 1 << 22 }));
+            chop.prepare (rate, 2);
             chop.configure ({ lengthId, pluginTempo, timing });
         }
 
@@ -300,13 +300,13 @@ TEST (ChopPlayback, WithTheSpectralStretcherEachWindowStartsOnItsBar)
     constexpr double tones[] = { 440.0, 660.0, 520.0, 780.0 };
 
     StftStretcher stretcher (1);
-    stretcher.prepare (1, rate);
+    stretcher.prepare (rate, 1);
     stretcher.setPitchAndRatio (-12.0f, engineRatio);
     ContinuousPlayback playback;
-    ASSERT_TRUE (playback.prepare (1, rate, blockSize, { 1 << 20, 1 << 22 }));
+    ASSERT_TRUE (playback.prepare (rate, 1, blockSize, { 1 << 20, 1 << 22 }));
     const auto timing = ChopTiming::compute ({ 6.0f, rate, stretcher.library().blockSamples(), engineRatio, stretcher.latencySamples(), 0, engineRatio });
     ChopPlayback chop;
-    chop.prepare (1, rate);
+    chop.prepare (rate, 1);
     chop.configure ({ oneBar, pluginTempo, timing });
     const auto host = hostAt (rate);
 

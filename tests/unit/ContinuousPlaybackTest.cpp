@@ -18,8 +18,8 @@ namespace
         explicit RampPlayer (int blockSize, BacklogLimits limits = { 1 << 20, 1 << 22 }, int chunkSamples = GrowableAudioFifo::defaultChunkSamples)
             : playback (chunkSamples), block (2, blockSize)
         {
-            stretcher.prepare (2, sampleRate);
-            EXPECT_TRUE (playback.prepare (2, sampleRate, blockSize, limits));
+            stretcher.prepare (sampleRate, 2);
+            EXPECT_TRUE (playback.prepare (sampleRate, 2, blockSize, limits));
         }
 
         // Returns the block after playback.

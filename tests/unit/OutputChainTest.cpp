@@ -51,8 +51,8 @@ namespace
     {
         ReferencePaths()
         {
-            serial.prepare (blockSize, channels, sampleRate);
-            parallel.prepare (blockSize, channels, sampleRate);
+            serial.prepare (sampleRate, channels, blockSize);
+            parallel.prepare (sampleRate, channels, blockSize);
         }
 
         ReverbUnit& unitFor (int type) { return type == 1 ? static_cast<ReverbUnit&> (serial) : parallel; }

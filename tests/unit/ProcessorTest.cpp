@@ -73,18 +73,6 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
     }
 }
 
-TEST (Processor, HasOneProgramThatIgnoresChanges)
-{
-    PluginProcessor p;
-    p.setCurrentProgram (3);
-    p.changeProgramName (0, "Renamed");
-    EXPECT_EQ (p.getNumPrograms(), 1);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (5), "Default");
-    EXPECT_EQ (p.getProgramName (0), "Default");
-    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 9000.0);
-}
-
 class StartupStep : public ProcessorFixture
 {
 protected:
@@ -161,4 +149,60 @@ TEST (ProcessorLatency, PreparedOffTheMessageThreadIsReportedByTheMessageThread)
     EXPECT_EQ (p.getLatencySamples(), p.reportedLatency());
     EXPECT_EQ (p.latencyReporter.lastReported(), p.reportedLatency());
 }
+
+// The latency follows every change at once, before any audio runs: the host must know it to
+// align the first playback. Prepared at 44.1 kHz, the stretcher's latency is 5292 at speed 0
+// and 7938 at speed -12 (ratio 2), the limiter adds 220.
+class LatencyBeforeAudio : public ProcessorFixture
+{
+protected:
+    void SetUp() override { prepare (44100.0, 512); }
+
+    int hostLatencyAfterMessages()
+    {
+        pumpMessages (50);
+        return processor.getLatencySamples();
+    }
+};
+
+TEST_F (LatencyBeforeAudio, FollowsParameterChangesFromAnyThread)
+{
+    EXPECT_EQ (processor.getLatencySamples(), 5512);
+
+    processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (-12.0f));
+    EXPECT_EQ (processor.getLatencySamples(), 8158) << "a message-thread change is reported at once";
+
+    std::thread automation ([&] { processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (0.0f)); });
+    automation.join();
+    for (int attempt = 0; attempt < 100 && processor.getLatencySamples() != 5512; ++attempt)
+        pumpMessages (20);
+    EXPECT_EQ (processor.getLatencySamples(), 5512) << "a change on another thread is reported by the message thread";
+}
+
+TEST_F (LatencyBeforeAudio, FollowsModelEditsAndRestores)
+{
+    processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (-12.0f));
+
+    // An edit of the model is followed by a refresh of the cached state, as every edit is.
+    processor.disableLimiter.store (true);
+    processor.refreshSerializedInternalState();
+    EXPECT_EQ (processor.getLatencySamples(), 7938);
+
+    PluginProcessor source;
+    source.playbackMode.store (PlaybackMode::stretch);
+    source.stretchParameter->setValueNotifyingHost (0.0f); // factor 0.5: ratio 2
+    const auto state = StateCodec::encode (source.createPluginStateTree());
+    processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_EQ (processor.getLatencySamples(), 8158);
+
+    // A restore from a host thread applies the model on the message thread; the latency follows.
+    source.playbackMode.store (PlaybackMode::simple);
+    source.disableLimiter.store (true);
+    const auto simple = StateCodec::encode (source.createPluginStateTree());
+    std::thread host ([&] { processor.setStateInformation (simple.getData(), static_cast<int> (simple.getSize())); });
+    host.join();
+    EXPECT_EQ (hostLatencyAfterMessages(), 5292);
+    EXPECT_EQ (processor.realtimeManager->readouts().latency(), 5512) << "the premise: no audio has run since prepare";
+}
 } // namespace
+

@@ -1,7 +1,6 @@
 #include "engine/GainStage.h"
 #include "engine/RealtimeManager.h"
 #include "engine/output/SerialReverbUnit.h"
-#include "processor/PluginProcessor.h"
 
 #include "support/RealtimeGuard.h"
 #include "support/TestStretchers.h"
@@ -19,18 +18,13 @@ namespace
     constexpr int32_t testLatency = 123;
     constexpr int32_t limiterLookaheadAt48k = 240; // 5 ms
 
-    void setParameter (juce::RangedAudioParameter* parameter, float value)
-    {
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    // A processor with an engine that runs the ramp resampler, and a stereo ramp as input.
+    // An engine that runs the ramp resampler, the settings and transport it is handed, and a
+    // stereo ramp as input.
     struct EngineHarness
     {
         explicit EngineHarness (RealtimeManager::StretcherFactory factory = {})
-            : engine (processor, factory ? std::move (factory) : [this] (uint32_t seed)
+            : engine (factory ? std::move (factory) : [this] (uint32_t)
             {
-                seedUsed = seed;
                 auto unit = std::make_unique<RampResampler> (testLatency);
                 stretcher = unit.get();
                 return unit;
@@ -40,10 +34,19 @@ namespace
 
         void prepare (float sampleRate, int blockSize)
         {
-            processor.sampleRate.store (sampleRate);
-            processor.numChannels.store (2);
-            processor.maxBlockSize.store (blockSize);
-            engine.prepare();
+            settings.sampleRate = sampleRate;
+            settings.numChannels = 2;
+            settings.maxBlockSize = blockSize;
+            engine.prepare (settings);
+        }
+
+        // One update, which consumes the one-shot requests as the processor's block does.
+        void update()
+        {
+            engine.update (settings, transport);
+            settings.transportStarted = false;
+            settings.forwardRequested = false;
+            transport.jumped = false;
         }
 
         juce::AudioBuffer<float> nextRamp (int numSamples)
@@ -60,20 +63,17 @@ namespace
         // next block's first sample.
         void placeHostAt (int64_t sample)
         {
-            const double ppq = static_cast<double> (sample) * 2.0 / processor.sampleRate.load();
-            processor.hasHostSamplePosition.store (true);
-            processor.hostSamplePosition.store (static_cast<double> (sample));
-            processor.hasHostBpm.store (true);
-            processor.hostBpm.store (120.0);
-            processor.hasHostPpqPosition.store (true);
-            processor.hostPpqPosition.store (ppq);
-            processor.hasHostBarStartPpq.store (true);
-            processor.hostBarStartPpq.store (std::floor (ppq / 4.0) * 4.0);
+            const double ppq = static_cast<double> (sample) * 2.0 / settings.sampleRate;
+            transport.reportsSamplePosition = true;
+            transport.samplePosition = sample;
+            transport.bpm = 120.0;
+            transport.ppqPosition = ppq;
+            transport.barStartPpq = std::floor (ppq / 4.0) * 4.0;
         }
 
         void run (juce::AudioBuffer<float>& block)
         {
-            engine.update();
+            update();
             engine.process (block);
         }
 
@@ -86,9 +86,9 @@ namespace
             }
         }
 
-        PluginProcessor processor;
+        EngineSettings settings;
+        ChopTransport transport;
         RampResampler* stretcher = nullptr;
-        uint32_t seedUsed = 0;
         RealtimeManager engine;
         int64_t inputTime = 1;
     };
@@ -108,21 +108,20 @@ TEST_P (RealtimeManagerModes, HandsTheStretcherTheRatioAndPitchOfTheMode)
 {
     const auto& mode = GetParam();
     EngineHarness harness;
-    harness.processor.playbackMode.store (mode.mode);
-    setParameter (harness.processor.speedParameter, mode.speed);
-    setParameter (harness.processor.pitchParameter, mode.pitch);
-    setParameter (harness.processor.stretchParameter, mode.stretch);
+    harness.settings.model.playbackMode = mode.mode;
+    harness.settings.speed = mode.speed;
+    harness.settings.pitch = mode.pitch;
+    harness.settings.stretch = mode.stretch;
     harness.prepare (44100.0f, 512);
 
-    EXPECT_EQ (harness.seedUsed, 1592612839u);
-    EXPECT_NEAR (harness.engine.ratio.load(), mode.expectedRatio, 1e-4);
-    EXPECT_NEAR (harness.engine.semitones.load(), mode.expectedSemitones, 1e-4);
+    EXPECT_NEAR (harness.engine.readouts().ratio.load(), mode.expectedRatio, 1e-4);
+    EXPECT_NEAR (harness.engine.readouts().semitones.load(), mode.expectedSemitones, 1e-4);
     EXPECT_NEAR (harness.stretcher->ratio, mode.expectedRatio, 1e-4);
     EXPECT_NEAR (harness.stretcher->semitones, mode.expectedSemitones, 1e-4);
 
     // A change while running reaches the stretcher before the next block.
-    setParameter (harness.processor.pitchParameter, mode.pitch + 1.0f);
-    harness.engine.update();
+    harness.settings.pitch = mode.pitch + 1.0f;
+    harness.update();
     EXPECT_NEAR (harness.stretcher->semitones, mode.expectedSemitones + 1.0f, 1e-4);
 }
 
@@ -138,19 +137,17 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (RealtimeManager, ReplacesNonFiniteParametersAndClampsTheChopSmoothing)
 {
     EngineHarness harness;
-    auto& speed = static_cast<juce::AudioProcessorParameter&> (*harness.processor.speedParameter);
-    speed.setValue (notANumber);
-    ASSERT_TRUE (std::isnan (harness.processor.speedParameter->get())) << "the premise: the parameter holds a NaN";
+    harness.settings.speed = notANumber;
 
     const std::pair<float, float> smoothing[] = { { 0.5f, 1.0f }, { 100.0f, 40.0f }, { notANumber, 6.0f }, { 12.0f, 12.0f } };
     for (const auto& [given, expected] : smoothing)
     {
-        harness.processor.chopSmoothMs.store (given);
+        harness.settings.model.chopSmoothMs = given;
         harness.prepare (44100.0f, 512);
-        EXPECT_EQ (harness.engine.chopSmoothMs.load(), expected) << given;
+        EXPECT_EQ (harness.engine.readouts().chopSmoothMs.load(), expected) << given;
     }
-    EXPECT_EQ (harness.engine.speedSemitones.load(), 0.0f);
-    EXPECT_EQ (harness.engine.ratio.load(), 1.0f);
+    EXPECT_EQ (harness.engine.readouts().speedSemitones.load(), 0.0f);
+    EXPECT_EQ (harness.engine.readouts().ratio.load(), 1.0f);
 }
 
 class RealtimeManagerUnusableRate : public ::testing::TestWithParam<float> {};
@@ -158,21 +155,21 @@ class RealtimeManagerUnusableRate : public ::testing::TestWithParam<float> {};
 TEST_P (RealtimeManagerUnusableRate, StaysUnbuiltAndPassesAudioUntilTheRateIsUsable)
 {
     EngineHarness harness;
-    setParameter (harness.processor.speedParameter, -12.0f);
+    harness.settings.speed = -12.0f;
     harness.prepare (GetParam(), 512);
 
     auto block = harness.nextRamp (512);
     const juce::AudioBuffer<float> input (block);
     harness.run (block);
-    EXPECT_TRUE (harness.engine.isNotBuilt.load());
-    EXPECT_EQ (harness.engine.reportedLatency(), 0);
+    EXPECT_TRUE (harness.engine.readouts().isNotBuilt.load());
+    EXPECT_EQ (harness.engine.readouts().latency(), 0);
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ (block.getSample (1, i), input.getSample (1, i));
 
-    harness.processor.sampleRate.store (48000.0f);
-    harness.engine.update();
-    EXPECT_FALSE (harness.engine.isNotBuilt.load());
-    EXPECT_EQ (harness.engine.reportedLatency(), testLatency + limiterLookaheadAt48k);
+    harness.settings.sampleRate = 48000.0f;
+    harness.update();
+    EXPECT_FALSE (harness.engine.readouts().isNotBuilt.load());
+    EXPECT_EQ (harness.engine.readouts().latency(), testLatency + limiterLookaheadAt48k);
 }
 
 INSTANTIATE_TEST_SUITE_P (UnusableRates, RealtimeManagerUnusableRate,
@@ -183,11 +180,11 @@ TEST (RealtimeManager, RebuildInTheSameFormatPlaysNothingFromBeforeIt)
     EngineHarness harness;
     harness.prepare (44100.0f, 512);
     harness.runBlocks (4, 512);
-    harness.processor.sampleRate.store (notANumber);
-    harness.engine.update();
-    ASSERT_TRUE (harness.engine.isNotBuilt.load());
+    harness.settings.sampleRate = notANumber;
+    harness.update();
+    ASSERT_TRUE (harness.engine.readouts().isNotBuilt.load());
 
-    harness.processor.sampleRate.store (44100.0f);
+    harness.settings.sampleRate = 44100.0f;
     juce::AudioBuffer<float> silence (2, 512);
     silence.clear();
     harness.run (silence);
@@ -199,8 +196,8 @@ TEST (RealtimeManager, GainStageZeroesNonFiniteInputAndCutsOnlyWhenEnabled)
     for (const bool disabled : { false, true })
     {
         EngineHarness harness; // at speed 0 the ramp resampler passes its input unchanged
-        harness.processor.disableGainReduction.store (disabled);
-        harness.processor.disableLimiter.store (true); // its delay would hide the gain stage's output
+        harness.settings.model.disableGainReduction = disabled;
+        harness.settings.model.disableLimiter = true; // its delay would hide the gain stage's output
         harness.prepare (44100.0f, 64);
         auto block = harness.nextRamp (64);
         block.setSample (0, 5, notANumber);
@@ -234,19 +231,19 @@ TEST (RealtimeManager, ReverbSwitchedOnBeforeTheFirstBlockFadesIn)
     for (const bool onWhenPrepared : { false, true })
     {
         EngineHarness harness; // at speed 0 the ramp resampler passes its input unchanged
-        harness.processor.disableGainReduction.store (true);
-        harness.processor.disableLimiter.store (true);
-        harness.processor.ReverbType.store (ReverbKind::serial);
-        harness.processor.UseReverb.store (onWhenPrepared);
+        harness.settings.model.disableGainReduction = true;
+        harness.settings.model.disableLimiter = true;
+        harness.settings.model.ReverbType = ReverbKind::serial;
+        harness.settings.model.UseReverb = onWhenPrepared;
         harness.prepare (44100.0f, blockSize);
-        harness.processor.UseReverb.store (true);
+        harness.settings.model.UseReverb = true;
 
         auto block = harness.nextRamp (blockSize);
         const juce::AudioBuffer<float> dry (block);
         harness.run (block);
 
         SerialReverbUnit reference;
-        reference.prepare (blockSize, 2, 44100.0);
+        reference.prepare (44100.0, 2, blockSize);
         juce::AudioBuffer<float> wet (dry);
         reference.process (juce::dsp::AudioBlock<float> (wet));
 
@@ -267,20 +264,20 @@ TEST (RealtimeManager, RendersAnOversizeHostBlockInPreparedSizePieces)
     EngineHarness whole, pieces;
     for (auto* harness : { &whole, &pieces })
     {
-        setParameter (harness->processor.speedParameter, -7.0f);
+        harness->settings.speed = -7.0f;
         harness->prepare (44100.0f, 256);
         harness->runBlocks (10, 256);
     }
 
     auto big = whole.nextRamp (1000);
-    whole.processor.maxBlockSize.store (1000); // the processor raises it for the larger block
+    whole.settings.maxBlockSize = 1000; // the processor raises it for the larger block
     {
         RealtimeGuard guard;
         whole.run (big);
         EXPECT_EQ (guard.allocations(), 0u);
     }
     EXPECT_FALSE (whole.stretcher->outputReallocated);
-    EXPECT_EQ (whole.engine.maxBlockSize.load(), 256);
+    EXPECT_EQ (whole.engine.readouts().maxBlockSize.load(), 256);
 
     int start = 0;
     for (const int length : { 256, 256, 256, 232 })
@@ -296,37 +293,35 @@ TEST (RealtimeManager, RendersAnOversizeHostBlockInPreparedSizePieces)
 TEST (RealtimeManager, LagGrowsByHalfASecondPerSecondAtTheSlowestSpeed)
 {
     EngineHarness harness;
-    setParameter (harness.processor.speedParameter, -12.0f);
+    harness.settings.speed = -12.0f;
     harness.prepare (44100.0f, 512);
 
     const int blocksPerFiveSeconds = 5 * 44100 / 512;
     harness.runBlocks (blocksPerFiveSeconds, 512);
-    EXPECT_NEAR (harness.processor.secondsBehindLive.load(), 2.5f, 0.01f);
+    EXPECT_NEAR (harness.engine.readouts().secondsBehindLive.load(), 2.5f, 0.01f);
     harness.runBlocks (blocksPerFiveSeconds, 512);
-    EXPECT_NEAR (harness.processor.secondsBehindLive.load(), 5.0f, 0.01f);
-    EXPECT_EQ (harness.engine.segmentCountCopy.load(), 1);
+    EXPECT_NEAR (harness.engine.readouts().secondsBehindLive.load(), 5.0f, 0.01f);
+    EXPECT_EQ (harness.engine.readouts().segmentCountCopy.load(), 1);
 }
 
 TEST (RealtimeManager, TransportStartEmptiesTheBacklogAndCancelsAJumpToLive)
 {
     EngineHarness harness;
-    setParameter (harness.processor.speedParameter, -12.0f);
+    harness.settings.speed = -12.0f;
     harness.prepare (44100.0f, 512);
     harness.runBlocks (100, 512);
-    ASSERT_GT (harness.processor.secondsBehindLive.load(), 0.5f);
+    ASSERT_GT (harness.engine.readouts().secondsBehindLive.load(), 0.5f);
 
-    harness.processor.forwardRequested.store (true);
-    harness.processor.transportStarted.store (true);
-    harness.engine.update();
-    EXPECT_EQ (harness.processor.secondsBehindLive.load(), 0.0f);
+    harness.settings.forwardRequested = true;
+    harness.settings.transportStarted = true;
+    harness.update();
+    EXPECT_EQ (harness.engine.readouts().secondsBehindLive.load(), 0.0f);
     EXPECT_EQ (harness.stretcher->resets, 1);
-    EXPECT_FALSE (harness.processor.transportStarted.load());
-    EXPECT_FALSE (harness.processor.forwardRequested.load());
 
     auto block = harness.nextRamp (512);
     harness.engine.process (block);
-    EXPECT_EQ (harness.engine.forwardFadeRemaining.load(), 0);
-    EXPECT_NEAR (harness.processor.secondsBehindLive.load(), 256.0f / 44100.0f, 1e-6f); // only this block's surplus
+    EXPECT_EQ (harness.engine.readouts().forwardFadeRemaining.load(), 0);
+    EXPECT_NEAR (harness.engine.readouts().secondsBehindLive.load(), 256.0f / 44100.0f, 1e-6f); // only this block's surplus
 }
 
 enum class Outcome
@@ -354,23 +349,23 @@ TEST_P (RealtimeManagerForward, JumpsToLiveRestartsOrReanchorsAsTheModeRequires)
 {
     const auto& forward = GetParam();
     EngineHarness harness;
-    setParameter (harness.processor.speedParameter, -12.0f);
-    setParameter (harness.processor.stretchParameter, 0.5f);
-    harness.processor.playbackMode.store (forward.modeBefore);
+    harness.settings.speed = -12.0f;
+    harness.settings.stretch = 0.5f;
+    harness.settings.model.playbackMode = forward.modeBefore;
     harness.prepare (44100.0f, 512);
     harness.runBlocks (40, 512);
-    const float lagBefore = harness.processor.secondsBehindLive.load();
+    const float lagBefore = harness.engine.readouts().secondsBehindLive.load();
     ASSERT_GT (lagBefore, 0.1f);
     const int resetsBefore = harness.stretcher->resets;
 
-    harness.processor.playbackMode.store (forward.modeAfter);
-    harness.processor.isReversed.store (forward.reversed);
-    harness.processor.forwardRequested.store (forward.forward);
+    harness.settings.model.playbackMode = forward.modeAfter;
+    harness.settings.model.isReversed = forward.reversed;
+    harness.settings.forwardRequested = forward.forward;
     harness.runBlocks (1, 512);
 
-    EXPECT_EQ (harness.engine.forwardFadeRemaining.load() > 0, forward.expected == Outcome::jumpsToLive);
+    EXPECT_EQ (harness.engine.readouts().forwardFadeRemaining.load() > 0, forward.expected == Outcome::jumpsToLive);
     EXPECT_EQ (harness.stretcher->resets - resetsBefore, forward.expected == Outcome::restarts ? 1 : 0);
-    const float lag = harness.processor.secondsBehindLive.load();
+    const float lag = harness.engine.readouts().secondsBehindLive.load();
     if (forward.expected == Outcome::keepsPlaying)
         EXPECT_GE (lag, lagBefore);
     else
@@ -400,12 +395,12 @@ TEST (RealtimeManager, ChopWindowsRestartFromEachBarLineOnceItsAudioIsThrough)
     constexpr int blockSize = 512;
     constexpr int64_t bar = 88200;
     EngineHarness harness;
-    setParameter (harness.processor.speedParameter, -12.0f);
-    harness.processor.playbackMode.store (PlaybackMode::chop);
-    harness.processor.disableGainReduction.store (true);
-    harness.processor.disableLimiter.store (true);
+    harness.settings.speed = -12.0f;
+    harness.settings.model.playbackMode = PlaybackMode::chop;
+    harness.settings.model.disableGainReduction = true;
+    harness.settings.model.disableLimiter = true;
     harness.prepare (44100.0f, blockSize);
-    harness.processor.latencyReporter.requestAndReportIfOnMessageThread (reported);
+    harness.settings.reportedLatency = reported;
 
     std::vector<float> output;
     for (int64_t start = 0; start < 2 * bar + 4096; start += blockSize)
@@ -415,9 +410,9 @@ TEST (RealtimeManager, ChopWindowsRestartFromEachBarLineOnceItsAudioIsThrough)
         harness.run (block);
         output.insert (output.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
     }
-    EXPECT_EQ (harness.engine.chopReanchorDelay.load(), reported);
-    EXPECT_EQ (harness.engine.chopReanchorKeep.load(), 2 * reported);
-    EXPECT_EQ (harness.engine.chopContentLag.load(), 0);
+    EXPECT_EQ (harness.engine.readouts().chopReanchorDelay.load(), reported);
+    EXPECT_EQ (harness.engine.readouts().chopReanchorKeep.load(), 2 * reported);
+    EXPECT_EQ (harness.engine.readouts().chopContentLag.load(), 0);
     const int fade = harness.engine.getChopPlayback().chopCrossfade.load();
     ASSERT_EQ (fade, 265); // the default smoothing, 6 ms
 
@@ -448,24 +443,24 @@ TEST_P (RealtimeManagerSpindownSwitch, EngineChangesOnlyOnceNoSpinDownRuns)
     // The block of the falling edge, and for the varispeed engine every block of its release.
     const int blocksBeforeSwitch = first == SpindownEngineKind::varispeed ? (4410 + 511) / 512 : 1;
     EngineHarness harness;
-    harness.processor.spindownEngine.store (first);
+    harness.settings.model.spindownEngine = first;
     harness.prepare (44100.0f, 512);
-    EXPECT_EQ (harness.engine.activeSpindownEngine.load(), first);
+    EXPECT_EQ (harness.engine.readouts().activeSpindownEngine.load(), first);
 
-    *harness.processor.spindownParameter = true;
+    harness.settings.spinning = true;
     harness.runBlocks (20, 512);
-    harness.processor.spindownEngine.store (second);
+    harness.settings.model.spindownEngine = second;
     harness.runBlocks (1, 512);
-    EXPECT_EQ (harness.engine.activeSpindownEngine.load(), first);
+    EXPECT_EQ (harness.engine.readouts().activeSpindownEngine.load(), first);
 
-    *harness.processor.spindownParameter = false;
+    harness.settings.spinning = false;
     for (int block = 0; block < blocksBeforeSwitch; ++block)
     {
         harness.runBlocks (1, 512);
-        ASSERT_EQ (harness.engine.activeSpindownEngine.load(), first) << "block " << block << " of the release";
+        ASSERT_EQ (harness.engine.readouts().activeSpindownEngine.load(), first) << "block " << block << " of the release";
     }
     harness.runBlocks (1, 512);
-    EXPECT_EQ (harness.engine.activeSpindownEngine.load(), second);
+    EXPECT_EQ (harness.engine.readouts().activeSpindownEngine.load(), second);
 }
 
 INSTANTIATE_TEST_SUITE_P (FromEachEngine, RealtimeManagerSpindownSwitch,
@@ -499,12 +494,12 @@ TEST_P (RealtimeManagerStftSpinChanges, ReachTheSpinDownAsIfItHadBeenBuiltWithTh
     {
         const int blockSize = GetParam().blockSize;
         EngineHarness harness;
-        harness.processor.spindownEngine.store (SpindownEngineKind::original);
-        harness.processor.originalTempo.store (120.0f);
+        harness.settings.model.spindownEngine = SpindownEngineKind::original;
+        harness.settings.model.originalTempo = 120.0f;
         const auto change = [&]
         {
-            harness.processor.originalTempo.store (GetParam().tempo);
-            setParameter (harness.processor.speedParameter, GetParam().speed);
+            harness.settings.model.originalTempo = GetParam().tempo;
+            harness.settings.speed = GetParam().speed;
         };
         if (when == When::beforeBuild)
             change();
@@ -515,7 +510,7 @@ TEST_P (RealtimeManagerStftSpinChanges, ReachTheSpinDownAsIfItHadBeenBuiltWithTh
             harness.prepare (44100.0f, blockSize);
         }
         harness.runBlocks (1, blockSize);
-        *harness.processor.spindownParameter = true;
+        harness.settings.spinning = true;
         harness.runBlocks (300 * 512 / blockSize, blockSize);
         return harness.engine.getStftSpindown().rate.load();
     };
@@ -545,16 +540,16 @@ class RealtimeManagerVarispeedAnchor : public ::testing::TestWithParam<SpinEvent
 TEST_P (RealtimeManagerVarispeedAnchor, SpinReadsFromTheStartOfTheBlock)
 {
     EngineHarness harness;
-    harness.processor.spindownEngine.store (SpindownEngineKind::varispeed);
-    harness.processor.disableGainReduction.store (true);
-    harness.processor.disableLimiter.store (true);
+    harness.settings.model.spindownEngine = SpindownEngineKind::varispeed;
+    harness.settings.model.disableGainReduction = true;
+    harness.settings.model.disableLimiter = true;
     harness.prepare (44100.0f, 512);
     harness.runBlocks (4, 512);
-    *harness.processor.spindownParameter = true;
+    harness.settings.spinning = true;
     if (GetParam() == SpinEvent::transportStart)
     {
         harness.runBlocks (200, 512);
-        harness.processor.transportStarted.store (true);
+        harness.settings.transportStarted = true;
     }
 
     auto block = harness.nextRamp (512);
@@ -575,14 +570,14 @@ class RealtimeManagerRealtime : public ::testing::TestWithParam<bool> {};
 // silence before they are switched off), tempo changes, reverb and limiter toggles, transport
 // restarts and host jumps, forward requests and oversize blocks. The host reports its bar
 // grid, so the chop windows cut the backlog back by what the reported latency keeps.
-// The processor's fields are written outside the guard, as the host and the editor would.
+// The settings are changed outside the guard, as the processor would build them.
 TEST_P (RealtimeManagerRealtime, TenThousandBlocksOfChangesAllocateNothingAndTakeNoLock)
 {
     const bool realStretcher = GetParam();
     EngineHarness harness (realStretcher ? RealtimeManager::StretcherFactory (RealtimeManager::makeStftStretcher) : nullptr);
     constexpr int prepared = 256;
     harness.prepare (48000.0f, prepared);
-    harness.processor.latencyReporter.requestAndReportIfOnMessageThread (harness.engine.reportedLatency());
+    harness.settings.reportedLatency = harness.engine.readouts().latency();
     juce::Random random (1234);
     int64_t hostPosition = 0;
     std::set<int32_t> varispeedPhases;
@@ -595,37 +590,37 @@ TEST_P (RealtimeManagerRealtime, TenThousandBlocksOfChangesAllocateNothingAndTak
     std::size_t allocations = 0, locks = 0;
     for (int i = 0; i < 10000; ++i)
     {
-        setParameter (harness.processor.speedParameter, -12.0f * random.nextFloat());
-        setParameter (harness.processor.pitchParameter, 24.0f * random.nextFloat() - 12.0f);
-        setParameter (harness.processor.stretchParameter, 0.5f + 0.5f * random.nextFloat());
+        harness.settings.speed = -12.0f * random.nextFloat();
+        harness.settings.pitch = 24.0f * random.nextFloat() - 12.0f;
+        harness.settings.stretch = 0.5f + 0.5f * random.nextFloat();
         if (i % 97 == 0)
-            harness.processor.playbackMode.store (modes[(i / 97) % 3]);
+            harness.settings.model.playbackMode = modes[(i / 97) % 3];
         if (i % 301 == 0)
-            harness.processor.isReversed.store (! harness.processor.isReversed.load());
+            harness.settings.model.isReversed = ! harness.settings.model.isReversed;
         if (i % 211 == 0)
-            *harness.processor.spindownParameter = ! harness.processor.spindownParameter->get();
+            harness.settings.spinning = ! harness.settings.spinning;
         if (i % 409 == 0)
-            harness.processor.spindownEngine.store (harness.processor.spindownEngine.load() == SpindownEngineKind::varispeed
-                                                        ? SpindownEngineKind::original : SpindownEngineKind::varispeed);
+            harness.settings.model.spindownEngine = harness.settings.model.spindownEngine == SpindownEngineKind::varispeed
+                                                        ? SpindownEngineKind::original : SpindownEngineKind::varispeed;
         if (i % 173 == 0)
-            harness.processor.originalTempo.store (60.0f + 1500.0f * random.nextFloat());
+            harness.settings.model.originalTempo = 60.0f + 1500.0f * random.nextFloat();
         if (i % 113 == 0)
-            harness.processor.chopLengthId.store (random.nextInt (9));
+            harness.settings.model.chopLengthId = random.nextInt (9);
         if (i % 53 == 0)
-            harness.processor.disableGainReduction.store (! harness.processor.disableGainReduction.load());
+            harness.settings.model.disableGainReduction = ! harness.settings.model.disableGainReduction;
         if (i % 89 == 0)
-            harness.processor.UseReverb.store (! harness.processor.UseReverb.load());
+            harness.settings.model.UseReverb = ! harness.settings.model.UseReverb;
         if (i % 131 == 0)
-            harness.processor.ReverbType.store (harness.processor.ReverbType.load() == 1 ? 2 : 1);
+            harness.settings.model.ReverbType = harness.settings.model.ReverbType == 1 ? 2 : 1;
         if (i % 71 == 0)
-            harness.processor.disableLimiter.store (! harness.processor.disableLimiter.load());
-        harness.processor.forwardRequested.store (i % 37 == 0);
-        harness.processor.transportStarted.store (i % 499 == 0);
+            harness.settings.model.disableLimiter = ! harness.settings.model.disableLimiter;
+        harness.settings.forwardRequested = i % 37 == 0;
+        harness.settings.transportStarted = i % 499 == 0;
         const int length = i % 50 == 0 ? 2 * prepared : 1 + random.nextInt (prepared);
         if (i % 401 == 0)
             hostPosition = random.nextInt (48000 * 8);
         harness.placeHostAt (hostPosition);
-        harness.processor.hostJumped.store (i % 401 == 0);
+        harness.transport.jumped = i % 401 == 0;
         hostPosition += length;
         block.setSize (2, length, false, false, true);
         for (int c = 0; c < 2; ++c)
@@ -634,7 +629,7 @@ TEST_P (RealtimeManagerRealtime, TenThousandBlocksOfChangesAllocateNothingAndTak
 
         {
             RealtimeGuard guard;
-            harness.engine.update();
+            harness.update();
             harness.engine.process (block);
             allocations += guard.allocations();
             locks += guard.locks();
@@ -647,7 +642,7 @@ TEST_P (RealtimeManagerRealtime, TenThousandBlocksOfChangesAllocateNothingAndTak
             ++stftSpinsSilencedThenOff;
             stftSilenced = false;
         }
-        reanchorsKeptBacklog = reanchorsKeptBacklog || (harness.engine.chopReanchorKeep.load() > 0 && harness.engine.pendingReanchorCount.load() > 0);
+        reanchorsKeptBacklog = reanchorsKeptBacklog || (harness.engine.readouts().chopReanchorKeep.load() > 0 && harness.engine.readouts().pendingReanchorCount.load() > 0);
     }
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (locks, 0u);

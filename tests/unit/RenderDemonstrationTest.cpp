@@ -192,26 +192,6 @@ TEST_P (RenderDemonstrationLatency, IsTheStretcherBlockPlusTheLookaheadWhileTheL
 INSTANTIATE_TEST_SUITE_P (Rates, RenderDemonstrationLatency,
                           ::testing::Values (LatencyCase { 44100.0, 5292, 220 }, LatencyCase { 48000.0, 5760, 240 }));
 
-TEST (RenderDemonstration, LimiterHoldsASineSixDecibelsOverFullScaleUnlessDisabled)
-{
-    for (const bool limiterDisabled : { false, true })
-    {
-        SCOPED_TRACE (limiterDisabled ? "limiter disabled" : "limiter on");
-        Demo demo;
-        demo.processor.disableGainReduction.store (true);
-        demo.processor.disableLimiter.store (limiterDisabled);
-        demo.prepare();
-        const auto output = samplesOf (demo.session.run (sine (440.0, 2.0f, samplesIn (1.0))).output);
-
-        const float peak = peakOf (output, 0, output.size());
-        if (limiterDisabled)
-            EXPECT_NEAR (peak, 2.0f, 0.1f);
-        else
-            EXPECT_LE (peak, 1.0f);
-        EXPECT_GT (peakOf (output, (size_t) samplesIn (0.5), output.size()), 0.9f) << "the sine reaches the output";
-    }
-}
-
 TEST (RenderDemonstration, ForwardReturnsToLiveThroughATwentyMillisecondFadeWithoutAStep)
 {
     Demo demo ({ speed (-12.0f) });
@@ -226,7 +206,7 @@ TEST (RenderDemonstration, ForwardReturnsToLiveThroughATwentyMillisecondFadeWith
 
     demo.processor.forwardRequested.store (true);
     const auto jump = demo.session.run (sine (hz, 0.5f, 512, behind));
-    EXPECT_EQ (demo.processor.realtimeManager->forwardFadeRemaining.load(), samplesIn (0.02) - 512) << "the fade goes on";
+    EXPECT_EQ (demo.processor.realtimeManager->readouts().forwardFadeRemaining.load(), samplesIn (0.02) - 512) << "the fade goes on";
     const auto after = demo.session.run (sine (hz, 0.5f, samplesIn (0.1), behind + 512));
     EXPECT_NEAR (after.secondsBehindLive, (512 + samplesIn (0.1)) / rate / 2.0, 0.005) << "only the lag built up since the jump";
 

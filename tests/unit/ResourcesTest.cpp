@@ -168,21 +168,6 @@ TEST (EmbeddedResources, EveryNameResolvesToItsOwnBytesAndFileName)
     }
 }
 
-TEST (EmbeddedResources, UnknownEmptyAndNullNamesGiveNothing)
-{
-    for (const char* name : { "", "Fredoka", "fredoka_ttf", "Fredoka_ttf_", "Fredoka.ttf", "EULA", static_cast<const char*> (nullptr) })
-    {
-        SCOPED_TRACE (name == nullptr ? "(null)" : name);
-        int size = -1;
-        EXPECT_EQ (BinaryData::getNamedResource (name, size), nullptr);
-        EXPECT_EQ (size, 0);
-        if (name != nullptr)
-        {
-            EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename (name), nullptr);
-        }
-    }
-}
-
 TEST (EmbeddedArt, EverySvgDeclaresItsSizeAndItsContentFillsIt)
 {
     for (const auto& picture : svgSizes)

@@ -23,8 +23,8 @@ namespace
     {
         explicit BothUnits (int preparedChannels)
         {
-            serial.prepare (blockSize, preparedChannels, sampleRate);
-            parallel.prepare (blockSize, preparedChannels, sampleRate);
+            serial.prepare (sampleRate, preparedChannels, blockSize);
+            parallel.prepare (sampleRate, preparedChannels, blockSize);
         }
 
         std::array<ReverbUnit*, 2> all() { return { &serial, &parallel }; }
@@ -45,7 +45,7 @@ TEST_P (ReverbChannelsTest, SerialUnitPassesTheDirectSignalAtOnePointOneFiveThen
 {
     const auto channels = GetParam();
     SerialReverbUnit unit;
-    unit.prepare (blockSize, channels, sampleRate);
+    unit.prepare (sampleRate, channels, blockSize);
 
     // The room's earliest reflection arrives after more than a block, so the first block is
     // the direct path alone: 0.15 x the reverb's doubled dry signal + 0.85 x dry.

@@ -1,11 +1,21 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateTree.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace
 {
 using namespace StateIds;
+
+// The saved format's names, written out here so that a renamed declaration fails a test.
+#define SAVED_NAME(name) const juce::Identifier name { #name };
+SAVED_NAME (ReverbTree) SAVED_NAME (ChopTree) SAVED_NAME (PlaybackModeTree) SAVED_NAME (PresetTree)
+SAVED_NAME (OriginalTempoTree) SAVED_NAME (SpindownEngineTree)
+SAVED_NAME (ReverbType) SAVED_NAME (chopLengthId) SAVED_NAME (chopSmoothMs) SAVED_NAME (playbackMode)
+SAVED_NAME (originalTempo) SAVED_NAME (spindownEngine)
+#undef SAVED_NAME
 
 juce::ValueTree leaf (const juce::Identifier& type, std::initializer_list<std::pair<juce::Identifier, juce::var>> properties, bool versioned = true)
 {
@@ -118,26 +128,104 @@ TEST (InternalTrees, AbsentTreesLeaveFieldsAndUnversionedTreesReset)
     EXPECT_EQ (p.spindownEngine.load(), 1);
 }
 
-TEST (InternalTrees, SurviveTheXmlTextForm)
+// Every declared field: where the saved tree keeps it, its default, a value that must survive
+// the atomics, the tree's XML text form and the engine's copy, and a hostile value with what a
+// restore stores and what every reader then makes of it.
+struct FieldRow
 {
-    PluginProcessor p;
-    p.UseReverb.store (true);
-    p.ReverbType.store (2);
-    p.disableLimiter.store (true);
-    p.originalKey.store (-5);
-    p.originalTempo.store (87.25f);
-    p.isPresetDirty.store (true);
-    p.presetName.store ("Quotes \" & <angles>");
-    p.playbackMode.store (4);
-    p.isReversed.store (true);
-    p.chopLengthId.store (8);
-    p.chopSmoothMs.store (40.0f);
-    p.spindownEngine.store (0);
+    const char* name;
+    const char* tree;
+    double defaultValue, changed;
+    juce::var hostile;
+    double stored, read;
+};
 
-    const auto text = p.createInternalStateTree().createXml()->toString();
-    PluginProcessor q;
-    q.applyInternalState (juce::ValueTree::fromXml (text));
-    EXPECT_TRUE (q.createInternalStateTree().isEquivalentTo (p.createInternalStateTree()))
-        << q.createInternalStateTree().toXmlString() << "\nvs\n" << p.createInternalStateTree().toXmlString();
+const FieldRow fieldRows[] = {
+    { "UseReverb", "ReverbTree", 0, 1, 5, 1, 1 },
+    { "ReverbType", "ReverbTree", 1, 2, 7, 7, 2 },
+    { "disableGainReduction", "ProcessingEffectsTree", 0, 1, "yes", 1, 1 },
+    { "disableLimiter", "ProcessingEffectsTree", 0, 1, -1, 1, 1 },
+    { "originalKey", "KeyTree", 0, 7, -5, -5, 7 },
+    { "originalTempo", "OriginalTempoTree", 120, 87.25, std::numeric_limits<double>::infinity(), 120, 120 },
+    { "isPresetDirty", "PresetTree", 0, 1, 2, 1, 1 },
+    { "playbackMode", "PlaybackModeTree", 1, 4, 3, 3, 1 },
+    { "isReversed", "ReverseTree", 0, 1, 1, 1, 1 },
+    { "chopLengthId", "ChopTree", 5, 8, 12, 12, 5 },
+    { "chopSmoothMs", "ChopTree", 6, 40, 0.2, 1, 1 },
+    { "spindownEngine", "SpindownEngineTree", 1, 0, 7, 7, 0 },
+};
+
+template <typename Visit>
+void forEachFieldWithRow (Visit&& visit)
+{
+    forEachModelField ([&] (const auto& field, auto member) {
+        const auto row = std::find_if (std::begin (fieldRows), std::end (fieldRows), [&] (const FieldRow& r) { return juce::String (r.name) == field.name; });
+        ASSERT_NE (row, std::end (fieldRows)) << field.name << " has no row";
+        visit (field, member, *row);
+    });
 }
+
+TEST (ModelFieldTable, EveryFieldRoundTripsThroughTreeAtomicsAndEngineSettings)
+{
+    ModelValues changed;
+    forEachFieldWithRow ([&] (const auto& field, auto member, const FieldRow& row) {
+        using T = typename std::decay_t<decltype (field)>::Type;
+        EXPECT_EQ (changed.*member, static_cast<T> (row.defaultValue)) << field.name;
+        EXPECT_STREQ (field.tree, row.tree);
+        changed.*member = static_cast<T> (row.changed);
+    });
+
+    PluginProcessor saved;
+    saved.storeModel (changed);
+    saved.presetName.store ("Quotes \" & <angles>");
+    const auto text = saved.createInternalStateTree().createXml()->toString();
+    const auto fromText = juce::ValueTree::fromXml (text);
+    forEachFieldWithRow ([&] (const auto& field, auto, const FieldRow& row) {
+        EXPECT_TRUE (fromText.getChildWithName (row.tree).hasProperty (row.name)) << field.name;
+    });
+
+    PluginProcessor restored;
+    restored.applyInternalState (fromText);
+    EXPECT_TRUE (restored.loadModel() == changed);
+    EXPECT_EQ (restored.presetName.load(), "Quotes \" & <angles>");
+    EXPECT_TRUE (restored.engineSettings().model == changed);
+    EXPECT_TRUE (restored.createInternalStateTree().isEquivalentTo (saved.createInternalStateTree()));
+}
+
+TEST (ModelFieldTable, HostileValuesAreRepairedByTheRestoreOrTheirReaders)
+{
+    forEachFieldWithRow ([&] (const auto& field, auto member, const FieldRow& row) {
+        using T = typename std::decay_t<decltype (field)>::Type;
+        // The field's gate must be present for the field to be read at all.
+        juce::ValueTree tree (row.tree);
+        tree.setProperty (version, 1, nullptr);
+        tree.setProperty (field.gate, 1, nullptr);
+        tree.setProperty (field.name, row.hostile, nullptr);
+
+        PluginProcessor p;
+        p.applyInternalState (internalStateWith (tree));
+        const auto model = p.loadModel();
+        EXPECT_EQ (model.*member, static_cast<T> (row.stored)) << field.name;
+        EXPECT_EQ (model.readable().*member, static_cast<T> (row.read)) << field.name;
+    });
+
+    // The engine reads through the same rules.
+    ModelValues hostile;
+    hostile.playbackMode = 3;
+    hostile.chopLengthId = 12;
+    hostile.ReverbType = 0;
+    hostile.spindownEngine = 7;
+    EngineSettings settings;
+    settings.sampleRate = 44100.0f;
+    settings.numChannels = 2;
+    settings.maxBlockSize = 64;
+    settings.model = hostile;
+    RealtimeManager engine;
+    engine.prepare (settings);
+    EXPECT_EQ (engine.readouts().playbackMode.load(), PlaybackMode::simple);
+    EXPECT_EQ (engine.readouts().chopLengthId.load(), defaultChopLengthId);
+    EXPECT_EQ (engine.readouts().ReverbType.load(), ReverbKind::parallel);
+    EXPECT_EQ (engine.readouts().activeSpindownEngine.load(), SpindownEngineKind::varispeed);
+}
+
 } // namespace

@@ -28,7 +28,7 @@ namespace
         RampSpin (int32_t latencyToReport, int blockSize)
             : latency (latencyToReport), block (2, blockSize), live (2, blockSize)
         {
-            EXPECT_TRUE (unit.configure (2, lowSampleRate, 120.0f, 1.0f, blockSize));
+            EXPECT_TRUE (unit.configure (lowSampleRate, 2, blockSize, 120.0f, 1.0f));
         }
 
         // Channel 0 counts up from `start` and channel 1 is its negative, so a swapped or shared
@@ -313,7 +313,7 @@ TEST (StftSpindown, SpinThatFillsItsQueueEndsWithTheFadeInsteadOfHolding)
 TEST (StftSpindown, SpinWithTheProductStretcherPrimesForItsLatencyAndTakesNoLockOrAllocation)
 {
     StftSpindown unit (productStretcher);
-    ASSERT_TRUE (unit.configure (2, 44100.0f, 960.0f, 1.0f, 256));
+    ASSERT_TRUE (unit.configure (44100.0, 2, 256, 960.0f, 1.0f));
     unit.growBlockSize (512);
 
     constexpr int hostBlock = 1024;
@@ -366,8 +366,8 @@ TEST (StftSpindown, NewFormatPrimesForTheStretchersNewLatency)
     // of 512 make 6144, of which the 384 left after dropping the latency are too few to play,
     // so the crossfade starts with the thirteenth block, at sample 6144.
     StftSpindown unit (productStretcher);
-    ASSERT_TRUE (unit.configure (2, 44100.0f, 120.0f, 1.0f, 512));
-    ASSERT_TRUE (unit.configure (1, 48000.0f, 120.0f, 1.0f, 512));
+    ASSERT_TRUE (unit.configure (44100.0, 2, 512, 120.0f, 1.0f));
+    ASSERT_TRUE (unit.configure (48000.0, 1, 512, 120.0f, 1.0f));
 
     juce::AudioBuffer<float> block (1, 512);
     juce::Random random (3);

@@ -82,11 +82,11 @@ TEST (StftStretcher, OutputCountTracksTheRatioOverManyCalls)
 TEST (StftStretcher, LatencyIsOneBlockAtRatioOneAndGrowsWithTheRatio)
 {
     StftStretcher unit (engineSeed);
-    unit.prepare (2, 44100.0f);
+    unit.prepare (44100.0f, 2);
     EXPECT_EQ (unit.latencySamples(), 5292);
     unit.setPitchAndRatio (-12.0f, 2.0f);
     EXPECT_EQ (unit.latencySamples(), 7938);
-    unit.prepare (2, 48000.0f);
+    unit.prepare (48000.0f, 2);
     EXPECT_EQ (unit.latencySamples(), 2880 + 5760);
 }
 
@@ -104,7 +104,7 @@ TEST (StftStretcher, TransposeIsReappliedOnlyWhenItsInputsChange)
     unit.reset();
     EXPECT_FLOAT_EQ (library.transposeMultiplier(), multiplier);
 
-    unit.prepare (2, 48000.0f);
+    unit.prepare (48000.0f, 2);
     EXPECT_EQ (library.blockSamples(), 5760);
     EXPECT_EQ (library.intervalSamples(), 1440);
     EXPECT_FLOAT_EQ (library.tonalityLimit(), 8000.0f / 48000.0f / std::sqrt (multiplier));
@@ -121,9 +121,9 @@ TEST (StftStretcher, PrepareResetsOnlyOnAFormatChange)
     StftStretcher plain (engineSeed), prepared (engineSeed), reset (engineSeed);
     for (auto* unit : { &plain, &prepared, &reset })
         render (*unit, first);
-    prepared.prepare (2, 44100.0f);
-    reset.prepare (1, 44100.0f);
-    reset.prepare (2, 44100.0f);
+    prepared.prepare (44100.0f, 2);
+    reset.prepare (44100.0f, 1);
+    reset.prepare (44100.0f, 2);
     const auto expected = render (plain, second);
     EXPECT_TRUE (render (prepared, second) == expected);
     EXPECT_FALSE (render (reset, second) == expected);
@@ -132,10 +132,10 @@ TEST (StftStretcher, PrepareResetsOnlyOnAFormatChange)
 TEST (StftStretcher, UnusableRatesKeepThePreviousConfiguration)
 {
     StftStretcher unit (engineSeed);
-    unit.prepare (2, 48000.0f);
+    unit.prepare (48000.0f, 2);
     for (const float rate : { std::nanf (""), std::numeric_limits<float>::infinity(), 0.0f, 20.0f, -44100.0f })
     {
-        unit.prepare (2, rate);
+        unit.prepare (rate, 2);
         EXPECT_EQ (unit.library().blockSamples(), 5760) << rate;
         EXPECT_FLOAT_EQ (unit.library().tonalityLimit(), 8000.0f / 48000.0f) << rate;
     }
@@ -179,7 +179,7 @@ TEST (StftStretcher, OutputBufferIsReusedAndProcessingIsRealtimeSafe)
         unit.process (noise, output);
     }
     unit.reset();
-    unit.prepare (2, 44100.0f);
+    unit.prepare (44100.0f, 2);
     const auto allocations = guard.allocations();
     const auto locks = guard.locks();
 

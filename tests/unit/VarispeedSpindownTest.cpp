@@ -29,7 +29,7 @@ namespace
     public:
         SpindownRun (float sampleRate, float tempo)
         {
-            EXPECT_TRUE (unit.configure (2, blockSize, sampleRate, tempo));
+            EXPECT_TRUE (unit.configure (sampleRate, 2, blockSize, tempo));
         }
 
         // Renders `total` samples in blocks cycling through `lengths`, calling
@@ -128,7 +128,7 @@ TEST (VarispeedSpindown, DerivesStepRingAndReleaseFromFormatAndTempo)
     {
         SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, " << c.tempo << " BPM, blocks of " << c.blockSize);
         VarispeedSpindown unit;
-        ASSERT_TRUE (unit.configure (2, c.blockSize, c.sampleRate, c.tempo));
+        ASSERT_TRUE (unit.configure (c.sampleRate, 2, c.blockSize, c.tempo));
         EXPECT_EQ (unit.getRateStep(), 1.0 / c.spinSamples);
         EXPECT_EQ (unit.historyCapacity.load(), c.historyCapacity);
         EXPECT_EQ (unit.getReleaseLength(), c.releaseLength);
@@ -136,7 +136,7 @@ TEST (VarispeedSpindown, DerivesStepRingAndReleaseFromFormatAndTempo)
 
     // Later tempo and length changes keep the spin within the ring sized at configure time.
     VarispeedSpindown unit;
-    ASSERT_TRUE (unit.configure (2, blockSize, 44100.0f, 120.0f));
+    ASSERT_TRUE (unit.configure (44100.0, 2, blockSize, 120.0f));
     unit.setTempo (174.0f);
     EXPECT_EQ (unit.getRateStep(), 1.0 / 121655);
     unit.setTempo (-5.0f);
@@ -150,7 +150,7 @@ TEST (VarispeedSpindown, DerivesStepRingAndReleaseFromFormatAndTempo)
 TEST (VarispeedSpindown, UnusableFormatLeavesBlocksUntouched)
 {
     VarispeedSpindown unit;
-    EXPECT_FALSE (unit.configure (2, blockSize, 0.0f, 120.0f));
+    EXPECT_FALSE (unit.configure (0.0, 2, blockSize, 120.0f));
     EXPECT_EQ (unit.historyCapacity.load(), 0);
 
     unit.start();
@@ -347,7 +347,7 @@ TEST (VarispeedSpindown, NonFiniteInputIsRecordedAsSilence)
 TEST (VarispeedSpindown, OversizedBlocksPassOrStaySilentAndLeaveTheStateAlone)
 {
     VarispeedSpindown unit;
-    ASSERT_TRUE (unit.configure (2, 16, 1000.0f, 120.0f));
+    ASSERT_TRUE (unit.configure (1000.0, 2, 16, 120.0f));
     ASSERT_EQ (unit.historyCapacity.load(), 12040);
 
     const auto dcBlock = [] (int length)

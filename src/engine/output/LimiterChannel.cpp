@@ -7,15 +7,20 @@ namespace
 {
     // Times in whole samples, truncated. Dividing last keeps whole results exact (15 ms at
     // 48 kHz is 720 samples, not 719.999...).
-    int samplesIn (double milliseconds, double sampleRate)
+    int samplesIn (double milliseconds, double sampleRate) noexcept
     {
         return (int) std::trunc (milliseconds * sampleRate / 1000.0);
     }
 }
 
+int LimiterChannel::lookaheadFor (double sampleRate) noexcept
+{
+    return std::max (1, samplesIn (lookaheadMs, sampleRate));
+}
+
 void LimiterChannel::configure (double sampleRate)
 {
-    const auto lookahead = std::max (1, samplesIn (lookaheadMs, sampleRate));
+    const auto lookahead = lookaheadFor (sampleRate);
 
     // A peak plays lookahead samples after it arrived, under a gain averaged over the
     // lookahead samples before that; the window must still hold the peak then, so it is at

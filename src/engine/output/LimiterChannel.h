@@ -29,6 +29,9 @@ public:
     // look-ahead time a peak's gain is in place before the peak plays.
     int lookaheadSamples() const noexcept { return delay.delaySamples(); }
 
+    // The look-ahead a channel configured for the sample rate has.
+    static int lookaheadFor (double sampleRate) noexcept;
+
 private:
     double releaseCoefficient = 1.0;
     double smoothedGain = 1.0;

@@ -1,8 +1,8 @@
 #include "engine/output/ParallelReverbUnit.h"
 
-void ParallelReverbUnit::prepare (int blockSize, int channels, double sampleRate)
+void ParallelReverbUnit::prepare (double sampleRate, int channels, int blockSize)
 {
-    room.prepare (blockSize, channels, sampleRate);
+    room.prepare (sampleRate, channels, blockSize);
 
     // Coefficients before the filters are prepared: a filter sizes its state for the order of
     // its coefficients when prepared, so processing never has to resize it.

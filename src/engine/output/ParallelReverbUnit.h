@@ -11,7 +11,7 @@ public:
     static constexpr float highPassHz = 100.0f;
     static constexpr float lowPassHz = 6000.0f;
 
-    void prepare (int blockSize, int channels, double sampleRate) override;
+    void prepare (double sampleRate, int channels, int blockSize) override;
     void reset() noexcept override;
     void process (const juce::dsp::AudioBlock<float>& block) noexcept override;
 

@@ -8,7 +8,7 @@ void ReverbStage::prepare (double sampleRate, int channels, int maxBlockSize)
 {
     for (auto* unit : std::initializer_list<ReverbUnit*> { &serial, &parallel })
     {
-        unit->prepare (maxBlockSize, channels, sampleRate);
+        unit->prepare (sampleRate, channels, maxBlockSize);
         unit->reset();
     }
 

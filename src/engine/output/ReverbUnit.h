@@ -10,7 +10,7 @@ public:
 
     // Allocates, and leaves the unit without a tail. Blocks larger than this, in channels or
     // samples, pass unchanged, as do blocks of other than one or two channels.
-    virtual void prepare (int blockSize, int channels, double sampleRate) = 0;
+    virtual void prepare (double sampleRate, int channels, int blockSize) = 0;
 
     // Clears every tail and filter state.
     virtual void reset() noexcept = 0;

@@ -15,7 +15,7 @@ namespace
     }
 }
 
-void RoomReverb::prepare (int blockSize, int channels, double sampleRate)
+void RoomReverb::prepare (double sampleRate, int channels, int blockSize)
 {
     // Parameters first: preparing then settles the reverb's gain smoothing on them, so the
     // first block does not glide in from the framework's default levels.

@@ -14,7 +14,7 @@ public:
     static constexpr float wetShare = 0.15f;
 
     // Allocates.
-    void prepare (int blockSize, int channels, double sampleRate);
+    void prepare (double sampleRate, int channels, int blockSize);
 
     void reset() noexcept;
 

@@ -7,7 +7,7 @@
 class SerialReverbUnit final : public ReverbUnit
 {
 public:
-    void prepare (int blockSize, int channels, double sampleRate) override { room.prepare (blockSize, channels, sampleRate); }
+    void prepare (double sampleRate, int channels, int blockSize) override { room.prepare (sampleRate, channels, blockSize); }
     void reset() noexcept override { room.reset(); }
     void process (const juce::dsp::AudioBlock<float>& block) noexcept override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The chop window lengths and smoothing presets. The engine reads the window lengths on the
@@ -40,8 +41,12 @@ inline constexpr std::array<ChopSmoothOption, 3> chopSmoothOptions { {
     { 2, "High", 40.0f },
 } };
 
+inline constexpr bool isKnownChopLength (int32_t id) noexcept
+{
+    return id >= 0 && id < static_cast<int32_t> (chopLengthOptions.size());
+}
+
 inline constexpr const ChopLengthOption& chopLengthOption (int32_t id) noexcept
 {
-    const bool known = id >= 0 && id < static_cast<int32_t> (chopLengthOptions.size());
-    return chopLengthOptions[static_cast<size_t> (known ? id : defaultChopLengthId)];
+    return chopLengthOptions[static_cast<std::size_t> (isKnownChopLength (id) ? id : defaultChopLengthId)];
 }
