@@ -1,10 +1,10 @@
 #include "infobar/DiagnosticsReport.h"
 
 #include "infobar/BuildDate.h"
+#include "model/ChopOptions.h"
 #include "platform/SystemInfo.h"
 #include "processor/PluginProcessor.h"
 #include "resources/ProductName.h"
-#include "model/ChopOptions.h"
 #include "services/DecimalText.h"
 #include "services/HiddenText.h"
 #include "services/SettingsManager.h"
@@ -14,16 +14,21 @@
 
 namespace
 {
-// Appends "\n<label>: <value>" lines.
-class ReportLines
+// The report's text, grown line by line.
+class ReportText
 {
 public:
-    explicit ReportLines (juce::String& textToExtend) : text (textToExtend) {}
+    explicit ReportText (const juce::String& header) : text (header) {}
 
+    // A data line: "\n<label>: <value>".
     void add (const char* label, const juce::String& value) { text << "\n" << label << ": " << value; }
 
+    void append (const juce::String& literal) { text << literal; }
+
+    const juce::String& get() const noexcept { return text; }
+
 private:
-    juce::String& text;
+    juce::String text;
 };
 
 juce::String yesNo (bool value) { return value ? "Yes" : "No"; }
@@ -70,18 +75,18 @@ juce::String nanSelfTest()
 
 juce::String reverbTypeName (int32_t type)
 {
-    if (type == 1)
+    if (type == ReverbKind::serial)
         return "Serial";
-    if (type == 2)
+    if (type == ReverbKind::parallel)
         return "Parallel";
     return {};
 }
 
 juce::String playbackModeName (int32_t mode)
 {
-    if (mode == 5)
+    if (mode == PlaybackMode::stretch)
         return "Stretch";
-    if (mode == 4)
+    if (mode == PlaybackMode::chop)
         return "Chop";
     return "Simple";
 }
@@ -98,6 +103,11 @@ juce::String chopGridSourceName (int32_t source)
     }
 }
 
+juce::String spindownEngineName (int32_t engine)
+{
+    return engine == SpindownEngineKind::original ? "STFT" : "Varispeed";
+}
+
 juce::String spindownPhaseName (uint32_t phase)
 {
     switch (phase)
@@ -112,56 +122,56 @@ juce::String spindownPhaseName (uint32_t phase)
 
 juce::String reportedOr (bool reported, const juce::String& value) { return reported ? value : juce::String ("not reported"); }
 
-void addBuildAndMachine (ReportLines& lines, const PluginProcessor& processor)
+void addBuildAndMachine (ReportText& report, const PluginProcessor& processor)
 {
-    lines.add ("Built", getRelativeBuildDate());
-    lines.add ("Application", productName);
-    lines.add ("Version", HiddenText::pluginVersion());
-    lines.add ("Format", pluginFormatName (processor.wrapperType));
-    lines.add ("OS", juce::SystemStats::getOperatingSystemName());
-    lines.add ("DAW", juce::PluginHostType().getHostDescription());
-    lines.add ("Channel Layout", channelLayoutName (processor));
-    lines.add ("Sample Rate", plainNumber (processor.sampleRate.load()));
-    lines.add ("Prepare To Play Samples Per Block", juce::String (processor.preparedBlockSize.load()));
-    lines.add ("Current Samples In Block", juce::String (processor.currentBlockSize.load()));
-    lines.add ("Max Samples Per Block", juce::String (processor.maxBlockSize.load()));
-    lines.add ("Input Channels", juce::String (processor.getTotalNumInputChannels()));
-    lines.add ("Output Channels", juce::String (processor.getTotalNumOutputChannels()));
-    lines.add ("Processor", juce::SystemStats::getCpuVendor());
-    lines.add ("Architecture", "64");
-    lines.add ("RAM", juce::String (static_cast<juce::int64> (SystemInfo::installedMemoryBytes() >> 20)) + " MB");
-    lines.add ("JUCE", juce::SystemStats::getJUCEVersion().replace ("JUCE ", ""));
-    lines.add ("C++ Standard", juce::String (static_cast<juce::int64> (__cplusplus)));
+    report.add ("Built", getRelativeBuildDate());
+    report.add ("Application", productName);
+    report.add ("Version", HiddenText::pluginVersion());
+    report.add ("Format", pluginFormatName (processor.wrapperType));
+    report.add ("OS", juce::SystemStats::getOperatingSystemName());
+    report.add ("DAW", juce::PluginHostType().getHostDescription());
+    report.add ("Channel Layout", channelLayoutName (processor));
+    report.add ("Sample Rate", plainNumber (processor.sampleRate.load()));
+    report.add ("Prepare To Play Samples Per Block", juce::String (processor.preparedBlockSize.load()));
+    report.add ("Current Samples In Block", juce::String (processor.currentBlockSize.load()));
+    report.add ("Max Samples Per Block", juce::String (processor.maxBlockSize.load()));
+    report.add ("Input Channels", juce::String (processor.getTotalNumInputChannels()));
+    report.add ("Output Channels", juce::String (processor.getTotalNumOutputChannels()));
+    report.add ("Processor", juce::SystemStats::getCpuVendor());
+    report.add ("Architecture", "64");
+    report.add ("RAM", juce::String (static_cast<juce::int64> (SystemInfo::installedMemoryBytes() >> 20)) + " MB");
+    report.add ("JUCE", juce::SystemStats::getJUCEVersion().replace ("JUCE ", ""));
+    report.add ("C++ Standard", juce::String (static_cast<juce::int64> (__cplusplus)));
 #if defined(NDEBUG)
-    lines.add ("Build Type", "Release");
+    report.add ("Build Type", "Release");
 #else
-    lines.add ("Build Type", "Debug");
+    report.add ("Build Type", "Debug");
 #endif
 #if defined(__FAST_MATH__)
-    lines.add ("Fast Math", "Yes");
+    report.add ("Fast Math", "Yes");
 #else
-    lines.add ("Fast Math", "No");
+    report.add ("Fast Math", "No");
 #endif
-    lines.add ("NaN Detected", nanSelfTest());
-    lines.add ("Build Date", buildDateText);
-    lines.add ("Build Time", buildTimeText);
-    lines.add ("Instance", SettingsManager().getValue (HiddenText::instanceIdKey()));
-    lines.add ("Product", HiddenText::productId());
-    lines.add ("Buy Page UTM Source", HiddenText::utmSource());
-    lines.add ("Buy Page UTM Medium", HiddenText::utmMedium());
+    report.add ("NaN Detected", nanSelfTest());
+    report.add ("Build Date", buildDateText);
+    report.add ("Build Time", buildTimeText);
+    report.add ("Instance", SettingsManager().getValue (HiddenText::instanceIdKey()));
+    report.add ("Product", HiddenText::productId());
+    report.add ("Buy Page UTM Source", HiddenText::utmSource());
+    report.add ("Buy Page UTM Medium", HiddenText::utmMedium());
 }
 
-// Lines 34 to 38 each look at the engine's state anew, as the other lines do.
+// Each spin-down line looks at the engine's state anew, as every other line does.
 bool varispeedSpindownShows (const RealtimeManager& engine)
 {
-    return ! engine.readouts().isNotBuilt.load() && engine.readouts().activeSpindownEngine.load() == 0;
+    return ! engine.readouts().isNotBuilt.load() && engine.readouts().activeSpindownEngine.load() == SpindownEngineKind::varispeed;
 }
 
 juce::String spindownPhaseText (const RealtimeManager& engine)
 {
     if (engine.readouts().isNotBuilt.load())
         return "Not Built";
-    if (engine.readouts().activeSpindownEngine.load() != 0)
+    if (engine.readouts().activeSpindownEngine.load() != SpindownEngineKind::varispeed)
         return "STFT engine";
     return spindownPhaseName (static_cast<uint32_t> (engine.getVarispeedSpindown().phaseCopy.load()));
 }
@@ -170,108 +180,107 @@ double spindownRate (const RealtimeManager& engine)
 {
     if (engine.readouts().isNotBuilt.load())
         return 1.0;
-    if (engine.readouts().activeSpindownEngine.load() != 0)
+    if (engine.readouts().activeSpindownEngine.load() != SpindownEngineKind::varispeed)
         return engine.getStftSpindown().rate.load();
     return engine.getVarispeedSpindown().rateCopy.load();
 }
 
-void addSettings (ReportLines& lines, const PluginProcessor& processor)
+void addSettings (ReportText& report, const PluginProcessor& processor)
 {
     const auto& engine = *processor.realtimeManager;
     const auto& varispeed = engine.getVarispeedSpindown();
 
-    lines.add ("SpeedSemitone", plainNumber (processor.speedParameter->get()));
-    lines.add ("PitchSemitone", plainNumber (processor.pitchParameter->get()));
-    lines.add ("StretchFactor", plainNumber (processor.stretchParameter->get()));
-    lines.add ("Spindown", onOff (processor.spindownParameter->get()));
-    lines.add ("Spindown Engine", processor.spindownEngine.load() == 1 ? "STFT" : "Varispeed");
-    lines.add ("Spindown Engine Active", engine.readouts().activeSpindownEngine.load() == 1 ? "STFT" : "Varispeed");
-    lines.add ("Spindown Phase", spindownPhaseText (engine));
-    lines.add ("Spindown Rate", formatFixedDecimalsOrPlain (spindownRate (engine), 4));
-    lines.add ("Spindown Lag", samples (varispeedSpindownShows (engine) ? varispeed.lagCopy.load() : 0));
-    lines.add ("Spindown History Capacity", samples (varispeedSpindownShows (engine) ? varispeed.historyCapacity.load() : 0));
-    lines.add ("Spindown Oversized Blocks", juce::String (varispeedSpindownShows (engine) ? varispeed.oversizedBlocks.load() : 0));
-    lines.add ("Reverb", onOff (processor.UseReverb.load()) + " (" + reverbTypeName (processor.ReverbType.load()) + ")");
-    lines.add ("Gain Reduction", processor.disableGainReduction.load() ? "Disabled" : "Enabled");
-    lines.add ("Hard Limiter", processor.disableLimiter.load() ? "Disabled" : "Enabled");
-    lines.add ("Original Key", juce::String (processor.originalKey.load()));
-    lines.add ("Original Tempo", plainNumber (processor.originalTempo.load()));
-    lines.add ("Preset", processor.presetName.load() + " (Dirty: " + yesNo (processor.isPresetDirty.load()) + ")");
-    lines.add ("Playback Mode", playbackModeName (processor.playbackMode.load()));
-    lines.add ("Reverse", onOff (processor.isReversed.load()));
-    lines.add ("Reverse Feature", "Disabled");
-    lines.add ("Chop Length", chopLengthOption (processor.chopLengthId.load()).name);
+    report.add ("SpeedSemitone", plainNumber (processor.speedParameter->get()));
+    report.add ("PitchSemitone", plainNumber (processor.pitchParameter->get()));
+    report.add ("StretchFactor", plainNumber (processor.stretchParameter->get()));
+    report.add ("Spindown", onOff (processor.spindownParameter->get()));
+    report.add ("Spindown Engine", spindownEngineName (processor.spindownEngine.load()));
+    report.add ("Spindown Engine Active", spindownEngineName (engine.readouts().activeSpindownEngine.load()));
+    report.add ("Spindown Phase", spindownPhaseText (engine));
+    report.add ("Spindown Rate", formatFixedDecimalsOrPlain (spindownRate (engine), 4));
+    report.add ("Spindown Lag", samples (varispeedSpindownShows (engine) ? varispeed.lagCopy.load() : 0));
+    report.add ("Spindown History Capacity", samples (varispeedSpindownShows (engine) ? varispeed.historyCapacity.load() : 0));
+    report.add ("Spindown Oversized Blocks", juce::String (varispeedSpindownShows (engine) ? varispeed.oversizedBlocks.load() : 0));
+    report.add ("Reverb", onOff (processor.UseReverb.load()) + " (" + reverbTypeName (processor.ReverbType.load()) + ")");
+    report.add ("Gain Reduction", processor.disableGainReduction.load() ? "Disabled" : "Enabled");
+    report.add ("Hard Limiter", processor.disableLimiter.load() ? "Disabled" : "Enabled");
+    report.add ("Original Key", juce::String (processor.originalKey.load()));
+    report.add ("Original Tempo", plainNumber (processor.originalTempo.load()));
+    report.add ("Preset", processor.presetName.load() + " (Dirty: " + yesNo (processor.isPresetDirty.load()) + ")");
+    report.add ("Playback Mode", playbackModeName (processor.playbackMode.load()));
+    report.add ("Reverse", onOff (processor.isReversed.load()));
+    report.add ("Reverse Feature", "Disabled");
+    report.add ("Chop Length", chopLengthOption (processor.chopLengthId.load()).name);
 
     const auto smoothMs = processor.chopSmoothMs.load();
-    lines.add ("Chop Smooth", formatFixedDecimalsOrPlain (smoothMs, 2) + " ms (" + findNearestChopSmoothOption (smoothMs).name + ")");
+    report.add ("Chop Smooth", formatFixedDecimalsOrPlain (smoothMs, 2) + " ms (" + findNearestChopSmoothOption (smoothMs).name + ")");
 }
 
-void addEngineState (ReportLines& lines, const PluginProcessor& processor)
+void addEngineState (ReportText& report, const PluginProcessor& processor)
 {
     const auto& engine = *processor.realtimeManager;
     const auto& chop = engine.getChopPlayback();
 
-    lines.add ("Chop Grid Source", chopGridSourceName (chop.chopGridSource.load()));
-    lines.add ("Chop Live Window", formatFixedDecimalsOrPlain (chop.chopLiveWindow.load(), 1) + " samples");
-    lines.add ("Chop Crossfade", samples (chop.chopCrossfade.load()));
-    lines.add ("Chop Reanchor Delay", samples (engine.readouts().chopReanchorDelay.load()));
-    lines.add ("Chop Reanchor Keep", samples (engine.readouts().chopReanchorKeep.load()));
-    lines.add ("Chop Content Lag", samples (engine.readouts().chopContentLag.load()));
-    lines.add ("Chop Pending Reanchors", juce::String (engine.readouts().pendingReanchorCount.load()));
-    lines.add ("Reverse Fallback Last Block", samples (engine.readouts().reverseFallbackLastBlock.load()));
+    report.add ("Chop Grid Source", chopGridSourceName (chop.chopGridSource.load()));
+    report.add ("Chop Live Window", formatFixedDecimalsOrPlain (chop.chopLiveWindow.load(), 1) + " samples");
+    report.add ("Chop Crossfade", samples (chop.chopCrossfade.load()));
+    report.add ("Chop Reanchor Delay", samples (engine.readouts().chopReanchorDelay.load()));
+    report.add ("Chop Reanchor Keep", samples (engine.readouts().chopReanchorKeep.load()));
+    report.add ("Chop Content Lag", samples (engine.readouts().chopContentLag.load()));
+    report.add ("Chop Pending Reanchors", juce::String (engine.readouts().pendingReanchorCount.load()));
+    report.add ("Reverse Fallback Last Block", samples (engine.readouts().reverseFallbackLastBlock.load()));
 
     // The engine keeps no copy of the live input: its capture buffer holds no samples.
     constexpr int32_t captureCapacity = 0;
     const double engineRate = engine.readouts().sampleRate.load();
     const auto captureSeconds = engineRate > 0.0 ? captureCapacity / engineRate : 0.0;
-    lines.add ("Capture Buffer Capacity", formatFixedDecimalsOrPlain (captureSeconds, 1) + " seconds");
+    report.add ("Capture Buffer Capacity", formatFixedDecimalsOrPlain (captureSeconds, 1) + " seconds");
 
-    lines.add ("Reported Latency", samples (processor.getLatencySamples()));
-    lines.add ("Forward Fade Remaining", samples (engine.readouts().forwardFadeRemaining.load()));
-    lines.add ("Seconds Behind Live", formatFixedDecimalsOrPlain (processor.secondsBehindLive.load(), 2) + " seconds");
-    lines.add ("Backlog Segments", juce::String (engine.readouts().segmentCountCopy.load()));
+    report.add ("Reported Latency", samples (processor.getLatencySamples()));
+    report.add ("Forward Fade Remaining", samples (engine.readouts().forwardFadeRemaining.load()));
+    report.add ("Seconds Behind Live", formatFixedDecimalsOrPlain (processor.secondsBehindLive.load(), 2) + " seconds");
+    report.add ("Backlog Segments", juce::String (engine.readouts().segmentCountCopy.load()));
 }
 
-void addHostTransport (ReportLines& lines, const PluginProcessor& processor)
+void addHostTransport (ReportText& report, const PluginProcessor& processor)
 {
-    lines.add ("Host Sample Position", plainNumber (processor.hostSamplePosition.load())
+    report.add ("Host Sample Position", plainNumber (processor.hostSamplePosition.load())
                                            + (processor.hasHostSamplePosition.load() ? "" : " (free running, host reports none)"));
-    lines.add ("Host Quarter Note Position",
+    report.add ("Host Quarter Note Position",
                reportedOr (processor.hasHostPpqPosition.load(), formatFixedDecimalsOrPlain (processor.hostPpqPosition.load(), 6)));
-    lines.add ("Host Bar Start Quarter Note",
+    report.add ("Host Bar Start Quarter Note",
                reportedOr (processor.hasHostBarStartPpq.load(), formatFixedDecimalsOrPlain (processor.hostBarStartPpq.load(), 6)));
-    lines.add ("Host Bar Count", reportedOr (processor.hasHostBarCount.load(), plainNumber (processor.hostBarCount.load())));
-    lines.add ("Host Tempo", reportedOr (processor.hasHostBpm.load(), formatFixedDecimalsOrPlain (processor.hostBpm.load(), 3)));
-    lines.add ("Host Time Signature", juce::String (processor.hostTimeSignatureNumerator.load()) + "/"
+    report.add ("Host Bar Count", reportedOr (processor.hasHostBarCount.load(), plainNumber (processor.hostBarCount.load())));
+    report.add ("Host Tempo", reportedOr (processor.hasHostBpm.load(), formatFixedDecimalsOrPlain (processor.hostBpm.load(), 3)));
+    report.add ("Host Time Signature", juce::String (processor.hostTimeSignatureNumerator.load()) + "/"
                                           + juce::String (processor.hostTimeSignatureDenominator.load()));
-    lines.add ("Host Last Jump", plainNumber (processor.hostLastJumpSamples.load()) + " samples");
+    report.add ("Host Last Jump", plainNumber (processor.hostLastJumpSamples.load()) + " samples");
 }
 
-void addManager (ReportLines& lines, juce::String& text, const RealtimeManager& engine)
+void addManager (ReportText& report, const RealtimeManager& engine)
 {
-    text << "\n-- Manager --";
-    lines.add ("Sample Rate", plainNumber (engine.readouts().sampleRate.load()));
-    lines.add ("Message Thread Queue Pending", "0"); // the engine hands no work to the message thread
-    lines.add ("Num Channels (Input)", juce::String (engine.readouts().numChannels.load()));
-    lines.add ("minMinutes", juce::String (RealtimeManager::minMinutes));
-    lines.add ("maxMinutes", juce::String (RealtimeManager::maxMinutes));
-    lines.add ("maxSlowSemitone", juce::String (RealtimeManager::maxSlowSemitone));
-    text << "\nReverb: " << onOff (engine.readouts().UseReverb.load());
-    text << "\nIs Spinning Down: " << onOff (engine.readouts().isSpinningDown.load());
+    report.append ("\n-- Manager --");
+    report.add ("Sample Rate", plainNumber (engine.readouts().sampleRate.load()));
+    report.add ("Message Thread Queue Pending", "0"); // the engine hands no work to the message thread
+    report.add ("Num Channels (Input)", juce::String (engine.readouts().numChannels.load()));
+    report.add ("minMinutes", juce::String (RealtimeManager::minMinutes));
+    report.add ("maxMinutes", juce::String (RealtimeManager::maxMinutes));
+    report.add ("maxSlowSemitone", juce::String (RealtimeManager::maxSlowSemitone));
+    report.append ("\nReverb: " + onOff (engine.readouts().UseReverb.load()));
+    report.append ("\nIs Spinning Down: " + onOff (engine.readouts().isSpinningDown.load()));
 
-    text << "\n\n-- Debug Log --\n";
-    text << (engine.debugLog.isNotEmpty() ? engine.debugLog : juce::String ("No log data available."));
+    report.append ("\n\n-- Debug Log --\n");
+    report.append (engine.debugLog.isNotEmpty() ? engine.debugLog : juce::String ("No log data available."));
 }
 } // namespace
 
 juce::String buildDebugInfo (const PluginProcessor& processor)
 {
-    juce::String text ("Debug Info: \n\n-- Processor --");
-    ReportLines lines (text);
-    addBuildAndMachine (lines, processor);
-    addSettings (lines, processor);
-    addEngineState (lines, processor);
-    addHostTransport (lines, processor);
-    addManager (lines, text, *processor.realtimeManager);
-    return text;
+    ReportText report ("Debug Info: \n\n-- Processor --");
+    addBuildAndMachine (report, processor);
+    addSettings (report, processor);
+    addEngineState (report, processor);
+    addHostTransport (report, processor);
+    addManager (report, *processor.realtimeManager);
+    return report.get();
 }
