@@ -26,6 +26,19 @@ juce::String managerValueOf (const juce::String& report, const juce::String& lab
     return valueOf (report, label, "\n-- Manager --");
 }
 
+struct Line
+{
+    const char* label;
+    juce::String value;
+};
+
+// Checks the processor section's lines of a report against a table.
+void expectLines (const juce::String& report, std::initializer_list<Line> lines)
+{
+    for (const auto& line : lines)
+        EXPECT_EQ (valueOf (report, line.label), line.value) << line.label;
+}
+
 // Every processor of these tests keeps its settings file in a folder of its own.
 class DiagnosticsReportTest : public testing::Test
 {
@@ -79,48 +92,51 @@ TEST_F (ReportOfAFreshProcessor, LabelsInTheirOrder)
 
 TEST_F (ReportOfAFreshProcessor, BuildAndMachine)
 {
-    const auto report = buildDebugInfo (processor);
-    EXPECT_EQ (valueOf (report, "Built"), getRelativeBuildDate());
-    EXPECT_EQ (valueOf (report, "Application"), "Veltrune Lowtide");
-    EXPECT_EQ (valueOf (report, "Version"), HiddenText::pluginVersion());
-    EXPECT_EQ (valueOf (report, "Format"), "Unknown Format") << "no wrapper made this processor";
-    EXPECT_EQ (valueOf (report, "OS"), juce::SystemStats::getOperatingSystemName());
-    EXPECT_TRUE (valueOf (report, "OS").startsWith ("Linux"));
-    EXPECT_EQ (valueOf (report, "DAW"), "Unknown");
-    EXPECT_EQ (valueOf (report, "Channel Layout"), "Stereo");
-    EXPECT_EQ (valueOf (report, "Sample Rate"), "44100");
-    EXPECT_EQ (valueOf (report, "Input Channels"), "2");
-    EXPECT_EQ (valueOf (report, "Processor"), juce::SystemStats::getCpuVendor());
-    EXPECT_EQ (valueOf (report, "Architecture"), "64");
-    EXPECT_EQ (valueOf (report, "RAM"), juce::String (static_cast<juce::int64> (SystemInfo::installedMemoryBytes() >> 20)) + " MB");
-    EXPECT_EQ (valueOf (report, "JUCE"), "v7.0.5");
-    EXPECT_EQ (valueOf (report, "C++ Standard"), "202002");
-    EXPECT_EQ (valueOf (report, "Build Type"), "Release") << "this build defines NDEBUG";
-    EXPECT_EQ (valueOf (report, "Fast Math"), "No");
-    EXPECT_EQ (valueOf (report, "NaN Detected"), "isnan Yes, !isfinite Yes, x != x Yes");
-    EXPECT_EQ (valueOf (report, "Build Date"), buildDateText);
-    EXPECT_EQ (valueOf (report, "Build Time"), buildTimeText);
-    EXPECT_EQ (valueOf (report, "Product"), HiddenText::productId());
-    EXPECT_EQ (valueOf (report, "Buy Page UTM Source"), HiddenText::utmSource());
-    EXPECT_EQ (valueOf (report, "Buy Page UTM Medium"), HiddenText::utmMedium());
-
     const auto instance = SettingsManager().getValue (HiddenText::instanceIdKey());
-    EXPECT_TRUE (instance.isNotEmpty()) << "the processor stored one";
-    EXPECT_EQ (valueOf (report, "Instance"), instance);
+    ASSERT_TRUE (instance.isNotEmpty()) << "the processor stored one";
+
+    expectLines (buildDebugInfo (processor), {
+        { "Built", getRelativeBuildDate() },
+        { "Application", "Veltrune Lowtide" },
+        { "Version", HiddenText::pluginVersion() },
+        { "Format", "Unknown Format" }, // no wrapper made this processor
+        { "OS", juce::SystemStats::getOperatingSystemName() },
+        { "DAW", "Unknown" },
+        { "Channel Layout", "Stereo" },
+        { "Sample Rate", "44100" },
+        { "Input Channels", "2" },
+        { "Processor", juce::SystemStats::getCpuVendor() },
+        { "Architecture", "64" },
+        { "RAM", juce::String (static_cast<juce::int64> (SystemInfo::installedMemoryBytes() >> 20)) + " MB" },
+        { "JUCE", "v7.0.5" },
+        { "C++ Standard", "202002" },
+        { "Build Type", "Release" }, // this build defines NDEBUG
+        { "Fast Math", "No" },
+        { "NaN Detected", "isnan Yes, !isfinite Yes, x != x Yes" },
+        { "Build Date", buildDateText },
+        { "Build Time", buildTimeText },
+        { "Instance", instance },
+        { "Product", HiddenText::productId() },
+        { "Buy Page UTM Source", HiddenText::utmSource() },
+        { "Buy Page UTM Medium", HiddenText::utmMedium() },
+    });
+    EXPECT_TRUE (juce::SystemStats::getOperatingSystemName().startsWith ("Linux"));
 }
 
 TEST_F (ReportOfAFreshProcessor, EngineBeforeItsFirstUpdate)
 {
     const auto report = buildDebugInfo (processor);
-    EXPECT_EQ (valueOf (report, "Spindown Phase"), "Not Built");
-    EXPECT_EQ (valueOf (report, "Spindown Rate"), "1.0000");
-    EXPECT_EQ (valueOf (report, "Spindown Lag"), "0 samples");
-    EXPECT_EQ (valueOf (report, "Spindown History Capacity"), "0 samples");
-    EXPECT_EQ (valueOf (report, "Spindown Oversized Blocks"), "0");
-    EXPECT_EQ (valueOf (report, "Capture Buffer Capacity"), "0.0 seconds");
-    EXPECT_EQ (valueOf (report, "Reverse Fallback Last Block"), "0 samples");
-    EXPECT_EQ (valueOf (report, "Seconds Behind Live"), "0.00 seconds");
-    EXPECT_EQ (valueOf (report, "Chop Live Window"), "0.0 samples");
+    expectLines (report, {
+        { "Spindown Phase", "Not Built" },
+        { "Spindown Rate", "1.0000" },
+        { "Spindown Lag", "0 samples" },
+        { "Spindown History Capacity", "0 samples" },
+        { "Spindown Oversized Blocks", "0" },
+        { "Capture Buffer Capacity", "0.0 seconds" },
+        { "Reverse Fallback Last Block", "0 samples" },
+        { "Seconds Behind Live", "0.00 seconds" },
+        { "Chop Live Window", "0.0 samples" },
+    });
     EXPECT_EQ (managerValueOf (report, "Sample Rate"), "0");
     EXPECT_EQ (managerValueOf (report, "Message Thread Queue Pending"), "0");
     EXPECT_EQ (managerValueOf (report, "minMinutes"), "2");
@@ -155,13 +171,15 @@ TEST_F (ReportOfAFreshProcessor, HostTransportAsReported)
     processor.hostLastJumpSamples.store (-4410.0);
 
     const auto report = buildDebugInfo (processor);
-    EXPECT_EQ (valueOf (report, "Host Sample Position"), "1e+06");
-    EXPECT_EQ (valueOf (report, "Host Quarter Note Position"), "5.666667");
-    EXPECT_EQ (valueOf (report, "Host Bar Start Quarter Note"), "1e+300");
-    EXPECT_EQ (valueOf (report, "Host Bar Count"), "2.5e+06");
-    EXPECT_EQ (valueOf (report, "Host Tempo"), "128.063") << "an exact half rounds up";
-    EXPECT_EQ (valueOf (report, "Host Time Signature"), "7/8");
-    EXPECT_EQ (valueOf (report, "Host Last Jump"), "-4410 samples");
+    expectLines (report, {
+        { "Host Sample Position", "1e+06" },
+        { "Host Quarter Note Position", "5.666667" },
+        { "Host Bar Start Quarter Note", "1e+300" },
+        { "Host Bar Count", "2.5e+06" },
+        { "Host Tempo", "128.063" }, // an exact half rounds up
+        { "Host Time Signature", "7/8" },
+        { "Host Last Jump", "-4410 samples" },
+    });
 }
 
 TEST_F (ReportOfAFreshProcessor, ModelSettings)
@@ -216,17 +234,19 @@ TEST_F (DiagnosticsReportTest, EngineOnceItRuns)
         host.runBlock();
 
     const auto report = buildDebugInfo (host.processor);
-    EXPECT_EQ (valueOf (report, "Spindown Engine"), "Varispeed");
-    EXPECT_EQ (valueOf (report, "Spindown Engine Active"), "Varispeed");
-    EXPECT_EQ (valueOf (report, "Spindown Phase"), "Idle");
-    EXPECT_EQ (valueOf (report, "Spindown Rate"), "1.0000");
+    expectLines (report, {
+        { "Spindown Engine", "Varispeed" },
+        { "Spindown Engine Active", "Varispeed" },
+        { "Spindown Phase", "Idle" },
+        { "Spindown Rate", "1.0000" },
+        { "Chop Grid Source", "Host bar grid" },
+        { "Chop Live Window", "88200.0 samples" }, // one bar at 120 BPM
+        { "Reverse Fallback Last Block", "0 samples" },
+        { "Capture Buffer Capacity", "0.0 seconds" },
+        { "Host Time Signature", "4/4" },
+        { "Current Samples In Block", "512" },
+    });
     EXPECT_NE (valueOf (report, "Spindown History Capacity"), "0 samples");
-    EXPECT_EQ (valueOf (report, "Chop Grid Source"), "Host bar grid");
-    EXPECT_EQ (valueOf (report, "Chop Live Window"), "88200.0 samples") << "one bar at 120 BPM";
-    EXPECT_EQ (valueOf (report, "Reverse Fallback Last Block"), "0 samples");
-    EXPECT_EQ (valueOf (report, "Capture Buffer Capacity"), "0.0 seconds");
-    EXPECT_EQ (valueOf (report, "Host Time Signature"), "4/4");
-    EXPECT_EQ (valueOf (report, "Current Samples In Block"), "512");
     EXPECT_EQ (managerValueOf (report, "Sample Rate"), "44100");
     EXPECT_EQ (managerValueOf (report, "Num Channels (Input)"), "2");
 
@@ -277,9 +297,11 @@ TEST_F (DiagnosticsReportTest, ProcessorWithoutInputs)
     ProcessorWithoutInputs processor;
     ASSERT_TRUE (processor.accepted);
     const auto report = buildDebugInfo (processor);
-    EXPECT_EQ (valueOf (report, "Channel Layout"), "Unknown Channel Layout");
-    EXPECT_EQ (valueOf (report, "Input Channels"), "0");
-    EXPECT_EQ (valueOf (report, "Output Channels"), "2");
+    expectLines (report, {
+        { "Channel Layout", "Unknown Channel Layout" },
+        { "Input Channels", "0" },
+        { "Output Channels", "2" },
+    });
 }
 
 TEST_F (DiagnosticsReportTest, ReadsWithoutChangingTheState)
