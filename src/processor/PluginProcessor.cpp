@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginProcessorEditor.h"
 #include "platform/StandaloneTransport.h"
 #include "processor/ParameterIds.h"
 #include "processor/StateCodec.h"
@@ -74,7 +75,12 @@ const juce::String PluginProcessor::getName() const { return productName; }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    // Our own window cannot reach the four parameters until its control sections exist, so
+    // builds offer the generic editor unless asked otherwise.
+    if constexpr (LOWTIDE_OWN_EDITOR)
+        return new PluginProcessorEditor (*this);
+    else
+        return new juce::GenericAudioProcessorEditor (*this);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

@@ -7,6 +7,7 @@
 #include "processor/SharedStateBlock.h"
 #include "processor/TransportSnapshot.h"
 #include "services/SettingsManager.h"
+#include "services/WebWorkerReaper.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -87,6 +88,9 @@ private:
     // Never called after construction: constructing it creates the per-user settings file on a
     // machine where the plug-in has not run yet, before any window that reads it opens.
     SettingsManager settingsManager;
+
+    // Web workers that editors hand over are ended here, at the latest when the last processor goes.
+    juce::SharedResourcePointer<WebWorkerReaper> webWorkerReaper;
 
 public:
     std::unique_ptr<RealtimeManager> realtimeManager;

@@ -52,13 +52,27 @@ juce::WebInputStream* CancellableWebRequest::openStream (const juce::URL& addres
     return stream.get();
 }
 
-std::optional<juce::MemoryBlock> CancellableWebRequest::readBody (juce::WebInputStream& source, std::size_t maxBytes)
+std::chrono::steady_clock::time_point WebRequestLimits::deadlineFromNow() const
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds (totalTimeoutMs);
+}
+
+std::optional<juce::MemoryBlock> CancellableWebRequest::readBody (juce::WebInputStream& source,
+                                                                  std::size_t maxBytes,
+                                                                  std::chrono::steady_clock::time_point deadline)
 {
     juce::MemoryOutputStream body;
-    std::array<char, 8192> scratch;
+
+    // A read returns only once its buffer is full or the body has ended, so the step is kept
+    // small: even a server trickling just above the stall limit (100 bytes a second) fills it
+    // within a few seconds, and the deadline is checked between steps.
+    std::array<char, 256> scratch;
 
     while (! source.isExhausted() && ! source.isError() && ! juce::Thread::currentThreadShouldExit())
     {
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+
         const int bytesRead = source.read (scratch.data(), static_cast<int> (scratch.size()));
 
         if (bytesRead < 1)
@@ -83,6 +97,7 @@ juce::String CancellableWebRequest::fetchUrl (const juce::URL& url,
                                               const WebRequestLimits& limits)
 {
     statusCode = 0;
+    const auto deadline = limits.deadlineFromNow();
 
     const auto parametersInBody = method == HiddenText::postMethod();
     auto* opened = openStream (withParameters (url, parameters), parametersInBody, extraHeaders, limits.connectionTimeoutMs);
@@ -95,7 +110,7 @@ juce::String CancellableWebRequest::fetchUrl (const juce::URL& url,
     if (! callerIsRunningThreadNotAskedToExit() || opened->isError() || statusCode != 200)
         return {};
 
-    const auto body = readBody (*opened, limits.maxBodyBytes);
+    const auto body = readBody (*opened, limits.maxBodyBytes, deadline);
 
     if (! body.has_value())
         return {};

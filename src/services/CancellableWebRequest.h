@@ -3,6 +3,7 @@
 #include "services/WebRequestParameters.h"
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 
 // Bounds that keep a slow or hostile server from holding a worker or its memory.
@@ -12,6 +13,12 @@ struct WebRequestLimits
     std::size_t maxBodyBytes = 1 << 20;
     // For connecting, and for a transfer that stalls (less than 100 bytes a second for this long).
     int connectionTimeoutMs = 10000;
+    // For the whole request: a body still incomplete this long after the request began is a
+    // failure, however steadily a slow server trickles it.
+    int totalTimeoutMs = 20000;
+
+    // The moment by which a request starting now must have its body.
+    std::chrono::steady_clock::time_point deadlineFromNow() const;
 };
 
 // The slot of a worker thread's one open web stream. The worker fills and reads it; any
@@ -27,7 +34,7 @@ public:
     // equals HiddenText::postMethod, else in the address's query; the method word itself is
     // never sent. Returns the body of a 200 reply, or an empty text on any failure:
     // an address other than https, no connection, another status, a cancel, a body over the
-    // limit, or the thread asked to exit. Redirects are not followed.
+    // limit or late, or the thread asked to exit. Redirects are not followed.
     juce::String fetchUrl (const juce::URL& url,
                            const WebRequestParameters& parameters,
                            const juce::String& method,
@@ -49,9 +56,11 @@ public:
                                       const juce::String& extraHeaders,
                                       int connectionTimeoutMs);
 
-    // The rest of a connected stream's body, or nothing when it exceeds maxBytes, the
-    // stream fails or the calling thread is asked to exit.
-    static std::optional<juce::MemoryBlock> readBody (juce::WebInputStream& stream, std::size_t maxBytes);
+    // The rest of a connected stream's body, or nothing when it exceeds maxBytes, is not
+    // complete by the deadline, the stream fails or the calling thread is asked to exit.
+    static std::optional<juce::MemoryBlock> readBody (juce::WebInputStream& stream,
+                                                      std::size_t maxBytes,
+                                                      std::chrono::steady_clock::time_point deadline);
 
 private:
     juce::CriticalSection lock;

@@ -297,6 +297,22 @@ TEST_P (HostCheck, SavesAndRestoresFromAWorkerThread)
     instance->releaseResources();
 }
 
+TEST_P (HostCheck, OpensTheEditorTheBuildChose)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    // Shown in a window of its own, as a host shows it. The window goes with the editor, which
+    // first takes the plug-in's view out of it, as hosts do.
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    const bool ourSize = editor->getWidth() == 742 && editor->getHeight() == 446;
+    EXPECT_EQ (ourSize, LOWTIDE_OWN_EDITOR != 0) << editor->getWidth() << " x " << editor->getHeight();
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_GT (editor->getHeight(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P (Bundles, HostCheck,
                           ::testing::Values (BundleCase { "VST3", VST3_BUNDLE, ParameterIdForm::hashed, true, true, false, true, true, true },
                                              BundleCase { "LV2", LV2_BUNDLE, ParameterIdForm::uriSuffixed, false, false, true, false, false, false }),

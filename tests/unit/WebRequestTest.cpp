@@ -1,183 +1,15 @@
 #include "services/AsyncWebFetcher.h"
 #include "services/HiddenText.h"
 #include "services/WebAddressPolicy.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 namespace
 {
-// A minimal HTTP server on 127.0.0.1 that answers one connection per planned reply, in order,
-// and then stops. It also stops by itself when no client comes for a while, so a test that
-// goes wrong cannot leave it running.
-class LoopbackHttpServer
-{
-public:
-    struct Reply
-    {
-        int status = 200;
-        std::string body;
-        bool stall = false; // read the request, then answer nothing until released
-    };
-
-    explicit LoopbackHttpServer (std::vector<Reply> repliesInOrder)
-        : replies (std::move (repliesInOrder))
-    {
-        if (! listener.createListener (0, "127.0.0.1"))
-            throw std::runtime_error ("cannot listen on 127.0.0.1");
-
-        worker = std::thread ([this] { serve(); });
-    }
-
-    ~LoopbackHttpServer()
-    {
-        stopRequested = true;
-        releaseStall();
-        worker.join();
-    }
-
-    juce::URL url (const juce::String& path) const
-    {
-        return juce::URL ("http://127.0.0.1:" + juce::String (listener.getBoundPort()) + path);
-    }
-
-    std::vector<std::string> requests() const
-    {
-        const std::scoped_lock guard (mutex);
-        return received;
-    }
-
-    bool waitForRequests (std::size_t count)
-    {
-        std::unique_lock guard (mutex);
-        return changed.wait_for (guard, std::chrono::seconds (10), [&] { return received.size() >= count; });
-    }
-
-    void releaseStall()
-    {
-        const std::scoped_lock guard (mutex);
-        stallReleased = true;
-        changed.notify_all();
-    }
-
-    bool stallEndedByItself() const
-    {
-        const std::scoped_lock guard (mutex);
-        return stallTimedOut;
-    }
-
-    static constexpr auto stallLimit = std::chrono::seconds (20);
-
-private:
-    void serve()
-    {
-        for (const auto& reply : replies)
-        {
-            const auto client = acceptWithin (std::chrono::seconds (15));
-            if (client == nullptr)
-                return;
-
-            const auto request = readRequest (*client);
-            {
-                const std::scoped_lock guard (mutex);
-                received.push_back (request);
-                changed.notify_all();
-            }
-
-            if (reply.stall)
-                holdUntilReleased();
-            else
-                answer (*client, reply);
-        }
-    }
-
-    std::unique_ptr<juce::StreamingSocket> acceptWithin (std::chrono::seconds limit)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-
-        while (! stopRequested && std::chrono::steady_clock::now() < deadline)
-            if (listener.waitUntilReady (true, 50) == 1)
-                return std::unique_ptr<juce::StreamingSocket> (listener.waitForNextConnection());
-
-        return nullptr;
-    }
-
-    std::string readRequest (juce::StreamingSocket& client)
-    {
-        std::string request;
-        std::size_t expectedSize = std::string::npos;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-
-        while (request.size() < expectedSize && std::chrono::steady_clock::now() < deadline)
-        {
-            if (client.waitUntilReady (true, 50) != 1)
-                continue;
-
-            char buffer[4096];
-            const int bytesRead = client.read (buffer, sizeof (buffer), false);
-            if (bytesRead <= 0)
-                break;
-
-            request.append (buffer, static_cast<std::size_t> (bytesRead));
-
-            const auto headEnd = request.find ("\r\n\r\n");
-            if (headEnd != std::string::npos)
-                expectedSize = headEnd + 4 + contentLength (request.substr (0, headEnd));
-        }
-
-        return request;
-    }
-
-    static std::size_t contentLength (const std::string& head)
-    {
-        const auto lines = juce::StringArray::fromLines (juce::String (head));
-        for (const auto& line : lines)
-            if (line.startsWithIgnoreCase ("content-length:"))
-                return static_cast<std::size_t> (line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue());
-        return 0;
-    }
-
-    void holdUntilReleased()
-    {
-        std::unique_lock guard (mutex);
-        stallTimedOut = ! changed.wait_for (guard, stallLimit, [this] { return stallReleased; });
-    }
-
-    static void answer (juce::StreamingSocket& client, const Reply& reply)
-    {
-        const auto response = "HTTP/1.1 " + std::to_string (reply.status) + " Test\r\n"
-                              "Content-Type: text/plain\r\n"
-                              "Content-Length: " + std::to_string (reply.body.size()) + "\r\n"
-                              "Connection: close\r\n\r\n" + reply.body;
-
-        for (std::size_t sent = 0; sent < response.size();)
-        {
-            const int written = client.write (response.data() + sent, static_cast<int> (response.size() - sent));
-            if (written <= 0)
-                return;
-            sent += static_cast<std::size_t> (written);
-        }
-    }
-
-    const std::vector<Reply> replies;
-    juce::StreamingSocket listener;
-    std::atomic<bool> stopRequested { false };
-    mutable std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> received;
-    bool stallReleased = false;
-    bool stallTimedOut = false;
-    std::thread worker;
-};
-
-std::string requestLine (const std::string& request)   { return request.substr (0, request.find ("\r\n")); }
-std::string requestBody (const std::string& request)   { return request.substr (request.find ("\r\n\r\n") + 4); }
-
 class JobThread : public juce::Thread
 {
 public:
@@ -216,17 +48,6 @@ AsyncWebFetcher::ResponseHandler recordInto (const std::shared_ptr<Delivery>& de
     };
 }
 
-// Runs the message loop (this test thread is the message thread) until the condition holds
-// or a generous limit passes.
-template <typename Condition>
-bool dispatchMessagesUntil (Condition condition, int limitMs = 10000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (limitMs);
-    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return condition();
-}
-
 class WebRequestTest : public testing::Test
 {
 protected:
@@ -245,15 +66,15 @@ TEST_F (WebRequestTest, ParametersTravelInOrderWithDuplicatesInTheQueryOrTheBody
 
     for (const auto& c : cases)
     {
-        LoopbackHttpServer server ({ { 200, "ok" } });
+        LoopbackHttpServer server ({ LoopbackHttpServer::withStatus (200, "ok") });
         CancellableWebRequest request;
 
         EXPECT_EQ (fetchOnWorkerThread (request, server.url ("/form"), parameters, c.method, "X-Lowtide-Test: yes"), "ok");
 
         const auto received = server.requests();
         ASSERT_EQ (received.size(), 1u) << c.method;
-        EXPECT_EQ (requestLine (received[0]), c.expectedRequestLine) << c.method;
-        EXPECT_EQ (requestBody (received[0]), c.expectedBody) << c.method;
+        EXPECT_EQ (LoopbackHttpServer::requestLine (received[0]), c.expectedRequestLine) << c.method;
+        EXPECT_EQ (LoopbackHttpServer::requestBody (received[0]), c.expectedBody) << c.method;
         EXPECT_NE (received[0].find ("\r\nX-Lowtide-Test: yes\r\n"), std::string::npos) << "extra headers are sent";
     }
 }
@@ -268,7 +89,7 @@ TEST_F (WebRequestTest, OnlyAnOkReplyGivesItsBodyAndTheStatusIsKept)
 
     for (const auto& c : cases)
     {
-        LoopbackHttpServer server ({ { c.status, c.body } });
+        LoopbackHttpServer server ({ LoopbackHttpServer::withStatus (c.status, c.body) });
         CancellableWebRequest request;
 
         EXPECT_EQ (fetchOnWorkerThread (request, server.url ("/status"), {}, {}), c.expected) << c.status;
@@ -278,7 +99,7 @@ TEST_F (WebRequestTest, OnlyAnOkReplyGivesItsBodyAndTheStatusIsKept)
 
 TEST_F (WebRequestTest, ARequestFromAThreadThatIsNoWorkerGivesNothing)
 {
-    LoopbackHttpServer server ({ { 200, "hello" } });
+    LoopbackHttpServer server ({ LoopbackHttpServer::withStatus (200, "hello") });
     CancellableWebRequest request;
 
     EXPECT_EQ (request.fetchUrl (server.url ("/plain"), {}, {}, {}), "");
@@ -293,7 +114,7 @@ TEST_F (WebRequestTest, BodiesLargerThanTheCallersLimitAreRefused)
 
     for (const auto& c : cases)
     {
-        LoopbackHttpServer server ({ { 200, body } });
+        LoopbackHttpServer server ({ LoopbackHttpServer::withStatus (200, body) });
         CancellableWebRequest request;
         WebRequestLimits limits;
         limits.maxBodyBytes = c.limit;
@@ -309,7 +130,7 @@ TEST_F (WebRequestTest, FetcherHandsTheBodyToItsHandlerOnTheMessageThreadOnce)
 
     for (const auto& c : cases)
     {
-        LoopbackHttpServer server ({ { c.status, "served" } });
+        LoopbackHttpServer server ({ LoopbackHttpServer::withStatus (c.status, "served") });
         auto delivery = std::make_shared<Delivery>();
         auto fetcher = std::make_unique<AsyncWebFetcher> (server.url ("/ad"), parameters, recordInto (delivery), juce::String());
         EXPECT_EQ (fetcher->getThreadName(), "Background Web Fetcher Thread");
@@ -317,7 +138,7 @@ TEST_F (WebRequestTest, FetcherHandsTheBodyToItsHandlerOnTheMessageThreadOnce)
         fetcher->startThread();
         ASSERT_TRUE (dispatchMessagesUntil ([&] { return delivery->calls > 0; })) << c.status;
         fetcher.reset();
-        dispatchMessagesUntil ([] { return false; }, 100);
+        dispatchMessagesFor (100);
 
         EXPECT_EQ (delivery->calls, 1);
         EXPECT_EQ (delivery->body, c.expected);
@@ -327,7 +148,7 @@ TEST_F (WebRequestTest, FetcherHandsTheBodyToItsHandlerOnTheMessageThreadOnce)
 
 TEST_F (WebRequestTest, DestroyingAFetcherCancelsAStalledRequestAndItsHandler)
 {
-    LoopbackHttpServer server ({ { 200, "never sent", true } });
+    LoopbackHttpServer server ({ LoopbackHttpServer::inMode (LoopbackHttpServer::Mode::stall) });
     auto delivery = std::make_shared<Delivery>();
 
     // With its own time-out far beyond the server's, only the cancel can end this request
@@ -342,7 +163,7 @@ TEST_F (WebRequestTest, DestroyingAFetcherCancelsAStalledRequestAndItsHandler)
     EXPECT_FALSE (server.stallEndedByItself()) << "the fetcher waited for the server instead of cancelling";
 
     server.releaseStall();
-    dispatchMessagesUntil ([] { return false; }, 200);
+    dispatchMessagesFor (200);
     EXPECT_EQ (delivery->calls, 0);
 }
 
@@ -386,10 +207,26 @@ TEST (WebAddressPolicy, OnlyHttpsUnlessTestsAllowPlainLoopback)
 
 TEST (WebAddressPolicy, PlainHttpIsNeverRequestedWithoutTheAllowance)
 {
-    LoopbackHttpServer server ({ { 200, "should not be fetched" } });
+    LoopbackHttpServer server ({ LoopbackHttpServer::withStatus (200, "should not be fetched") });
     CancellableWebRequest request;
 
     EXPECT_EQ (fetchOnWorkerThread (request, server.url ("/plain"), {}, {}), "");
     EXPECT_TRUE (server.requests().empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F (WebRequestTest, ABodyNotCompleteByTheTotalDeadlineFailsThoughItNeverStalls)
+{
+    // 200 bytes every half second is twice the transfer's stall limit, so only the total
+    // deadline can end it before the server has sent everything.
+    auto trickled = LoopbackHttpServer::inMode (LoopbackHttpServer::Mode::trickle, std::string (60000, 'x'));
+    LoopbackHttpServer server ({ trickled });
+    CancellableWebRequest request;
+    WebRequestLimits limits;
+    limits.totalTimeoutMs = 2000;
+
+    EXPECT_EQ (fetchOnWorkerThread (request, server.url ("/slow"), {}, {}, {}, limits), "");
 }
 } // namespace

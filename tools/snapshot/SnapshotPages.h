@@ -29,6 +29,9 @@ struct PageRegistration
 // picture to `file`. Returns false if the file cannot be written.
 bool writeSnapshot (juce::Component& component, float scale, const juce::File& file);
 
+// Writes a picture made elsewhere to `file` as PNG. Returns false if the file cannot be written.
+bool writeImage (const juce::Image& image, const juce::File& file);
+
 // Lets the message loop run for a while so that timers fire as they would in a window.
 void runTimers (int milliseconds);
 } // namespace snapshot

@@ -23,7 +23,11 @@ std::vector<Page>& registeredPages()
 
 bool writeSnapshot (juce::Component& component, float scale, const juce::File& file)
 {
-    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+    return writeImage (component.createComponentSnapshot (component.getLocalBounds(), true, scale), file);
+}
+
+bool writeImage (const juce::Image& image, const juce::File& file)
+{
     file.deleteFile();
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat png;

@@ -1,0 +1,67 @@
+#include "editor/PluginInterface.h"
+
+#include "editor/EditorSize.h"
+#include "editor/PluginProcessorEditor.h"
+
+PluginInterface::PluginInterface (PluginProcessorEditor& editorToUse)
+    : editor (editorToUse)
+{
+    // The flag lives in the processor and would outlive a window closed with an ad up; an ad
+    // shows only while this window's banner holds one.
+    editor.pluginProcessor.isAdShowing.store (false);
+
+    // Children from back to front: the information bar and the ad banner go below the splash
+    // view as they are built.
+    splashComponent = std::make_unique<SplashComponent>();
+    splashComponent->setBounds (0, 0, EditorSize::width, EditorSize::height);
+    addChildComponent (*splashComponent);
+
+    realtimeScreen = std::make_unique<RealtimeScreen> (editor);
+    realtimeScreen->setBounds (0, 0, EditorSize::width, EditorSize::screenHeight);
+    addChildComponent (*realtimeScreen);
+
+    isInitialised = true;
+    repaint();
+    resized();
+    startTimerHz (60);
+}
+
+PluginInterface::~PluginInterface()
+{
+    stopTimer();
+}
+
+void PluginInterface::timerCallback()
+{
+    auto& p = editor.pluginProcessor;
+    bool changed = false;
+    const auto mirror = [&changed] (auto& shown, auto value) {
+        if (! (shown == value)) // a scale that is not a number always counts as a change
+        {
+            shown = value;
+            changed = true;
+        }
+    };
+    mirror (shownScale, editor.scalingManager.appliedScale);
+    mirror (shownStartupPending, p.isStartupPending.load());
+    mirror (shownAdShowing, p.isAdShowing.load());
+
+    if (changed && isInitialised)
+    {
+        repaint();
+        resized();
+    }
+}
+
+void PluginInterface::resized()
+{
+    if (! isInitialised)
+        return;
+
+    setTransform (juce::AffineTransform::scale (shownScale));
+
+    const bool overlay = shownStartupPending || shownAdShowing;
+    realtimeScreen->setVisible (! overlay);
+    splashComponent->setVisible (overlay);
+    splashComponent->toFront (false);
+}

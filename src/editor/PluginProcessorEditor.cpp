@@ -1,0 +1,155 @@
+#include "editor/PluginProcessorEditor.h"
+
+#include "editor/EditorSize.h"
+#include "editor/KeyNames.h"
+#include "editor/ParameterGesture.h"
+#include "editor/PluginInterface.h"
+
+#include <cmath>
+
+PluginProcessorEditor::PluginProcessorEditor (PluginProcessor& processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit),
+      pluginProcessor (processorToEdit)
+{
+    scalingManager.loadSavedScale();
+
+    pluginInterface = std::make_unique<PluginInterface> (*this);
+    addAndMakeVisible (*pluginInterface);
+
+    const float saved = scalingManager.scale;
+    scalingManager.appliedScale = saved > 1.0f && canFitScale (saved) ? saved : 1.0f;
+    const auto size = EditorSize::scaledSize (scalingManager.appliedScale);
+    setSize (size.x, size.y);
+    repaint();
+    resized();
+
+    startTimerHz (60);
+}
+
+PluginProcessorEditor::~PluginProcessorEditor()
+{
+    stopTimer();
+
+    // A drag cut short by closing the window must not leave the host inside a gesture. A
+    // spin-down gesture belongs to its button, which ends it itself.
+    auto& p = pluginProcessor;
+    ParameterGesture::endIfOpen (p.speedParameter, p.speedGestureActive);
+    ParameterGesture::endIfOpen (p.pitchParameter, p.pitchGestureActive);
+    ParameterGesture::endIfOpen (p.stretchParameter, p.stretchGestureActive);
+
+    // The views may still reach the undo history while they go, so they go first.
+    pluginInterface.reset();
+}
+
+void PluginProcessorEditor::resized()
+{
+    if (pluginInterface != nullptr)
+        pluginInterface->setBounds (getLocalBounds());
+}
+
+//==============================================================================
+// Scale
+
+bool PluginProcessorEditor::canFitScale (float scale) const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const juce::Displays::Display* display = nullptr;
+
+    const auto onScreen = getScreenBounds();
+    if ((isOnDesktop() || getParentComponent() != nullptr) && onScreen.getWidth() > 0 && onScreen.getHeight() > 0)
+        display = displays.getDisplayForRect (onScreen);
+    else
+        display = displays.getPrimaryDisplay();
+
+    return display == nullptr || EditorSize::fitsUserArea (scale, display->userArea);
+}
+
+void PluginProcessorEditor::parentHierarchyChanged()
+{
+    // Where the window finally appears is known only once the host has placed it, so the
+    // scale is checked again against that display a little later.
+    if (scaleRecheckDone || (getParentComponent() == nullptr && ! isOnDesktop()))
+        return;
+
+    juce::Timer::callAfterDelay (300, [editor = juce::Component::SafePointer<PluginProcessorEditor> (this)] {
+        if (editor != nullptr)
+            editor->recheckScaleOnScreen();
+    });
+}
+
+void PluginProcessorEditor::recheckScaleOnScreen()
+{
+    const auto onScreen = getScreenBounds();
+    if (! isShowing() || onScreen.getWidth() <= 0 || onScreen.getHeight() <= 0)
+        return;
+
+    scaleRecheckDone = true;
+
+    float scale = scalingManager.scale;
+    if (scale <= 1.0f || ! canFitScale (scale))
+        scale = 1.0f;
+
+    if (! juce::approximatelyEqual (scale, scalingManager.appliedScale))
+        applyScale (scale);
+}
+
+void PluginProcessorEditor::applyScale (float scale)
+{
+    scalingManager.appliedScale = scale;
+    const auto size = EditorSize::scaledSize (scale);
+    setSize (size.x, size.y);
+}
+
+//==============================================================================
+// Readouts
+
+float PluginProcessorEditor::liveSpindownRate() const
+{
+    const auto& engine = *pluginProcessor.realtimeManager;
+    if (engine.readouts().activeSpindownEngine.load (std::memory_order_relaxed) != SpindownEngineKind::varispeed)
+        return engine.getStftSpindown().rate.load (std::memory_order_relaxed);
+    return engine.getVarispeedSpindown().rateCopy.load (std::memory_order_relaxed);
+}
+
+float PluginProcessorEditor::liveSpindownSemitones() const
+{
+    const auto& engine = pluginProcessor.realtimeManager->readouts();
+    if (! pluginProcessor.spindownParameter->get() || engine.isNotBuilt.load (std::memory_order_relaxed))
+        return 0.0f;
+
+    constexpr float lowest = -48.0f;
+    const float rate = liveSpindownRate();
+    if (engine.activeSpindownEngine.load (std::memory_order_relaxed) != SpindownEngineKind::varispeed)
+    {
+        // The STFT engine stretches time by up to its standstill ratio as its rate falls to 0.
+        const float timeRatio = 1.0f + (1.0f - rate) * (StftSpindown::standstillRatio - 1.0f);
+        return 12.0f * std::log2 (1.0f / timeRatio);
+    }
+    return rate <= 0.0f ? lowest : std::max (12.0f * std::log2 (rate), lowest);
+}
+
+void PluginProcessorEditor::timerCallback()
+{
+    auto& p = pluginProcessor;
+    const float factor = p.playbackMode.load() == PlaybackMode::stretch ? p.stretchParameter->get()
+                                                                        : std::exp2 (p.speedParameter->get() / 12.0f);
+    const float effective = p.originalTempo.load() * factor;
+    p.effectiveTempo.store (effective);
+
+    float resulting = effective;
+    if (p.spindownParameter->get() && ! p.realtimeManager->readouts().isNotBuilt.load (std::memory_order_relaxed))
+        resulting *= liveSpindownRate();
+    p.resultingTempo.store (resulting);
+}
+
+juce::String PluginProcessorEditor::getOriginalKeyName() const
+{
+    return KeyNames::noteName (pluginProcessor.originalKey.load());
+}
+
+juce::String PluginProcessorEditor::getCurrentKeyText() const
+{
+    auto& p = pluginProcessor;
+    const float speed = p.playbackMode.load() == PlaybackMode::stretch ? 0.0f : p.speedParameter->get();
+    return KeyNames::shiftedKeyText (p.originalKey.load(), p.pitchParameter->get() + speed + liveSpindownSemitones());
+}

@@ -1,0 +1,127 @@
+#include "editor/RealtimeScreen.h"
+
+#include "editor/PluginProcessorEditor.h"
+
+void showViewsForMode (int playbackMode, const ModeViews& views)
+{
+    const auto show = [] (juce::Component* view, bool visible) {
+        if (view != nullptr)
+            view->setVisible (visible);
+    };
+    const bool chop = playbackMode == PlaybackMode::chop;
+    const bool stretch = playbackMode == PlaybackMode::stretch;
+    show (views.mainSection, ! chop && ! stretch);
+    show (views.chopSection, chop);
+    show (views.stretchSection, stretch);
+    show (views.liveLagReadout, ! chop);
+}
+
+HistoryShortcut historyShortcutFor (const juce::KeyPress& key)
+{
+    using juce::ModifierKeys;
+    struct Shortcut
+    {
+        int modifiers;
+        int letter;
+        HistoryShortcut command;
+    };
+    // On Linux and Windows the command modifier is the control key, so the two rows of each
+    // pair coincide there.
+    static const Shortcut shortcuts[] = {
+        { ModifierKeys::ctrlModifier, 'z', HistoryShortcut::undo },
+        { ModifierKeys::commandModifier, 'z', HistoryShortcut::undo },
+        { ModifierKeys::ctrlModifier, 'y', HistoryShortcut::redo },
+        { ModifierKeys::commandModifier, 'y', HistoryShortcut::redo },
+        { ModifierKeys::commandModifier | ModifierKeys::shiftModifier, 'z', HistoryShortcut::redo },
+        { ModifierKeys::ctrlModifier | ModifierKeys::shiftModifier, 'z', HistoryShortcut::redo },
+    };
+
+    const int code = key.getKeyCode();
+    const auto sameLetter = [code] (int letter) {
+        return code == letter || (code < 256 && juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (code)) == letter);
+    };
+    const auto modifiers = key.getModifiers().withoutMouseButtons();
+
+    for (const auto& shortcut : shortcuts)
+        if (modifiers == ModifierKeys (shortcut.modifiers) && sameLetter (shortcut.letter))
+            return shortcut.command;
+    return HistoryShortcut::none;
+}
+
+RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
+    : editor (editorToUse)
+{
+    setOpaque (true);
+    initialiseScreen();
+    initialiseScreenContents();
+    setInterceptsMouseClicks (true, true);
+
+    // Children from back to front; the control sections, readouts and the dialog host take
+    // their places after the background as they are built.
+    backgroundSection = std::make_unique<BackgroundSection>();
+    addAndMakeVisible (*backgroundSection);
+
+    setWantsKeyboardFocus (true);
+    addKeyListener (this);
+    resized();
+    activateScreen();
+    startTimerHz (60);
+}
+
+RealtimeScreen::~RealtimeScreen()
+{
+    stopTimer();
+    removeKeyListener (this);
+}
+
+void RealtimeScreen::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xFF000000));
+}
+
+void RealtimeScreen::resized()
+{
+    backgroundSection->setBounds (getLocalBounds());
+}
+
+void RealtimeScreen::visibilityChanged()
+{
+    // Taking the focus as soon as the screen shows makes the undo keys work without a click.
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+void RealtimeScreen::activateScreen()
+{
+    repaint();
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+ModeViews RealtimeScreen::modeViews() const
+{
+    // The mode sections and the lag readout are not part of this build yet.
+    return {};
+}
+
+void RealtimeScreen::timerCallback()
+{
+    const int mode = editor.pluginProcessor.playbackMode.load();
+    if (mode == lastPlaybackMode)
+        return;
+    lastPlaybackMode = mode;
+    showViewsForMode (mode, modeViews());
+}
+
+bool RealtimeScreen::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    const auto shortcut = historyShortcutFor (key);
+    if (shortcut == HistoryShortcut::none)
+        return false;
+
+    const bool done = shortcut == HistoryShortcut::undo ? editor.undoManager.undo() : editor.undoManager.redo();
+    editor.pluginProcessor.countStateChange();
+    if (done)
+        editor.publishStateChange();
+    return true;
+}

@@ -1,0 +1,85 @@
+// The editor in a real window on the test display: its scale against the display it lands on,
+// and the keyboard focus that makes the undo keys work without a click.
+#include "support/EditorFixture.h"
+
+#include "editor/EditorSize.h"
+
+#include <chrono>
+
+namespace
+{
+// Runs the message loop until the condition holds or two seconds have passed.
+bool waitUntil (const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        TestHost::pumpMessages (10);
+    }
+    return true;
+}
+
+class EditorWindow : public EditorFixture
+{
+protected:
+    ~EditorWindow() override
+    {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+    }
+
+    void showOnDesktop()
+    {
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        ASSERT_TRUE (waitUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }));
+    }
+};
+
+TEST_F (EditorWindow, KeepsTheScaleTheDisplayCanHoldPastTheDeferredCheck)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    // 1113 x 669 on the usual 1280 x 1024 test display; 742 x 446 when the suite runs on a
+    // display too small for it (see tests/CMakeLists.txt).
+    const float expectedScale = EditorSize::fitsUserArea (1.5f, display->userArea) ? 1.5f : 1.0f;
+    const auto expected = EditorSize::scaledSize (expectedScale);
+
+    folders.saveScaleText ("1.5");
+    openEditor();
+    EXPECT_EQ (editor->getWidth(), expected.x);
+    showOnDesktop();
+
+    TestHost::pumpMessages (700); // the check runs 300 ms after the window appears
+    EXPECT_EQ (editor->getWidth(), expected.x);
+    EXPECT_EQ (editor->getHeight(), expected.y);
+    EXPECT_FLOAT_EQ (editor->scalingManager.appliedScale, expectedScale);
+    EXPECT_FLOAT_EQ (editor->scalingManager.scale, 1.5f) << "the saved choice stays for a larger display";
+}
+
+TEST_F (EditorWindow, UndoKeyWorksWithoutAClickOnceTheSplashIsGone)
+{
+    openEditor();
+    editor->changeSpeed (false, true, -4.0f);
+    showOnDesktop();
+
+    auto& screen = root().getRealtimeScreen();
+    EXPECT_FALSE (screen.isShowing()) << "the splash covers start-up";
+
+    processor.isStartupPending.store (false);
+    ASSERT_TRUE (waitUntil ([&] { return screen.isShowing() && screen.hasKeyboardFocus (false); }));
+
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_FLOAT_EQ (processor.speedParameter->get(), 0.0f);
+
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('y', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_FLOAT_EQ (processor.speedParameter->get(), -4.0f);
+
+    EXPECT_FALSE (peer->handleKeyPress (juce::KeyPress ('z', juce::ModifierKeys::shiftModifier, 0))) << "passed on to the host";
+}
+} // namespace

@@ -1,0 +1,347 @@
+// The edit path: what each edit helper does to the model, the undo history, the preset mark,
+// the change counter and the host; the undoable commands; the undo and redo keys.
+#include "support/EditorFixture.h"
+
+#include "editor/RealtimeScreen.h"
+
+namespace
+{
+class EditPathTest : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        openEditor();
+        listenToHost();
+    }
+
+    float speed() const { return processor.speedParameter->get(); }
+    float pitch() const { return processor.pitchParameter->get(); }
+    float stretch() const { return processor.stretchParameter->get(); }
+    juce::StringArray steps() const { return editor->undoManager.getUndoDescriptions(); }
+    int counter() const { return processor.stateChangeCounter.load(); }
+
+    // A slider drag as the sections run it: the gesture and the start tree at drag start, the
+    // previews, the commit at drag end.
+    void dragSpeed (const std::vector<float>& values)
+    {
+        editor->speedDragStartTree = buildSpeedTree (processor.speedParameter);
+        processor.speedGestureActive = true;
+        processor.speedParameter->beginChangeGesture();
+        for (float v : values)
+            editor->previewSpeed (v);
+        editor->commitSpeedDrag();
+    }
+
+    static std::vector<float> ramp (float end, int count)
+    {
+        std::vector<float> values;
+        for (int i = 1; i <= count; ++i)
+            values.push_back (end * static_cast<float> (i) / static_cast<float> (count));
+        return values;
+    }
+
+    bool undoKey() { return screen().keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0), nullptr); }
+
+    RealtimeScreen& screen() { return root().getRealtimeScreen(); }
+};
+
+struct EditCase
+{
+    const char* name;
+    std::function<void (PluginProcessorEditor&)> run;
+    float speed, pitch, stretch;
+    juce::StringArray steps; // newest first
+    bool dirty;
+    int counterDelta, stateNotices, gesturePairs;
+};
+
+TEST_F (EditPathTest, EachHelperLeavesTheExpectedTraces)
+{
+    const EditCase cases[] = {
+        { "speed above the range", [] (auto& e) { e.changeSpeed (true, true, 3.0f); }, 0.0f, 0.0f, 1.0f, { "Speed Change" }, true, 1, 1, 1 },
+        { "speed and stretch below their ranges",
+          [] (auto& e) {
+              e.changeSpeed (false, true, -20.0f);
+              e.changeStretch (false, true, 0.2f);
+          },
+          -12.0f, 0.0f, 0.5f, { "Stretch Change", "Speed Change" }, true, 2, 2, 2 },
+        { "compound edit",
+          [] (auto& e) {
+              e.changeSpeed (true, true, -12.0f);
+              e.changePitch (false, false, 4.0f);
+          },
+          -12.0f, 4.0f, 1.0f, { "Speed Change" }, true, 2, 2, 2 },
+        { "the value the parameter has", [] (auto& e) { e.changePitch (false, true, 0.0f); }, 0.0f, 0.0f, 1.0f, { "Pitch Change" }, true, 1, 1, 1 },
+        { "not a number", [] (auto& e) { e.changePitch (false, true, std::numeric_limits<float>::quiet_NaN()); }, 0.0f, 0.0f, 1.0f, { "Pitch Change" }, true, 1, 1, 1 },
+        { "unknown or current modes",
+          [] (auto& e) {
+              for (int mode : { 2, 6, 1, 0, -1 })
+                  e.changePlaybackMode (mode);
+          },
+          0.0f, 0.0f, 1.0f, {}, false, 0, 0, 0 },
+        { "limiter toggled twice",
+          [] (auto& e) {
+              e.toggleHardLimiter();
+              e.toggleHardLimiter();
+          },
+          0.0f, 0.0f, 1.0f, {}, false, 0, 2, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestHost freshHost;
+        PluginProcessor& p = freshHost.processor;
+        PluginProcessorEditor e (p);
+        HostNotices heard;
+        p.addListener (&heard);
+        const int before = p.stateChangeCounter.load();
+
+        c.run (e);
+
+        EXPECT_FLOAT_EQ (p.speedParameter->get(), c.speed);
+        EXPECT_FLOAT_EQ (p.pitchParameter->get(), c.pitch);
+        EXPECT_FLOAT_EQ (p.stretchParameter->get(), c.stretch);
+        EXPECT_EQ (e.undoManager.getUndoDescriptions(), c.steps);
+        EXPECT_EQ (p.isPresetDirty.load(), c.dirty);
+        EXPECT_EQ (p.stateChangeCounter.load() - before, c.counterDelta);
+        EXPECT_EQ (heard.stateNotices, c.stateNotices);
+        EXPECT_EQ (heard.gestureBegins, c.gesturePairs);
+        EXPECT_EQ (heard.gestureEnds, c.gesturePairs);
+        EXPECT_FALSE (p.speedGestureActive || p.pitchGestureActive || p.stretchGestureActive);
+        EXPECT_FALSE (p.disableLimiter.load());
+        p.removeListener (&heard);
+    }
+}
+
+TEST_F (EditPathTest, UndoingACompoundEditRestoresPitchThenSpeedAndRequestsForwardAgain)
+{
+    processor.pitchParameter->setValueNotifyingHost (processor.pitchParameter->convertTo0to1 (3.0f));
+    editor->changeSpeed (true, true, -12.0f);
+    editor->changePitch (false, false, 0.0f);
+    ASSERT_TRUE (processor.forwardRequested.exchange (false));
+
+    notices.writes.clear();
+    const int gestureBegins = notices.gestureBegins;
+    ASSERT_TRUE (editor->undoManager.undo());
+
+    EXPECT_FLOAT_EQ (pitch(), 3.0f);
+    EXPECT_FLOAT_EQ (speed(), 0.0f);
+    ASSERT_EQ (notices.writes.size(), 2u);
+    EXPECT_EQ (notices.writes[0].index, processor.pitchParameter->getParameterIndex());
+    EXPECT_EQ (notices.writes[1].index, processor.speedParameter->getParameterIndex());
+    EXPECT_TRUE (processor.forwardRequested.load()) << "the speed step asked for a forward jump";
+    EXPECT_EQ (notices.gestureBegins - gestureBegins, 2);
+    EXPECT_EQ (notices.gestureBegins, notices.gestureEnds);
+}
+
+TEST_F (EditPathTest, JoinedEditLeavesThePresetMarkToTheFirstEdit)
+{
+    editor->changeSpeed (false, true, -3.0f);
+    processor.isPresetDirty.store (false); // as a preset load would leave it
+    editor->changePitch (false, false, 2.0f);
+    EXPECT_FALSE (processor.isPresetDirty.load());
+    EXPECT_EQ (steps(), juce::StringArray ("Speed Change"));
+}
+
+TEST_F (EditPathTest, SpeedDragAwayFromItsStartBecomesOneStep)
+{
+    const int before = counter();
+    dragSpeed (ramp (-5.0f, 20));
+
+    EXPECT_FLOAT_EQ (speed(), -5.0f);
+    EXPECT_EQ (steps(), juce::StringArray ("Speed Change"));
+    EXPECT_TRUE (processor.isPresetDirty.load());
+    EXPECT_EQ (counter() - before, 21) << "once per preview, once at the commit";
+    EXPECT_EQ (notices.stateNotices, 1);
+    EXPECT_EQ (notices.gestureBegins, 1) << "the drag's own gesture only";
+    EXPECT_EQ (notices.gestureEnds, 1);
+    EXPECT_FALSE (processor.speedGestureActive);
+
+    ASSERT_TRUE (editor->undoManager.undo());
+    EXPECT_FLOAT_EQ (speed(), 0.0f);
+}
+
+TEST_F (EditPathTest, SpeedDragBackToItsStartLeavesNoStep)
+{
+    const int before = counter();
+    auto values = ramp (-5.0f, 19);
+    values.push_back (0.0f);
+    dragSpeed (values);
+
+    EXPECT_FLOAT_EQ (speed(), 0.0f);
+    EXPECT_TRUE (steps().isEmpty());
+    EXPECT_FALSE (processor.isPresetDirty.load());
+    EXPECT_EQ (counter() - before, 20);
+    EXPECT_EQ (notices.stateNotices, 0);
+    EXPECT_EQ (notices.gestureEnds, 1) << "the drag's gesture still ends";
+    EXPECT_FALSE (processor.speedGestureActive);
+}
+
+TEST_F (EditPathTest, PitchDragClampsPreviewsAndCommitsOnce)
+{
+    editor->pitchDragStartTree = buildPitchTree (processor.pitchParameter);
+    processor.pitchGestureActive = true;
+    processor.pitchParameter->beginChangeGesture();
+    editor->previewPitch (30.0f);
+    EXPECT_FLOAT_EQ (pitch(), 12.0f);
+    EXPECT_FALSE (processor.forwardRequested.load());
+    editor->commitPitchDrag();
+
+    EXPECT_EQ (steps(), juce::StringArray ("Pitch Change"));
+    EXPECT_FALSE (processor.pitchGestureActive);
+    EXPECT_EQ (notices.gestureBegins, notices.gestureEnds);
+}
+
+TEST_F (EditPathTest, ModeSwitchIsUndoable)
+{
+    editor->changePlaybackMode (PlaybackMode::stretch);
+    EXPECT_EQ (processor.playbackMode.load(), PlaybackMode::stretch);
+    EXPECT_EQ (steps(), juce::StringArray ("Playback Mode Change"));
+    ASSERT_TRUE (editor->undoManager.undo());
+    EXPECT_EQ (processor.playbackMode.load(), PlaybackMode::simple);
+}
+
+TEST_F (EditPathTest, PostActionOfAClosedEditorDoesNothing)
+{
+    auto post = editor->makeSpeedPostAction (true);
+    editor.reset();
+    post();
+    EXPECT_FALSE (processor.forwardRequested.load());
+}
+
+//==============================================================================
+// Commands
+
+TEST_F (EditPathTest, SpeedCommandJoinsAnOpenDragGestureOrMakesItsOwn)
+{
+    const auto tree = [] (float value) {
+        auto t = buildSpeedTree (nullptr);
+        t.setProperty (StateIds::speedSemitone, value, nullptr);
+        return t;
+    };
+
+    processor.speedGestureActive = true;
+    UndoableStateCommand::makeSpeedAction (processor, tree (0.0f), tree (-4.0f), {})->perform();
+    EXPECT_FLOAT_EQ (speed(), -4.0f);
+    EXPECT_EQ (notices.gestureBegins, 0);
+    EXPECT_TRUE (processor.speedGestureActive) << "the drag still owns its gesture";
+
+    processor.speedGestureActive = false;
+    notices.writes.clear();
+    UndoableStateCommand::makeSpeedAction (processor, tree (0.0f), tree (-6.0f), {})->perform();
+    EXPECT_FLOAT_EQ (speed(), -6.0f);
+    EXPECT_EQ (notices.gestureBegins, 1);
+    EXPECT_EQ (notices.gestureEnds, 1);
+    EXPECT_EQ (notices.writes.size(), 1u);
+    EXPECT_FALSE (processor.speedGestureActive);
+}
+
+TEST_F (EditPathTest, SpindownCommandUndoesToTheStateItCaptured)
+{
+    auto spinning = makeVersionedTree (StateIds::SpindownTree);
+    spinning.setProperty (StateIds::isSpinningDown, true, nullptr);
+    auto action = UndoableStateCommand::makeSpindownAction (processor, spinning);
+
+    processor.spindownParameter->setValueNotifyingHost (1.0f); // changed by other means meanwhile
+    action->perform();
+    EXPECT_TRUE (processor.spindownParameter->get());
+    action->undo();
+    EXPECT_FALSE (processor.spindownParameter->get());
+}
+
+TEST_F (EditPathTest, FieldCommandsRestoreEveryFieldTheyCaptured)
+{
+    processor.chopLengthId.store (3);
+    processor.chopSmoothMs.store (6.0f);
+    auto chop = UndoableStateCommand::makeChopAction (processor, Model::Chop { 3, 40.0f });
+    chop->perform();
+    processor.chopLengthId.store (8);
+    chop->undo();
+    EXPECT_EQ (processor.chopLengthId.load(), 3);
+    EXPECT_EQ (processor.chopSmoothMs.load(), 6.0f);
+
+    auto reverb = UndoableStateCommand::makeReverbAction (processor, Model::Reverb { true, ReverbKind::parallel });
+    reverb->perform();
+    EXPECT_TRUE (processor.UseReverb.load());
+    EXPECT_EQ (processor.ReverbType.load(), ReverbKind::parallel);
+    reverb->undo();
+    EXPECT_FALSE (processor.UseReverb.load());
+    EXPECT_EQ (processor.ReverbType.load(), ReverbKind::serial);
+
+    processor.originalKey.store (2);
+    auto key = UndoableStateCommand::makeKeyAction (processor, Model::Key { 9 });
+    key->perform();
+    EXPECT_EQ (processor.originalKey.load(), 9);
+    key->undo();
+    EXPECT_EQ (processor.originalKey.load(), 2);
+}
+
+TEST_F (EditPathTest, TwoCommandsInOneStepUndoLastFirst)
+{
+    editor->changeSpeed (false, true, -3.0f);
+    editor->changeSpeed (false, false, -6.0f);
+    ASSERT_EQ (steps().size(), 1);
+
+    notices.writes.clear();
+    ASSERT_TRUE (editor->undoManager.undo());
+    ASSERT_EQ (notices.writes.size(), 2u);
+    EXPECT_FLOAT_EQ (processor.speedParameter->convertFrom0to1 (notices.writes[0].value), -3.0f);
+    EXPECT_FLOAT_EQ (processor.speedParameter->convertFrom0to1 (notices.writes[1].value), 0.0f);
+}
+
+//==============================================================================
+// Undo and redo keys
+
+TEST_F (EditPathTest, UndoAndRedoKeysAreConsumedAndCounted)
+{
+    using juce::ModifierKeys;
+    constexpr int ctrl = ModifierKeys::ctrlModifier;
+    constexpr int shift = ModifierKeys::shiftModifier;
+    constexpr int alt = ModifierKeys::altModifier;
+    struct Case
+    {
+        int modifiers;
+        int code;
+        HistoryShortcut command;
+    };
+    const Case cases[] = {
+        { ctrl, 'z', HistoryShortcut::undo },          { ctrl, 'Z', HistoryShortcut::undo },
+        { ModifierKeys::commandModifier, 'z', HistoryShortcut::undo },
+        { ctrl, 'y', HistoryShortcut::redo },          { ctrl, 'Y', HistoryShortcut::redo },
+        { ctrl | shift, 'z', HistoryShortcut::redo },  { ctrl | shift, 'Z', HistoryShortcut::redo },
+        { ctrl | alt, 'z', HistoryShortcut::none },    { shift, 'z', HistoryShortcut::none },
+        { ctrl | shift, 'y', HistoryShortcut::none },  { 0, 'z', HistoryShortcut::none },
+        { ctrl, 'x', HistoryShortcut::none },          { ctrl, 'z' + 256, HistoryShortcut::none },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::KeyPress (c.code, ModifierKeys (c.modifiers), 0).getTextDescription());
+        editor->undoManager.clearUndoHistory();
+        editor->changeSpeed (false, true, -2.0f);
+        if (c.command == HistoryShortcut::redo)
+            editor->undoManager.undo();
+        const float speedBefore = speed();
+        const int countBefore = counter();
+        const int noticesBefore = notices.stateNotices;
+
+        const bool consumed = screen().keyPressed (juce::KeyPress (c.code, ModifierKeys (c.modifiers), 0), nullptr);
+
+        EXPECT_EQ (consumed, c.command != HistoryShortcut::none);
+        EXPECT_EQ (counter() - countBefore, consumed ? 1 : 0);
+        EXPECT_EQ (notices.stateNotices - noticesBefore, consumed ? 1 : 0);
+        const float expectedSpeed = c.command == HistoryShortcut::undo ? 0.0f : c.command == HistoryShortcut::redo ? -2.0f : speedBefore;
+        EXPECT_FLOAT_EQ (speed(), expectedSpeed);
+    }
+}
+
+TEST_F (EditPathTest, UndoKeyWithAnEmptyHistoryIsConsumedAndCountedButNotReported)
+{
+    const int countBefore = counter();
+    EXPECT_TRUE (undoKey());
+    EXPECT_EQ (counter() - countBefore, 1);
+    EXPECT_EQ (notices.stateNotices, 0);
+}
+} // namespace

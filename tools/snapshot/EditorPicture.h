@@ -1,0 +1,21 @@
+#pragma once
+
+#include "editor/PluginProcessorEditor.h"
+#include "services/HiddenText.h"
+
+namespace snapshot
+{
+// The editor window of a fresh processor opened at `scale` (saved first, as the settings menu
+// would), painted without a window once its timers have run: the splash while the plug-in
+// starts up, else the main screen. Uses the settings of the current per-user folders.
+inline juce::Image paintEditorWindow (float scale, bool startupDone)
+{
+    SettingsManager().setValue (HiddenText::scaleKey(), juce::String (scale));
+    PluginProcessor processor;
+    if (startupDone)
+        processor.isStartupPending.store (false);
+    PluginProcessorEditor editor (processor);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+}
+} // namespace snapshot
