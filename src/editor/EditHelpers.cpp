@@ -2,6 +2,7 @@
 #include "editor/PluginProcessorEditor.h"
 
 #include "editor/ParameterGesture.h"
+#include "editor/PresetLoader.h"
 #include "platform/Launcher.h"
 #include "services/HiddenText.h"
 #include "HiddenTextStore.h"
@@ -153,4 +154,14 @@ void PluginProcessorEditor::openWebLink (const juce::String& value)
                              .withParameter (HiddenText::decode (HiddenTextStore::webLinkMediumParameter), HiddenText::utmMedium())
                              .withParameter (HiddenText::decode (HiddenTextStore::webLinkContentParameter), value);
     platform::openWebUrl (address); // refuses anything but a plain https address, an empty one too
+}
+
+void PluginProcessorEditor::loadPreset (const juce::String& name)
+{
+    loadPresetFile (presetManager->findPresetFile (name));
+}
+
+void PluginProcessorEditor::loadPresetFile (const juce::File& file)
+{
+    applyPresetFile (file, pluginProcessor, undoManager);
 }
