@@ -61,6 +61,9 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
     backgroundSection = std::make_unique<BackgroundSection>();
     addAndMakeVisible (*backgroundSection);
 
+    topSection = std::make_unique<TopSection> (editor);
+    addAndMakeVisible (*topSection);
+
     waveformComponent = std::make_unique<WaveformComponent> (*editor.pluginProcessor.levelHistory);
     addAndMakeVisible (*waveformComponent);
 
@@ -91,6 +94,7 @@ void RealtimeScreen::resized()
     const auto width = getWidth();
     const auto height = getHeight();
     backgroundSection->setBounds (getLocalBounds());
+    topSection->setBounds (0, 0, width, 39);
     waveformComponent->setBounds (0, 76, width, 137);
     liveLagReadout->setBounds (width - 220, height - 15, 200, 14);
 }

@@ -4,6 +4,7 @@
 #include "editor/ScreenInterface.h"
 #include "infobar/LiveLagReadout.h"
 #include "infobar/WaveformComponent.h"
+#include "sections/TopSection.h"
 
 class PluginProcessorEditor;
 
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<LiveLagReadout> liveLagReadout;
     int lastPlaybackMode = -1;
     std::unique_ptr<BackgroundSection> backgroundSection;
+    std::unique_ptr<TopSection> topSection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RealtimeScreen)
 };
