@@ -87,4 +87,30 @@ Repaints recordRepaints (juce::Component& component, Action&& action)
     component.setCachedComponentImage (nullptr);
     return record;
 }
+// A host context whose parameter menu is empty or holds one item, or that offers none.
+struct FakeHostContext : juce::AudioProcessorEditorHostContext
+{
+    struct Menu : juce::HostProvidedContextMenu
+    {
+        explicit Menu (int items) : items (items) {}
+        juce::PopupMenu getEquivalentPopupMenu() const override
+        {
+            juce::PopupMenu menu;
+            for (int i = 0; i < items; ++i)
+                menu.addItem ("Host item", [] {});
+            return menu;
+        }
+        void showNativeMenu (juce::Point<int>) const override {}
+        int items;
+    };
+
+    std::unique_ptr<juce::HostProvidedContextMenu> getContextMenuForParameter (const juce::AudioProcessorParameter*) const override
+    {
+        ++requests;
+        return menuItems < 0 ? nullptr : std::make_unique<Menu> (menuItems);
+    }
+
+    int menuItems = -1;
+    mutable int requests = 0;
+};
 } // namespace sectionTesting
