@@ -92,7 +92,7 @@ struct FakeHostContext : juce::AudioProcessorEditorHostContext
 {
     struct Menu : juce::HostProvidedContextMenu
     {
-        explicit Menu (int items) : items (items) {}
+        explicit Menu (int itemCount) : items (itemCount) {}
         juce::PopupMenu getEquivalentPopupMenu() const override
         {
             juce::PopupMenu menu;
