@@ -60,8 +60,17 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
     // their places after the background as they are built.
     backgroundSection = std::make_unique<BackgroundSection>();
     addAndMakeVisible (*backgroundSection);
+
+    waveformComponent = std::make_unique<WaveformComponent> (*editor.pluginProcessor.levelHistory);
+    addAndMakeVisible (*waveformComponent);
+
     mainSection = std::make_unique<MainSection> (editor);
     addAndMakeVisible (*mainSection);
+
+    liveLagReadout = std::make_unique<LiveLagReadout> (editor);
+    liveLagReadout->setComponentID ("liveLagReadout");
+    addAndMakeVisible (*liveLagReadout);
+
     mainControlSection = std::make_unique<MainControlSection> (editor);
     addAndMakeVisible (*mainControlSection);
 
@@ -85,11 +94,15 @@ void RealtimeScreen::paint (juce::Graphics& g)
 
 void RealtimeScreen::resized()
 {
+    const auto width = getWidth();
+    const auto height = getHeight();
     backgroundSection->setBounds (getLocalBounds());
-    mainControlSection->setBounds (0, 43, getWidth(), 26);
-    // The mode sections fill the area below the waveform band (76 + 137).
-    constexpr int modeSectionTop = 213;
-    mainSection->setBounds (0, modeSectionTop, getWidth(), getHeight() - modeSectionTop);
+    waveformComponent->setBounds (0, 76, width, 137);
+    mainControlSection->setBounds (0, 43, width, 26);
+    // The mode sections fill the area below the waveform.
+    const auto modeSectionTop = waveformComponent->getBottom();
+    mainSection->setBounds (0, modeSectionTop, width, height - modeSectionTop);
+    liveLagReadout->setBounds (width - 220, height - 15, 200, 14);
 }
 
 void RealtimeScreen::visibilityChanged()
@@ -108,8 +121,8 @@ void RealtimeScreen::activateScreen()
 
 ModeViews RealtimeScreen::modeViews() const
 {
-    // The chop and stretch sections and the lag readout are not part of this build yet.
-    return { mainSection.get() };
+    // The chop and stretch sections are not part of this build yet.
+    return { mainSection.get(), nullptr, nullptr, liveLagReadout.get() };
 }
 
 void RealtimeScreen::timerCallback()

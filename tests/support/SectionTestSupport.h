@@ -49,44 +49,6 @@ inline juce::StringArray undoSteps (juce::UndoManager& undoManager)
     return steps;
 }
 
-// What a component asked to repaint while `action` ran (it must be visible).
-struct Repaints
-{
-    std::vector<juce::Rectangle<int>> areas;
-    int wholeRepaints = 0;
-};
-
-// Takes the place of the component's image cache for a while and records what it is told to redraw.
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    explicit RepaintRecorder (Repaints& r) : record (r) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        record.wholeRepaints++;
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        record.areas.push_back (area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    Repaints& record;
-};
-
-template <typename Action>
-Repaints recordRepaints (juce::Component& component, Action&& action)
-{
-    Repaints record;
-    component.setCachedComponentImage (new RepaintRecorder (record)); // the component owns it
-    record = {};                                                      // installing repaints all
-    action();
-    component.setCachedComponentImage (nullptr);
-    return record;
-}
 // A host context whose parameter menu is empty or holds one item, or that offers none.
 struct FakeHostContext : juce::AudioProcessorEditorHostContext
 {
