@@ -61,6 +61,10 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
     backgroundSection = std::make_unique<BackgroundSection>();
     addAndMakeVisible (*backgroundSection);
 
+    // Last, and never laid out: an invisible 1 x 1 host that only opens and closes dialogs.
+    dialogsSection = std::make_unique<DialogsSection> (editor);
+    addAndMakeVisible (*dialogsSection);
+
     setWantsKeyboardFocus (true);
     addKeyListener (this);
     resized();
