@@ -50,7 +50,17 @@ DialogFrame::DialogFrame (const juce::String& title, const juce::String& message
 
 DialogFrame::~DialogFrame()
 {
+    // The look outlives every child but must be detached before it goes. By now the subclasses'
+    // children are gone while the window still lists them, so the relayout that a look change
+    // normally runs is skipped.
+    beingDeleted = true;
     setLookAndFeel (nullptr);
+}
+
+void DialogFrame::lookAndFeelChanged()
+{
+    if (! beingDeleted)
+        juce::AlertWindow::lookAndFeelChanged();
 }
 
 void DialogFrame::installLooks()

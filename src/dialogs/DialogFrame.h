@@ -20,6 +20,7 @@ public:
     ~DialogFrame() override;
 
     void visibilityChanged() override;
+    void lookAndFeelChanged() override;
     float getDesktopScaleFactor() const override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
@@ -49,6 +50,9 @@ protected:
                                                const juce::Drawable& hoverFace, const juce::Font& font,
                                                juce::Colour textColour, const juce::String& componentId,
                                                std::function<void()> onClick);
+
+private:
+    bool beingDeleted = false;
 };
 
 // Component IDs and texts of one value dialog.

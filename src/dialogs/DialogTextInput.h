@@ -39,6 +39,8 @@ public:
     void paint (juce::Graphics&) override;
     void inputAttemptWhenModal() override;
 
+    const juce::String& getCaption() const noexcept { return caption; }
+
     std::function<void()> onReturnKey;
 
     static constexpr int maxTextLength = 500;
