@@ -2,6 +2,10 @@
 #include "editor/PluginProcessorEditor.h"
 
 #include "editor/ParameterGesture.h"
+#include "editor/PresetLoader.h"
+#include "platform/Launcher.h"
+#include "services/HiddenText.h"
+#include "HiddenTextStore.h"
 
 // What differs between the speed, pitch and stretch edits.
 struct PluginProcessorEditor::ParameterEdit
@@ -141,4 +145,23 @@ void PluginProcessorEditor::toggleHardLimiter()
 {
     pluginProcessor.disableLimiter.store (! pluginProcessor.disableLimiter.load());
     publishStateChange();
+}
+
+void PluginProcessorEditor::openWebLink (const juce::String& value)
+{
+    const auto address = juce::URL (HiddenText::decode (HiddenTextStore::webLinkBaseAddress))
+                             .withParameter (HiddenText::decode (HiddenTextStore::webLinkSourceParameter), HiddenText::utmSource())
+                             .withParameter (HiddenText::decode (HiddenTextStore::webLinkMediumParameter), HiddenText::utmMedium())
+                             .withParameter (HiddenText::decode (HiddenTextStore::webLinkContentParameter), value);
+    platform::openWebUrl (address); // refuses anything but a plain https address, an empty one too
+}
+
+void PluginProcessorEditor::loadPreset (const juce::String& name)
+{
+    loadPresetFile (presetManager->findPresetFile (name));
+}
+
+void PluginProcessorEditor::loadPresetFile (const juce::File& file)
+{
+    applyPresetFile (file, pluginProcessor, undoManager);
 }

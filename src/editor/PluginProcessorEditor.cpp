@@ -16,6 +16,9 @@ PluginProcessorEditor::PluginProcessorEditor (PluginProcessor& processorToEdit)
     pluginInterface = std::make_unique<PluginInterface> (*this);
     addAndMakeVisible (*pluginInterface);
 
+    presetManager = std::make_unique<PresetManager>();
+    presetManager->refreshFactoryPresets (makeFactoryPresets (pluginProcessor));
+
     const float saved = scalingManager.scale;
     scalingManager.appliedScale = saved > 1.0f && canFitScale (saved) ? saved : 1.0f;
     const auto size = EditorSize::scaledSize (scalingManager.appliedScale);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/PresetManager.h"
 #include "editor/UndoableStateCommand.h"
 #include "processor/PluginProcessor.h"
 #include "services/ScalingManager.h"
@@ -64,8 +65,17 @@ public:
     // Flips the hard limiter; not undoable.
     void toggleHardLimiter();
 
+    // Opens the product's web page in the browser, tagged with where the click came from and
+    // `value`. Needs no window: the settings menu and the information bar share it.
+    static void openWebLink (const juce::String& value);
+
     // Refreshes the saved state and tells the host that state other than parameters changed.
     void publishStateChange();
+
+    // Loads the named preset, from the user folder when it holds one of that name, else from
+    // "Default Presets". Nothing happens while a spin-down runs or when the file is no
+    // readable preset; a load empties the undo history.
+    void loadPreset (const juce::String& name);
 
     // --- Members the views use directly ---------------------------------------------------
     PluginProcessor& pluginProcessor;
@@ -77,6 +87,7 @@ private:
 
 public:
     juce::UndoManager undoManager { 30000, 30 };
+    std::unique_ptr<PresetManager> presetManager; // made after the view tree: no view uses it while being built
     juce::String hintText;
     juce::ValueTree speedDragStartTree;
     juce::ValueTree pitchDragStartTree;
@@ -89,6 +100,8 @@ private:
     static const ParameterEdit speedEdit, pitchEdit, stretchEdit;
 
     void timerCallback() override;
+    // The load behind loadPreset, for a file already chosen (by name or by its folder).
+    void loadPresetFile (const juce::File& file);
     void recheckScaleOnScreen();
     void applyScale (float scale);
     float liveSpindownRate() const;

@@ -1,8 +1,9 @@
-// The editor object: its size from the saved scale, the tempo readouts it publishes and the
-// key names it gives the views.
+// The editor object: its size from the saved scale, the tempo readouts it publishes, the key
+// names it gives the views and the web link they open.
 #include "support/EditorFixture.h"
 
 #include "editor/EditorSize.h"
+#include "support/FakeOpener.h"
 
 #include <limits>
 
@@ -164,5 +165,19 @@ TEST_F (EditorTest, ClosingDuringADragEndsTheParameterGesturesButNotTheSpindownO
     EXPECT_TRUE (processor.spindownGestureActive);
     EXPECT_EQ (notices.gestureEnds, 1);
     processor.spindownParameter->endChangeGesture();
+}
+
+TEST (EditorWebLink, OpensTheProductPageTaggedWithWhereTheClickCameFrom)
+{
+    const FakeOpener opener;
+    PluginProcessorEditor::openWebLink ("info bar & more");
+
+    const auto call = opener.onlyCall();
+    auto texts = ServicesTestSupport::readHiddenTextTable();
+    const auto tag = [&] (const char* name, const char* value) { return juce::String (texts[name]) + "=" + texts[value]; };
+    EXPECT_EQ (FakeOpener::argumentCount (call), "1");
+    EXPECT_EQ (FakeOpener::firstArgument (call),
+               juce::String (texts["webLinkBaseAddress"]) + "?" + tag ("webLinkSourceParameter", "utmSource") + "&"
+                   + tag ("webLinkMediumParameter", "utmMedium") + "&" + texts["webLinkContentParameter"] + "=info%20bar%20%26%20more");
 }
 } // namespace

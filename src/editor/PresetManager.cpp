@@ -1,0 +1,220 @@
+#include "editor/PresetManager.h"
+
+#include "HiddenTextStore.h"
+#include "platform/RegularFile.h"
+#include "processor/StateCodec.h"
+#include "processor/StateTree.h"
+#include "services/HiddenText.h"
+
+namespace
+{
+juce::String presetFileExtension()
+{
+    const auto text = HiddenText::decode (HiddenTextStore::presetFileExtension);
+    return text.startsWithChar ('.') ? text : "." + text;
+}
+
+bool isControlCharacter (juce::juce_wchar c) noexcept
+{
+    return c < 0x20 || c == 0x7f;
+}
+
+// A leading "~" would make the framework resolve the name below the home folder, a leading
+// "." would hide the file or climb out of the folder.
+bool isUnsafeAtStart (juce::juce_wchar c) noexcept
+{
+    return c == '~' || c == '.' || juce::CharacterFunctions::isWhitespace (c);
+}
+
+juce::String withoutControlCharacters (const juce::String& text)
+{
+    juce::String kept;
+    kept.preallocateBytes (text.getNumBytesAsUTF8());
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (! isControlCharacter (*p))
+            kept += *p;
+    return kept;
+}
+
+// The longest start of the text within both limits, cut between characters.
+juce::String truncated (const juce::String& text, int maxCharacters, size_t maxBytes)
+{
+    auto end = text.getCharPointer();
+    size_t bytes = 0;
+    for (int characters = 0; ! end.isEmpty() && characters < maxCharacters; ++characters, ++end)
+    {
+        bytes += juce::CharPointer_UTF8::getBytesRequiredFor (*end);
+        if (bytes > maxBytes)
+            break;
+    }
+    return juce::String (text.getCharPointer(), end);
+}
+
+constexpr size_t maxPresetFileBytes = 256 * 1024;
+
+bool holdsDocumentTypeDeclaration (const juce::String& text)
+{
+    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
+}
+
+juce::String decodePresetText (const juce::MemoryBlock& bytes)
+{
+    auto* start = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (start))
+    {
+        start += 3;
+        size -= 3;
+    }
+    if (size == 0 || std::find (start, start + size, '\0') != start + size
+        || ! juce::CharPointer_UTF8::isValidString (start, static_cast<int> (size)))
+        return {};
+    return juce::String::fromUTF8 (start, static_cast<int> (size));
+}
+} // namespace
+
+juce::ValueTree readPresetTree (const juce::File& file)
+{
+    const auto bytes = RegularFile::read (file, maxPresetFileBytes);
+    if (! bytes.has_value())
+        return {};
+
+    // Parsing from text never opens another file, and refusing declarations keeps entity
+    // definitions away from the parser altogether.
+    const auto text = decodePresetText (*bytes);
+    if (text.isEmpty() || holdsDocumentTypeDeclaration (text))
+        return {};
+
+    const auto xml = StateCodec::parseXml (text);
+    if (xml == nullptr)
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.hasType (StateIds::PLUGINSTATE)
+        || ! tree.getChildWithName (StateIds::ParameterState).isValid()
+        || ! tree.getChildWithName (StateIds::InternalState).isValid())
+        return {};
+    return tree;
+}
+
+PresetManager::PresetManager()
+    : baseFolder (HiddenText::presetRootFolder()),
+      userPresetsFolder (baseFolder.getChildFile ("User Presets")),
+      defaultPresetsFolder (baseFolder.getChildFile ("Default Presets")),
+      extension (presetFileExtension())
+{
+    for (const auto& folder : { baseFolder, userPresetsFolder, defaultPresetsFolder })
+        if (! folder.exists())
+            folder.createDirectory();
+}
+
+juce::String PresetManager::cleanPresetName (const juce::String& name)
+{
+    const auto stripped = withoutControlCharacters (name.removeCharacters ("<>:\"/\\|?*"));
+
+    auto start = stripped.getCharPointer();
+    while (! start.isEmpty() && isUnsafeAtStart (*start))
+        ++start;
+
+    const auto cleaned = juce::String (start).trimEnd();
+    return truncated (cleaned, maxNameCharacters, maxNameBytes).trimEnd();
+}
+
+const juce::File& PresetManager::folderFor (int folder) const noexcept
+{
+    return folder == defaultPresets ? defaultPresetsFolder : userPresetsFolder;
+}
+
+juce::File PresetManager::getPresetFile (const juce::String& name, int folder) const
+{
+    const auto stem = cleanPresetName (name);
+    if (stem.isEmpty())
+        return {};
+
+    const auto& parent = folderFor (folder);
+    const auto file = parent.getChildFile (stem + extension);
+    return file.getParentDirectory() == parent && file.getFileName() == stem + extension ? file : juce::File();
+}
+
+juce::File PresetManager::findPresetFile (const juce::String& name) const
+{
+    const auto userFile = getPresetFile (name, userPresets);
+    return RegularFile::exists (userFile) ? userFile : getPresetFile (name, defaultPresets);
+}
+
+juce::Array<juce::File> PresetManager::getPresetFiles (int folder) const
+{
+    juce::Array<juce::File> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (folderFor (folder), false, "*" + extension, juce::File::findFiles))
+        if (RegularFile::exists (entry.getFile()))
+            files.add (entry.getFile());
+    return files;
+}
+
+juce::String PresetManager::presetNameOf (const juce::File& presetFile) const
+{
+    return presetFile.getFileName().dropLastCharacters (extension.length());
+}
+
+juce::StringArray PresetManager::getPresetNames (int folder) const
+{
+    juce::StringArray names;
+    for (const auto& file : getPresetFiles (folder))
+    {
+        // A name that getPresetFile would map to another file could not be loaded by name.
+        const auto name = presetNameOf (file);
+        if (getPresetFile (name, folder) == file)
+            names.add (name);
+    }
+    names.sort (false);
+    return names;
+}
+
+juce::String PresetManager::savePreset (const juce::String& name, const juce::ValueTree& state, int folder) const
+{
+    const auto file = getPresetFile (name, folder);
+    if (file == juce::File())
+        return "Preset name is empty";
+
+    const auto& parent = folderFor (folder);
+    if (! parent.isDirectory() && parent.createDirectory().failed())
+        return "Cannot create preset folder: " + parent.getFullPathName();
+
+    const auto xml = state.isValid() ? state.createXml() : nullptr;
+    if (xml == nullptr)
+        return "Could not convert ValueTree to XML";
+
+    // The rename at the end of the write would replace an empty folder in the file's place.
+    if (file.isDirectory() || ! xml->writeTo (file, juce::XmlElement::TextFormat()))
+        return "Failed to write preset file: " + file.getFullPathName();
+
+    return {};
+}
+
+juce::String PresetManager::readPluginVersion (const juce::File& file)
+{
+    return readPresetTree (file).getProperty (pluginVersionProperty).toString();
+}
+
+void PresetManager::refreshFactoryPresets (const std::vector<FactoryPreset>& factoryPresets) const
+{
+    const auto runningVersion = HiddenText::pluginVersion();
+
+    juce::StringArray factoryNames;
+    for (const auto& preset : factoryPresets)
+    {
+        factoryNames.add (cleanPresetName (preset.name));
+        if (readPluginVersion (getPresetFile (preset.name, defaultPresets)) == runningVersion)
+            continue;
+
+        auto stamped = preset.state.createCopy();
+        stamped.setProperty (pluginVersionProperty, runningVersion, nullptr);
+        savePreset (preset.name, stamped, defaultPresets);
+    }
+
+    for (const auto& file : getPresetFiles (defaultPresets))
+    {
+        if (! factoryNames.contains (presetNameOf (file)) && readPluginVersion (file).isNotEmpty())
+            file.deleteFile();
+    }
+}

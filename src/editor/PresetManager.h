@@ -1,0 +1,81 @@
+#pragma once
+
+#include "editor/FactoryPresets.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// The preset folders and files. A preset is a "PLUGINSTATE" state tree stored as XML under a
+// name; user presets and the factory presets live in two sibling folders below one base folder
+// shared by every user of the machine. Nothing is cached: every call reads the folders afresh.
+// Message thread only.
+class PresetManager
+{
+public:
+    // Selects a folder by number; any number other than defaultPresets means the user folder.
+    enum Folder : int
+    {
+        userPresets = 0,
+        defaultPresets = 1
+    };
+
+    // Creates the three folders where missing; a failure shows up later as a failed save.
+    PresetManager();
+
+    // The name as a file stem that stays directly inside a preset folder and within the file
+    // system's limits: white space trimmed; the characters < > : " / \ | ? * and control
+    // characters removed; leading "~" and "." removed (they would name a path outside the
+    // folder or a hidden file); at most maxNameCharacters characters and maxNameBytes UTF-8
+    // bytes. Empty when nothing usable remains. Cleaning a cleaned name changes nothing.
+    static juce::String cleanPresetName (const juce::String& name);
+
+    // The file of the named preset in a folder, or juce::File() for a name that cleans to
+    // nothing.
+    juce::File getPresetFile (const juce::String& name, int folder) const;
+
+    // The file a load by name reads: the user preset of that name when there is one, else the
+    // factory preset's file.
+    juce::File findPresetFile (const juce::String& name) const;
+
+    // The names of the presets in a folder that getPresetFile finds again (regular files with
+    // the preset extension, not recursive), sorted by character code.
+    juce::StringArray getPresetNames (int folder) const;
+
+    // Writes the tree as the named preset, replacing an earlier one. The new file is written
+    // beside the old one and renamed over it, so a failed write leaves the old file whole.
+    // Returns an empty text on success, else what went wrong.
+    juce::String savePreset (const juce::String& name, const juce::ValueTree& state, int folder) const;
+
+    // The version stamp of a preset file; empty for a file that is not a readable preset or
+    // carries no stamp.
+    static juce::String readPluginVersion (const juce::File& file);
+
+    // Keeps "Default Presets" matched to the running version: writes each factory preset
+    // whose file is missing, unreadable or stamped with another version, and deletes the
+    // stamped files there that are no longer factory presets. Unstamped files are left alone.
+    void refreshFactoryPresets (const std::vector<FactoryPreset>& factoryPresets) const;
+
+    static constexpr int maxNameCharacters = 100;
+    // The framework writes a file as "<stem>_temp<8 hex digits><extension>" before renaming
+    // it; with this stem that name still fits the 255 bytes most file systems allow.
+    static constexpr size_t maxNameBytes = 200;
+
+    inline static const juce::Identifier pluginVersionProperty { "pluginVersion" };
+
+    const juce::File baseFolder;
+    const juce::File userPresetsFolder;
+    const juce::File defaultPresetsFolder;
+    const juce::String extension;
+
+private:
+    const juce::File& folderFor (int folder) const noexcept;
+    juce::Array<juce::File> getPresetFiles (int folder) const;
+    juce::String presetNameOf (const juce::File& presetFile) const;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+};
+
+// Reads a preset file that may come from anywhere: only a regular file (links followed) of at
+// most 256 KiB of valid UTF-8 without document type declarations, parsed within the state
+// codec's markup and depth bounds, whose root is "PLUGINSTATE" with both "ParameterState" and
+// "InternalState". Anything else gives an invalid tree, promptly.
+juce::ValueTree readPresetTree (const juce::File& file);

@@ -1,0 +1,236 @@
+#include "PresetTestSupport.h"
+
+#include "editor/FactoryPresets.h"
+#include "editor/PresetLoader.h"
+#include "editor/PresetManager.h"
+#include "processor/StateTree.h"
+#include "support/ProcessorFixture.h"
+
+
+namespace
+{
+using namespace PresetTestSupport;
+
+// Stands for any edit in the history.
+struct NoOpEdit final : juce::UndoableAction
+{
+    bool perform() override { return true; }
+    bool undo() override { return true; }
+};
+
+void setParameter (juce::RangedAudioParameter* parameter, float value)
+{
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+// Every field a preset may carry, read out for comparison.
+struct Snapshot
+{
+    float speed, pitch, stretch;
+    bool spinningDown, useReverb;
+    int reverbType;
+    bool disableGainReduction, disableLimiter;
+    int originalKey;
+    float originalTempo;
+    bool isPresetDirty;
+    juce::String presetName;
+    int playbackMode;
+    bool isReversed;
+    int chopLengthId;
+    float chopSmoothMs;
+    int spindownEngine;
+    int stateChangeCounter;
+
+    static Snapshot of (const PluginProcessor& p)
+    {
+        return { p.speedParameter->get(), p.pitchParameter->get(), p.stretchParameter->get(), p.spindownParameter->get(),
+                 p.UseReverb.load(), p.ReverbType.load(), p.disableGainReduction.load(), p.disableLimiter.load(),
+                 p.originalKey.load(), p.originalTempo.load(), p.isPresetDirty.load(), p.presetName.load(),
+                 p.playbackMode.load(), p.isReversed.load(), p.chopLengthId.load(), p.chopSmoothMs.load(),
+                 p.spindownEngine.load(), p.stateChangeCounter.load() };
+    }
+
+    auto tied() const
+    {
+        return std::tie (speed, pitch, stretch, spinningDown, useReverb, reverbType, disableGainReduction, disableLimiter, originalKey,
+                         originalTempo, isPresetDirty, presetName, playbackMode, isReversed, chopLengthId, chopSmoothMs, spindownEngine,
+                         stateChangeCounter);
+    }
+    bool operator== (const Snapshot& other) const { return tied() == other.tied(); }
+};
+
+class PresetLoading : public testing::Test, public TestHost
+{
+protected:
+    PresetLoading()
+    {
+        presets.refreshFactoryPresets (makeFactoryPresets (processor));
+        processor.addListener (&hostDisplay);
+    }
+
+    ~PresetLoading() override { processor.removeListener (&hostDisplay); }
+
+    // Moves every field away from the factory preset and leaves an edit in the history.
+    void edit()
+    {
+        setParameter (processor.speedParameter, -5.0f);
+        setParameter (processor.pitchParameter, 3.0f);
+        setParameter (processor.stretchParameter, 0.6f);
+        processor.UseReverb.store (true);
+        processor.ReverbType.store (2);
+        processor.disableGainReduction.store (true);
+        processor.disableLimiter.store (true);
+        processor.originalKey.store (7);
+        processor.originalTempo.store (93.5f);
+        processor.isPresetDirty.store (true);
+        processor.presetName.store ("Edited");
+        processor.playbackMode.store (4);
+        processor.isReversed.store (true);
+        processor.chopLengthId.store (2);
+        processor.chopSmoothMs.store (30.0f);
+        processor.spindownEngine.store (0);
+        undoManager.perform (new NoOpEdit());
+    }
+
+    // The tree a user preset is saved from: the whole state without key and original tempo.
+    juce::ValueTree userPresetState() const
+    {
+        auto state = processor.createPluginStateTree();
+        auto internal = state.getChildWithName (StateIds::InternalState);
+        internal.removeChild (internal.getChildWithName ("OriginalTempoTree"), nullptr);
+        internal.removeChild (internal.getChildWithName ("KeyTree"), nullptr);
+        return state;
+    }
+
+    bool load (const juce::String& name) { return applyPresetFile (presets.findPresetFile (name), processor, undoManager); }
+
+    ScopedPresetHome presetHome;
+    PresetManager presets;
+    juce::UndoManager undoManager;
+    HostDisplayCounter hostDisplay;
+};
+
+TEST_F (PresetLoading, FactoryPresetResetsWhatItHoldsAndKeepsKeyTempoAndSpinDown)
+{
+    edit();
+    const auto before = Snapshot::of (processor);
+    hostDisplay.updates = 0;
+
+    ASSERT_TRUE (load ("Default Preset"));
+
+    const auto after = Snapshot::of (processor);
+    EXPECT_EQ (after.speed, 0.0f);
+    EXPECT_EQ (after.pitch, 0.0f);
+    EXPECT_EQ (after.stretch, 1.0f);
+    EXPECT_EQ (after.playbackMode, 1);
+    EXPECT_FALSE (after.useReverb);
+    EXPECT_EQ (after.reverbType, 1);
+    EXPECT_FALSE (after.disableGainReduction);
+    EXPECT_FALSE (after.disableLimiter);
+    EXPECT_FALSE (after.isReversed);
+    EXPECT_EQ (after.chopLengthId, 5);
+    EXPECT_EQ (after.chopSmoothMs, 6.0f);
+    EXPECT_EQ (after.spindownEngine, 1);
+    EXPECT_EQ (after.presetName, "Unnamed Preset");
+    EXPECT_FALSE (after.isPresetDirty);
+    EXPECT_EQ (after.originalKey, before.originalKey);
+    EXPECT_EQ (after.originalTempo, before.originalTempo);
+    EXPECT_FALSE (after.spinningDown);
+    EXPECT_FALSE (undoManager.canUndo());
+    EXPECT_EQ (after.stateChangeCounter, before.stateChangeCounter + 2);
+    EXPECT_EQ (hostDisplay.updates, 1);
+}
+
+TEST_F (PresetLoading, AUserPresetRestoresEverythingItHolds)
+{
+    edit();
+    processor.originalKey.store (3);
+    processor.originalTempo.store (140.0f);
+    ASSERT_EQ (presets.savePreset ("Mine", userPresetState(), PresetManager::userPresets), "");
+    const auto saved = Snapshot::of (processor);
+
+    ASSERT_TRUE (load ("Default Preset"));
+    processor.originalKey.store (11);
+    processor.originalTempo.store (77.0f);
+    undoManager.perform (new NoOpEdit());
+
+    ASSERT_TRUE (load ("Mine"));
+    auto expected = saved;
+    expected.originalKey = 11;
+    expected.originalTempo = 77.0f;
+    expected.stateChangeCounter = processor.stateChangeCounter.load();
+    EXPECT_TRUE (Snapshot::of (processor) == expected);
+    EXPECT_FALSE (undoManager.canUndo());
+}
+
+TEST_F (PresetLoading, TheUserFolderWinsOverTheFactoryFolder)
+{
+    edit();
+    auto mine = userPresetState();
+    internalLeaf (mine, "PresetTree").setProperty ("presetName", "From the user folder", nullptr);
+    ASSERT_EQ (presets.savePreset ("Default Preset", mine, PresetManager::userPresets), "");
+
+    ASSERT_TRUE (load ("Default Preset"));
+    EXPECT_EQ (processor.presetName.load(), "From the user folder");
+    EXPECT_EQ (processor.speedParameter->get(), -5.0f);
+}
+
+TEST_F (PresetLoading, NothingChangesWhileSpinningDownOrForAFileThatIsNoPreset)
+{
+    writeBytes (presetHome.userFolder().getChildFile ("Foreign.ltpreset"), "<OTHER><ParameterState/><InternalState/></OTHER>");
+    writeBytes (presetHome.userFolder().getChildFile ("Half.ltpreset"), "<PLUGINSTATE><ParameterState/></PLUGINSTATE>");
+    juce::StringArray names { "Foreign", "Half", "Missing", "", ".." };
+    for (const auto kind : allHostileKinds)
+    {
+        makeHostile (kind, presetHome.userFolder().getChildFile (juce::String (describe (kind)) + ".ltpreset"));
+        names.add (describe (kind));
+    }
+
+    edit();
+    const ScopedWatchdog watchdog ("loading files that are no presets");
+    for (const auto& name : names)
+    {
+        const auto before = Snapshot::of (processor);
+        hostDisplay.updates = 0;
+        EXPECT_FALSE (load (name)) << name;
+        EXPECT_TRUE (Snapshot::of (processor) == before) << name;
+        EXPECT_TRUE (undoManager.canUndo()) << name;
+        EXPECT_EQ (hostDisplay.updates, 0) << name;
+    }
+
+    setParameter (processor.spindownParameter, 1.0f);
+    const auto spinning = Snapshot::of (processor);
+    EXPECT_FALSE (load ("Default Preset"));
+    EXPECT_TRUE (Snapshot::of (processor) == spinning);
+    EXPECT_TRUE (undoManager.canUndo());
+}
+
+TEST_F (PresetLoading, ASpinDownInThePresetIsIgnored)
+{
+    auto state = userPresetState();
+    auto parameters = state.getChildWithName (StateIds::ParameterState);
+    parameters.getChildWithName (StateIds::SpindownTree).setProperty (StateIds::isSpinningDown, true, nullptr);
+    parameters.appendChild (parameters.getChildWithName (StateIds::SpindownTree).createCopy(), nullptr);
+    ASSERT_EQ (presets.savePreset ("Spinning", state, PresetManager::userPresets), "");
+
+    ASSERT_TRUE (load ("Spinning"));
+    EXPECT_FALSE (processor.spindownParameter->get());
+}
+
+TEST_F (PresetLoading, OutOfRangeModelValuesAreStoredAsRead)
+{
+    auto state = userPresetState();
+    auto internal = state.getChildWithName (StateIds::InternalState);
+    internal.getChildWithName ("PlaybackModeTree").setProperty ("playbackMode", 99, nullptr);
+    internal.getChildWithName ("ChopTree").setProperty ("chopLengthId", -7, nullptr);
+    auto key = makeVersionedTree ("KeyTree");
+    key.setProperty ("originalKey", std::numeric_limits<int>::max(), nullptr);
+    internal.appendChild (key, nullptr);
+    ASSERT_EQ (presets.savePreset ("Odd", state, PresetManager::userPresets), "");
+
+    ASSERT_TRUE (load ("Odd"));
+    EXPECT_EQ (processor.playbackMode.load(), 99);
+    EXPECT_EQ (processor.chopLengthId.load(), -7);
+    EXPECT_EQ (processor.originalKey.load(), std::numeric_limits<int>::max());
+}
+} // namespace
