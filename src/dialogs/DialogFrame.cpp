@@ -8,28 +8,23 @@ namespace
 {
 constexpr float faceWidth = 211.0f;
 constexpr int buttonGap = 10;
-constexpr int bottomMargin = 15;
 constexpr int inputX = 35;
 constexpr int inputBottomOffset = 115;
 constexpr float fontHeight = 14.0f;
 
-std::unique_ptr<juce::Drawable> plainFace (juce::Colour fill)
+} // namespace
+
+std::unique_ptr<juce::Drawable> makeDialogButtonFace (juce::Colour fill, bool outlined)
 {
-    return makeButtonFace (fill, juce::Colours::transparentBlack, nullptr, faceWidth, 0.0f, 0.0f, 0.0f);
+    return makeButtonFace (fill, outlined ? juce::Colour (0xFF000000) : juce::Colours::transparentBlack, nullptr,
+                           faceWidth, outlined ? 1.0f : 0.0f, 0.0f, 0.0f);
 }
 
-std::unique_ptr<juce::Drawable> outlinedFace (juce::Colour fill)
-{
-    return makeButtonFace (fill, juce::Colour (0xFF000000), nullptr, faceWidth, 1.0f, 0.0f, 0.0f);
-}
-
-// A button's natural size: its face's bounds through the face's transform, cut to whole pixels.
-juce::Point<int> naturalSize (const SvgButton& button)
+juce::Point<int> DialogFrame::naturalSize (const SvgButton& button)
 {
     const auto bounds = button.icon->getDrawableBounds().transformedBy (button.icon->getTransform());
-    return { (int) bounds.getWidth(), (int) bounds.getHeight() };
+    return { (int) (bounds.getWidth() + button.padding), (int) (bounds.getHeight() + button.padding) };
 }
-} // namespace
 
 juce::Font embeddedFont (const char* data, int size, float height)
 {
@@ -127,10 +122,10 @@ ValueDialogFrame::ValueDialogFrame (const juce::String& title, const juce::Strin
     : DialogFrame (title, message, owner),
       ids (std::move (idsToUse)),
       lightFont (embeddedFont (BinaryData::SofiaSansLight_ttf, BinaryData::SofiaSansLight_ttfSize, fontHeight)),
-      saveFace (plainFace (juce::Colour (0xFF000000))),
-      saveHoverFace (plainFace (juce::Colour (0xFF2A2A2A))),
-      cancelFace (outlinedFace (juce::Colour (0xFFFFFFFF))),
-      cancelHoverFace (outlinedFace (juce::Colour (0xFFD4D4D4)))
+      saveFace (makeDialogButtonFace (juce::Colour (0xFF000000), false)),
+      saveHoverFace (makeDialogButtonFace (juce::Colour (0xFF2A2A2A), false)),
+      cancelFace (makeDialogButtonFace (juce::Colour (0xFFFFFFFF), true)),
+      cancelHoverFace (makeDialogButtonFace (juce::Colour (0xFFD4D4D4), true))
 {
 }
 
@@ -180,7 +175,7 @@ void ValueDialogFrame::layoutChildren (int width, int height)
         const auto cancelSize = naturalSize (*cancelButton);
         const auto saveSize = naturalSize (*saveButton);
         const int x0 = (int) (((float) width - (float) (cancelSize.x + saveSize.x + buttonGap)) * 0.5f);
-        const int y = (int) ((float) height - (float) cancelSize.y - (float) bottomMargin);
+        const int y = (int) ((float) height - (float) cancelSize.y - (float) buttonBottomMargin);
         cancelButton->setBounds (x0, y, cancelSize.x, cancelSize.y);
         saveButton->setBounds (x0 + cancelSize.x + buttonGap, y, saveSize.x, saveSize.y);
     }

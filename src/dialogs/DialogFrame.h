@@ -9,6 +9,9 @@
 // A font on one of the typefaces embedded in the plug-in.
 juce::Font embeddedFont (const char* data, int size, float height);
 
+// A dialog button's face, 211 x 26: a plain fill, or a fill inside a 1 px black outline.
+std::unique_ptr<juce::Drawable> makeDialogButtonFace (juce::Colour fill, bool outlined);
+
 // What every dialog window shares: the black-on-white look, the editor's scale, a fixed width of
 // 500, and Return without modifiers clicking its confirming button. Escape does nothing (the
 // host switches the window's own Escape handling off). A dialog never closes itself: its host
@@ -37,6 +40,8 @@ public:
     float desktopScale = 1.0f;
 
     static constexpr int dialogWidth = 500;
+    // Space between the button row and the dialog's bottom edge.
+    static constexpr int buttonBottomMargin = 15;
 
 protected:
     // The button that Return clicks, or null.
@@ -44,6 +49,9 @@ protected:
     // Places the children on the dialog of the given size; the width is already 500.
     virtual void layoutChildren (int width, int height) = 0;
 
+    // A face button's natural size: its face through the face's transform plus its padding,
+    // cut to whole pixels.
+    static juce::Point<int> naturalSize (const SvgButton&);
     // Clicks `button` through the message queue if it is shown and enabled.
     static void clickIfAvailable (juce::Button* button);
     std::unique_ptr<SvgButton> makeFaceButton (const juce::String& label, const juce::Drawable& face,

@@ -1,7 +1,14 @@
 #include "dialogs/DialogsSection.h"
 
+#include "dialogs/CopyrightDialog.h"
 #include "dialogs/ManualValueDialogs.h"
+#include "dialogs/SavePresetDialog.h"
+#include "dialogs/TempoTargetDialog.h"
 #include "editor/PluginProcessorEditor.h"
+#include "editor/PresetManager.h"
+#include "services/HiddenText.h"
+
+#include <cmath>
 
 DialogsSection::DialogsSection (PluginProcessorEditor& editorToUse)
     : editor (editorToUse)
@@ -94,9 +101,9 @@ void DialogsSection::openDialog (Dialog which)
         case Dialog::manualChopSpeed: showManualChopSpeedEditDialog(); break;
         case Dialog::manualChopPitch: showManualChopPitchEditDialog(); break;
         case Dialog::manualStretch: showManualStretchEditDialog(); break;
-        case Dialog::tempoTarget:
-        case Dialog::copyright:
-        case Dialog::savePreset: break;
+        case Dialog::tempoTarget: showTempoTargetDialog(); break;
+        case Dialog::copyright: showCopyrightDialog(); break;
+        case Dialog::savePreset: showSavePresetDialog(); break;
     }
 }
 
@@ -181,4 +188,145 @@ void DialogsSection::showManualStretchEditDialog()
 {
     showManualDialog<KDManualStretchEditDialog> (Dialog::manualStretch, *editor.pluginProcessor.stretchParameter,
                                                  &PluginProcessorEditor::changeStretch);
+}
+
+void DialogsSection::showTempoTargetDialog()
+{
+    auto dialog = std::make_unique<KDTempoTargetDialog> (findEditor());
+    dialog->onSave = [self = juce::Component::SafePointer<DialogsSection> (this)] (float targetBpm, const juce::String& modeToken) {
+        if (self != nullptr)
+            self->applyTargetTempo (targetBpm, modeToken);
+    };
+    dialog->onCancel = [takeRequest = requestTaker (Dialog::tempoTarget)] { takeRequest(); };
+    dialog->startValue = dialog->value = editor.pluginProcessor.resultingTempo.load();
+    present (Dialog::tempoTarget, std::move (dialog));
+}
+
+void DialogsSection::showCopyrightDialog()
+{
+    auto dialog = std::make_unique<KDCopyrightDialog> (findEditor());
+    dialog->onClose = [takeRequest = requestTaker (Dialog::copyright)] { takeRequest(); };
+    present (Dialog::copyright, std::move (dialog));
+}
+
+void DialogsSection::showSavePresetDialog()
+{
+    auto dialog = std::make_unique<KDSavePresetDialog> (findEditor());
+    dialog->onSave = [self = juce::Component::SafePointer<DialogsSection> (this)] (const juce::String& typedName) {
+        if (self != nullptr)
+            self->savePresetFromDialog (typedName);
+    };
+    dialog->onCancel = [takeRequest = requestTaker (Dialog::savePreset)] { takeRequest(); };
+    present (Dialog::savePreset, std::move (dialog));
+}
+
+void DialogsSection::applyTargetTempo (float targetBpm, const juce::String& modeToken)
+{
+    if (! requestFlag (Dialog::tempoTarget).exchange (false))
+        return;
+
+    auto& processor = editor.pluginProcessor;
+    if (processor.spindownParameter->get() || ! (processor.originalTempo.load() > 0.0f))
+        return;
+
+    if (modeToken == HiddenText::tempoRedoSpeedToken())
+        applyTempoEdit (targetBpm, true);
+    else if (modeToken == HiddenText::tempoKeepPitchToken())
+        applyTempoEdit (targetBpm, false);
+}
+
+void DialogsSection::applyTempoEdit (float targetBpm, bool redoSpeed)
+{
+    auto& processor = editor.pluginProcessor;
+    const float originalTempo = processor.originalTempo.load();
+
+    // Each pair is one undo step: the second edit joins the first one's transaction.
+    if (processor.playbackMode.load() == PlaybackMode::stretch)
+    {
+        const float ratio = targetBpm / originalTempo;
+        if (redoSpeed)
+        {
+            editor.changePitch (false, true, 0.0f);
+            editor.changeStretch (true, false, ratio);
+        }
+        else
+        {
+            editor.changeStretch (true, true, ratio);
+        }
+        return;
+    }
+
+    const float semitones = -12.0f * std::log2 (originalTempo / targetBpm);
+    if (redoSpeed)
+    {
+        editor.changePitch (false, true, 0.0f);
+        editor.changeSpeed (true, false, semitones);
+        return;
+    }
+
+    // The pitch takes up what the speed change moves, so speed plus pitch stays as it was.
+    const float speedBefore = processor.speedParameter->get();
+    const float pitchBefore = processor.pitchParameter->get();
+    const float newSpeed = juce::jlimit (-12.0f, 0.0f, semitones);
+    editor.changeSpeed (true, true, newSpeed);
+    editor.changePitch (false, false, speedBefore - newSpeed + pitchBefore);
+}
+
+juce::String DialogsSection::uniqueUserPresetName (const juce::String& cleanedName) const
+{
+    // Taken is decided by the file a name maps to, not by the listed names, so that names that
+    // clean or case-fold to a stored preset's file, or a folder of that name, never replace it.
+    const auto& presets = *editor.presetManager;
+    const auto taken = [&presets] (const juce::String& name) {
+        return presets.getPresetFile (name, PresetManager::userPresets).exists();
+    };
+
+    auto candidate = cleanedName;
+    for (int n = 2; taken (candidate); ++n)
+    {
+        const auto suffix = " " + juce::String (n);
+        auto base = cleanedName;
+        while (base.isNotEmpty() && PresetManager::cleanPresetName (base + suffix) != base + suffix)
+            base = base.dropLastCharacters (1).trimEnd();
+        candidate = base + suffix;
+    }
+    return candidate;
+}
+
+void DialogsSection::savePresetFromDialog (const juce::String& typedName)
+{
+    auto& processor = editor.pluginProcessor;
+    if (! requestFlag (Dialog::savePreset).exchange (false) || editor.presetManager == nullptr)
+        return;
+
+    const auto cleanedName = PresetManager::cleanPresetName (typedName);
+    if (cleanedName.isEmpty())
+        return;
+
+    const auto name = uniqueUserPresetName (cleanedName);
+    const auto previousName = processor.presetName.load();
+    const bool previousDirty = processor.isPresetDirty.load();
+    processor.isPresetDirty.store (false);
+    processor.presetName.store (name);
+    editor.publishStateChange();
+
+    // User presets carry neither the material's tempo nor its key: loading one keeps them.
+    auto state = processor.createPluginStateTree();
+    auto internalState = state.getChildWithName ("InternalState");
+    internalState.removeChild (internalState.getChildWithName ("OriginalTempoTree"), nullptr);
+    internalState.removeChild (internalState.getChildWithName ("KeyTree"), nullptr);
+
+    const auto error = editor.presetManager->savePreset (name, state, PresetManager::userPresets);
+    if (error.isNotEmpty())
+    {
+        processor.presetName.store (previousName);
+        processor.isPresetDirty.store (previousDirty);
+        editor.publishStateChange();
+        editor.hintText = error;
+        return;
+    }
+
+    editor.undoManager.clearUndoHistory();
+    processor.countStateChange();
+    processor.countStateChange();
 }

@@ -43,6 +43,16 @@ public:
 
     DialogFrame* getOpenDialog (Dialog which) const noexcept { return dialogs[index (which)].get(); }
 
+    // Save of the tempo dialog: one undoable speed, pitch or stretch edit that brings the
+    // material's own tempo to the target, by the mode the token names. Nothing during a
+    // spin-down or without a known positive tempo; the request is withdrawn in every case.
+    void applyTargetTempo (float targetBpm, const juce::String& modeToken);
+
+    // Save of the preset dialog: stores the current state as a user preset under the cleaned
+    // name, made unique so that no stored preset is replaced. A failed write puts the preset
+    // name back and shows the reason on the hint line. The request is withdrawn in every case.
+    void savePresetFromDialog (const juce::String& typedName);
+
 private:
     static constexpr size_t index (Dialog which) noexcept { return static_cast<size_t> (which); }
 
@@ -52,6 +62,9 @@ private:
     void closeDialog (Dialog);
     void present (Dialog, std::unique_ptr<DialogFrame>);
 
+    void showTempoTargetDialog();
+    void showCopyrightDialog();
+    void showSavePresetDialog();
     void showManualSpeedEditDialog();
     void showManualPitchEditDialog();
     void showManualChopSpeedEditDialog();
@@ -65,6 +78,8 @@ private:
     // dialog opened, so a second click or Return that arrives before the next poll does nothing.
     std::function<bool()> requestTaker (Dialog);
     juce::AudioProcessorEditor* findEditor() const;
+    void applyTempoEdit (float targetBpm, bool redoSpeed);
+    juce::String uniqueUserPresetName (const juce::String& cleanedName) const;
 
     PluginProcessorEditor& editor;
     std::array<std::unique_ptr<DialogFrame>, numDialogs> dialogs;

@@ -1,7 +1,10 @@
 // The `dialogs` page: every dialog as it opens over the editor, at 1x and at the 1.5x scale.
 #include "SnapshotPages.h"
 
+#include "dialogs/CopyrightDialog.h"
 #include "dialogs/ManualValueDialogs.h"
+#include "dialogs/SavePresetDialog.h"
+#include "dialogs/TempoTargetDialog.h"
 
 namespace
 {
@@ -21,7 +24,16 @@ std::function<std::unique_ptr<DialogFrame>()> manualDialog (float startValue)
     };
 }
 
+template <typename DialogType>
+std::function<std::unique_ptr<DialogFrame>()> plainDialog()
+{
+    return [] { return std::unique_ptr<DialogFrame> (std::make_unique<DialogType> (nullptr)); };
+}
+
 const DialogPicture pictures[] = {
+    { "tempo-target", plainDialog<KDTempoTargetDialog>() },
+    { "licence-agreement", plainDialog<KDCopyrightDialog>() },
+    { "save-preset", plainDialog<KDSavePresetDialog>() },
     { "manual-speed", manualDialog<KDManualSpeedEditDialog> (0.0f) },
     { "manual-pitch", manualDialog<KDManualPitchEditDialog> (-3.5f) },
     { "manual-chop-speed", manualDialog<KDManualChopSpeedEditDialog> (-12.0f) },
