@@ -52,6 +52,17 @@ inline juce::KeyPress escapeKey()
     return juce::KeyPress (juce::KeyPress::escapeKey);
 }
 
+// Writes a picture of a dialog for people to look at, beside the build's other outputs.
+inline void writeArtefact (const juce::Image& image, const juce::String& fileName)
+{
+    const auto folder = juce::File (LOWTIDE_BINARY_DIR).getChildFile ("test-artefacts");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 // Replaces the whole text of an open editor as typing would (through its input filter).
 inline void typeReplacingAll (juce::TextEditor& editor, const juce::String& text)
 {

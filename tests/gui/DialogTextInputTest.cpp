@@ -169,6 +169,11 @@ TEST_F (InputWindow, AClickElsewhereCommitsWithoutTheReturnAction)
 
 TEST_F (InputWindow, LosingTheKeyboardFocusKeepsEditing)
 {
+    // The window manager may hand the focus to the new window a little late.
+    ASSERT_TRUE (waitUntil ([this] {
+        window.toFront (true);
+        return window.getPeer() != nullptr && window.getPeer()->isFocused();
+    }));
     auto& input = addInput ("1");
     auto& editor = openEditor (input);
     typeReplacingAll (editor, "8");

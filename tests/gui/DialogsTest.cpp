@@ -1,8 +1,7 @@
 // The dialog host on a shown editor: requests open and close dialogs at its polls, the frame's
 // layout, faces and keys, and what the five manual value dialogs write.
-#include "DialogTestSupport.h"
+#include "DialogHostFixture.h"
 #include "PeerMouse.h"
-#include "support/EditorFixture.h"
 
 #include "dialogs/DialogsSection.h"
 #include "dialogs/ManualValueDialogs.h"
@@ -42,37 +41,14 @@ const ManualDialogCase& chopSpeedDialog = manualDialogs[2];
 const ManualDialogCase& chopPitchDialog = manualDialogs[3];
 const ManualDialogCase& stretchDialog = manualDialogs[4];
 
-class Dialogs : public EditorFixture
+class Dialogs : public DialogHostFixture
 {
 protected:
-    ~Dialogs() override
-    {
-        if (editor != nullptr)
-            editor->removeFromDesktop();
-    }
-
-    void showEditor()
-    {
-        openEditor();
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible (true);
-        ASSERT_TRUE (waitUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }));
-    }
-
     std::atomic<bool>& flagOf (const ManualDialogCase& c) { return processor.*(c.flag); }
 
-    juce::AlertWindow* open (const ManualDialogCase& c)
-    {
-        flagOf (c).store (true);
-        waitUntil ([&c] { return findDialogOnDesktop (c.title) != nullptr; });
-        return findDialogOnDesktop (c.title);
-    }
+    juce::AlertWindow* open (const ManualDialogCase& c) { return request (flagOf (c), c.title); }
 
-    bool closes (const ManualDialogCase& c)
-    {
-        return waitUntil ([&c] { return findDialogOnDesktop (c.title) == nullptr; });
-    }
+    static bool closes (const ManualDialogCase& c) { return DialogHostFixture::closes (c.title); }
 
     // Types into the dialog's input as a user would and confirms with Return.
     static void typeAndConfirm (juce::AlertWindow& dialog, const ManualDialogCase& c, const juce::String& typed)
@@ -116,12 +92,7 @@ TEST_F (Dialogs, AFrameIsFiveHundredWideWithItsChildrenAtFixedPlacesAndFaces)
     EXPECT_EQ (pixel (picture, 40, h - 38), juce::Colour (0xFFFFFFFF)) << "Cancel";
     EXPECT_EQ (pixel (picture, 34, h - 28), juce::Colour (0xFF000000)) << "Cancel's outline";
 
-    const auto artefacts = juce::File (LOWTIDE_BINARY_DIR).getChildFile ("test-artefacts");
-    artefacts.createDirectory();
-    juce::FileOutputStream out (artefacts.getChildFile ("dialog-manual-speed.png"));
-    out.setPosition (0);
-    out.truncate();
-    juce::PNGImageFormat().writeImageToStream (picture, out);
+    writeArtefact (picture, "dialog-manual-speed.png");
 
     // Hover: the pointer over each button shows its hover face.
     auto& peer = *dialog->getPeer();
