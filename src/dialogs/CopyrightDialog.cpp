@@ -4,7 +4,6 @@
 
 namespace
 {
-constexpr float fontHeight = 14.0f;
 constexpr int textViewX = 35;
 constexpr int textViewY = 90;
 constexpr int textViewWidth = 410;

@@ -10,8 +10,6 @@ constexpr float faceWidth = 211.0f;
 constexpr int buttonGap = 10;
 constexpr int inputX = 35;
 constexpr int inputBottomOffset = 115;
-constexpr float fontHeight = 14.0f;
-
 } // namespace
 
 std::unique_ptr<juce::Drawable> makeDialogButtonFace (juce::Colour fill, bool outlined)

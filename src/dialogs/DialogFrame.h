@@ -40,6 +40,8 @@ public:
     float desktopScale = 1.0f;
 
     static constexpr int dialogWidth = 500;
+    // Height of the dialogs' embedded fonts.
+    static constexpr float fontHeight = 14.0f;
     // Space between the button row and the dialog's bottom edge.
     static constexpr int buttonBottomMargin = 15;
 
