@@ -61,6 +61,16 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
     backgroundSection = std::make_unique<BackgroundSection>();
     addAndMakeVisible (*backgroundSection);
 
+    topSection = std::make_unique<TopSection> (editor);
+    addAndMakeVisible (*topSection);
+
+    waveformComponent = std::make_unique<WaveformComponent> (*editor.pluginProcessor.levelHistory);
+    addAndMakeVisible (*waveformComponent);
+
+    liveLagReadout = std::make_unique<LiveLagReadout> (editor);
+    liveLagReadout->setComponentID ("liveLagReadout");
+    addAndMakeVisible (*liveLagReadout);
+
     // Last, and never laid out: an invisible 1 x 1 host that only opens and closes dialogs.
     dialogsSection = std::make_unique<DialogsSection> (editor);
     addAndMakeVisible (*dialogsSection);
@@ -85,7 +95,12 @@ void RealtimeScreen::paint (juce::Graphics& g)
 
 void RealtimeScreen::resized()
 {
+    const auto width = getWidth();
+    const auto height = getHeight();
     backgroundSection->setBounds (getLocalBounds());
+    topSection->setBounds (0, 0, width, 39);
+    waveformComponent->setBounds (0, 76, width, 137);
+    liveLagReadout->setBounds (width - 220, height - 15, 200, 14);
 }
 
 void RealtimeScreen::visibilityChanged()
@@ -104,8 +119,8 @@ void RealtimeScreen::activateScreen()
 
 ModeViews RealtimeScreen::modeViews() const
 {
-    // The mode sections and the lag readout are not part of this build yet.
-    return {};
+    // The mode sections are not part of this build yet.
+    return { nullptr, nullptr, nullptr, liveLagReadout.get() };
 }
 
 void RealtimeScreen::timerCallback()

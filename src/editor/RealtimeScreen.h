@@ -3,6 +3,9 @@
 #include "dialogs/DialogsSection.h"
 #include "editor/BackgroundSection.h"
 #include "editor/ScreenInterface.h"
+#include "infobar/LiveLagReadout.h"
+#include "infobar/WaveformComponent.h"
+#include "sections/TopSection.h"
 
 class PluginProcessorEditor;
 
@@ -56,8 +59,11 @@ private:
     ModeViews modeViews() const;
 
     PluginProcessorEditor& editor;
+    std::unique_ptr<WaveformComponent> waveformComponent;
+    std::unique_ptr<LiveLagReadout> liveLagReadout;
     int lastPlaybackMode = -1;
     std::unique_ptr<BackgroundSection> backgroundSection;
+    std::unique_ptr<TopSection> topSection;
     std::unique_ptr<DialogsSection> dialogsSection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RealtimeScreen)
