@@ -18,6 +18,26 @@ class DialogsSection : public juce::Component,
                        private juce::Timer
 {
 public:
+    explicit DialogsSection (PluginProcessorEditor&);
+    ~DialogsSection() override;
+
+    void paint (juce::Graphics&) override {}
+    void resized() override {}
+
+    // Acts on every request whose cached value differs from the one last acted on.
+    void refreshDialogs();
+
+    // Save of the tempo dialog: one undoable speed, pitch or stretch edit that brings the
+    // material's own tempo to the target, by the mode the token names. Nothing during a
+    // spin-down or without a known positive tempo; the request is withdrawn in every case.
+    void applyTargetTempo (float targetBpm, const juce::String& modeToken);
+
+    // Save of the preset dialog: stores the current state as a user preset under the cleaned
+    // name, made unique so that no stored preset is replaced. A failed write puts the preset
+    // name back and shows the reason on the hint line. The request is withdrawn in every case.
+    void savePresetFromDialog (const juce::String& typedName);
+
+private:
     // In the order a pass examines them.
     enum class Dialog
     {
@@ -32,28 +52,6 @@ public:
     };
     static constexpr size_t numDialogs = 8;
 
-    explicit DialogsSection (PluginProcessorEditor&);
-    ~DialogsSection() override;
-
-    void paint (juce::Graphics&) override {}
-    void resized() override {}
-
-    // Acts on every request whose cached value differs from the one last acted on.
-    void refreshDialogs();
-
-    DialogFrame* getOpenDialog (Dialog which) const noexcept { return dialogs[index (which)].get(); }
-
-    // Save of the tempo dialog: one undoable speed, pitch or stretch edit that brings the
-    // material's own tempo to the target, by the mode the token names. Nothing during a
-    // spin-down or without a known positive tempo; the request is withdrawn in every case.
-    void applyTargetTempo (float targetBpm, const juce::String& modeToken);
-
-    // Save of the preset dialog: stores the current state as a user preset under the cleaned
-    // name, made unique so that no stored preset is replaced. A failed write puts the preset
-    // name back and shows the reason on the hint line. The request is withdrawn in every case.
-    void savePresetFromDialog (const juce::String& typedName);
-
-private:
     static constexpr size_t index (Dialog which) noexcept { return static_cast<size_t> (which); }
 
     void timerCallback() override;
