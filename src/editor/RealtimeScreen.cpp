@@ -77,6 +77,10 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
     mainControlSection = std::make_unique<MainControlSection> (editor);
     addAndMakeVisible (*mainControlSection);
 
+    // Last, and never laid out: an invisible 1 x 1 host that only opens and closes dialogs.
+    dialogsSection = std::make_unique<DialogsSection> (editor);
+    addAndMakeVisible (*dialogsSection);
+
     setWantsKeyboardFocus (true);
     addKeyListener (this);
     resized();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/DialogsSection.h"
 #include "editor/BackgroundSection.h"
 #include "editor/ScreenInterface.h"
 #include "infobar/LiveLagReadout.h"
@@ -67,6 +68,7 @@ private:
     int lastPlaybackMode = -1;
     std::unique_ptr<BackgroundSection> backgroundSection;
     std::unique_ptr<TopSection> topSection;
+    std::unique_ptr<DialogsSection> dialogsSection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RealtimeScreen)
 };
