@@ -61,6 +61,13 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
     backgroundSection = std::make_unique<BackgroundSection>();
     addAndMakeVisible (*backgroundSection);
 
+    waveformComponent = std::make_unique<WaveformComponent> (*editor.pluginProcessor.levelHistory);
+    addAndMakeVisible (*waveformComponent);
+
+    liveLagReadout = std::make_unique<LiveLagReadout> (editor);
+    liveLagReadout->setComponentID ("liveLagReadout");
+    addAndMakeVisible (*liveLagReadout);
+
     setWantsKeyboardFocus (true);
     addKeyListener (this);
     resized();
@@ -81,7 +88,11 @@ void RealtimeScreen::paint (juce::Graphics& g)
 
 void RealtimeScreen::resized()
 {
+    const auto width = getWidth();
+    const auto height = getHeight();
     backgroundSection->setBounds (getLocalBounds());
+    waveformComponent->setBounds (0, 76, width, 137);
+    liveLagReadout->setBounds (width - 220, height - 15, 200, 14);
 }
 
 void RealtimeScreen::visibilityChanged()
@@ -100,8 +111,8 @@ void RealtimeScreen::activateScreen()
 
 ModeViews RealtimeScreen::modeViews() const
 {
-    // The mode sections and the lag readout are not part of this build yet.
-    return {};
+    // The mode sections are not part of this build yet.
+    return { nullptr, nullptr, nullptr, liveLagReadout.get() };
 }
 
 void RealtimeScreen::timerCallback()

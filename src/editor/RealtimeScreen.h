@@ -2,6 +2,8 @@
 
 #include "editor/BackgroundSection.h"
 #include "editor/ScreenInterface.h"
+#include "infobar/LiveLagReadout.h"
+#include "infobar/WaveformComponent.h"
 
 class PluginProcessorEditor;
 
@@ -55,6 +57,8 @@ private:
     ModeViews modeViews() const;
 
     PluginProcessorEditor& editor;
+    std::unique_ptr<WaveformComponent> waveformComponent;
+    std::unique_ptr<LiveLagReadout> liveLagReadout;
     int lastPlaybackMode = -1;
     std::unique_ptr<BackgroundSection> backgroundSection;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -49,4 +50,15 @@ inline constexpr bool isKnownChopLength (int32_t id) noexcept
 inline constexpr const ChopLengthOption& chopLengthOption (int32_t id) noexcept
 {
     return chopLengthOptions[static_cast<std::size_t> (isKnownChopLength (id) ? id : defaultChopLengthId)];
+}
+
+// The smoothing row whose milliseconds lie nearest to `ms`. A tie goes to the lower row, and so
+// does a value that is not a number.
+inline const ChopSmoothOption& findNearestChopSmoothOption (float ms) noexcept
+{
+    const ChopSmoothOption* nearest = &chopSmoothOptions.front();
+    for (const auto& option : chopSmoothOptions)
+        if (std::abs (nearest->ms - ms) > std::abs (option.ms - ms))
+            nearest = &option;
+    return *nearest;
 }
