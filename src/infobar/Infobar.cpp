@@ -153,9 +153,12 @@ void Infobar::takeScreenshot()
 
 void Infobar::showSettingsMenu()
 {
+    // At the pointer, upwards where it fits: the bar is the window's foot. The framework heeds
+    // the direction only for a target area that is not empty, hence one point's worth of it.
+    const auto pointer = juce::Desktop::getMousePosition();
     settingsMenu->buildPopupMenu().showMenuAsync (juce::PopupMenu::Options()
                                                       .withTargetComponent (this)
-                                                      .withMousePosition()
+                                                      .withTargetScreenArea ({ pointer.x, pointer.y, 1, 1 })
                                                       .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::upwards));
 }
 
@@ -307,7 +310,9 @@ void Infobar::paint (juce::Graphics& g)
     g.fillAll (backgroundColour);
 
     g.setColour (centreTextColour);
-    g.setFont (centreFont.withStyle (linkHovered && isShowingLinkText() ? juce::Font::underlined : juce::Font::plain));
+    auto font = centreFont; // withStyle would drop the embedded typeface
+    font.setUnderline (linkHovered && isShowingLinkText());
+    g.setFont (font);
     g.drawText (displayedText,
                 juce::Rectangle<int> (juce::roundToInt ((float) (getWidth() - centreBoxWidth) * 0.5f), getHeight() - centreBoxHeight + centreBoxBottomMargin,
                                       centreBoxWidth, centreBoxHeight),
