@@ -9,6 +9,7 @@
 #include "infobar/WaveformComponent.h"
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 namespace
@@ -25,19 +26,20 @@ protected:
 
     RealtimeScreen& screen() { return root().getRealtimeScreen(); }
 
+    // A missing view fails the test through the exception.
     LiveLagReadout& readout()
     {
-        auto* found = dynamic_cast<LiveLagReadout*> (screen().findChildWithID ("liveLagReadout"));
-        jassert (found != nullptr);
-        return *found;
+        if (auto* found = dynamic_cast<LiveLagReadout*> (screen().findChildWithID ("liveLagReadout")))
+            return *found;
+        throw std::runtime_error ("the main screen has no live-lag readout");
     }
 
-    WaveformComponent* waveform()
+    WaveformComponent& waveform()
     {
         for (auto* child : screen().getChildren())
             if (auto* view = dynamic_cast<WaveformComponent*> (child))
-                return view;
-        return nullptr;
+                return *view;
+        throw std::runtime_error ("the main screen has no waveform view");
     }
 
     juce::Image snapshot (float scale = 1.0f) { return editor->createComponentSnapshot (editor->getLocalBounds(), true, scale); }
@@ -67,14 +69,13 @@ juce::Rectangle<int> changedPixels (const juce::Image& a, const juce::Image& b, 
 TEST_F (MainScreenReadouts, PlacedInTheirBandsInBuildOrder)
 {
     openMainScreen();
-    auto* wave = waveform();
-    ASSERT_NE (wave, nullptr);
-    EXPECT_EQ (wave->getBounds(), juce::Rectangle<int> (0, 76, 742, 137));
+    auto& wave = waveform();
+    EXPECT_EQ (wave.getBounds(), juce::Rectangle<int> (0, 76, 742, 137));
     EXPECT_EQ (readout().getBounds(), juce::Rectangle<int> (522, 402, 200, 14));
-    EXPECT_TRUE (wave->isVisible());
+    EXPECT_TRUE (wave.isVisible());
     EXPECT_TRUE (readout().isVisible());
-    EXPECT_FALSE (wave->isOpaque());
-    EXPECT_LT (screen().getIndexOfChildComponent (wave), screen().getIndexOfChildComponent (&readout()));
+    EXPECT_FALSE (wave.isOpaque());
+    EXPECT_LT (screen().getIndexOfChildComponent (&wave), screen().getIndexOfChildComponent (&readout()));
     EXPECT_EQ (processor.levelHistory->visibleCount, 89);
 }
 
@@ -82,7 +83,7 @@ TEST_F (MainScreenReadouts, PaintedWindowShowsSilentBarsAndLive)
 {
     openMainScreen();
     const auto withViews = snapshot();
-    waveform()->setVisible (false);
+    waveform().setVisible (false);
     readout().setVisible (false);
     const auto without = snapshot();
 
@@ -106,7 +107,7 @@ TEST_F (MainScreenReadouts, PaintedWindowAtTheLargerScale)
     openMainScreen();
     ASSERT_EQ (editor->getWidth(), 1113);
     const auto withViews = snapshot();
-    waveform()->setVisible (false);
+    waveform().setVisible (false);
     readout().setVisible (false);
     const auto without = snapshot();
 
@@ -194,7 +195,7 @@ TEST_F (MainScreenReadouts, AudioThreadStaysRealtimeSafeWhileTheViewsPoll)
 
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (locks, 0u);
-    EXPECT_NE (waveform()->getLevels().back(), 0.0f) << "the view drained the levels the audio made";
+    EXPECT_NE (waveform().getLevels().back(), 0.0f) << "the view drained the levels the audio made";
     EXPECT_NE (readout().getText(), "Live");
 }
 } // namespace
