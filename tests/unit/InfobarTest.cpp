@@ -109,6 +109,27 @@ TEST_F (InfobarTest, PlaybackSummaryOnlyWhilePlayingAtAPositiveTempo)
     }
 }
 
+// The stand-alone application's transport always plays, so its bar never shows the idle link.
+TEST (StandaloneInfobar, ShowsThePlaybackSummary)
+{
+    const PrivateUserFolders folders;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    PluginProcessor standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    standalone.setRateAndBufferSizeDetails (44100.0, 512);
+    standalone.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    standalone.processBlock (buffer, midi);
+
+    standalone.isStartupPending.store (false);
+    PluginProcessorEditor editor (standalone);
+    TestHost::pumpMessages (50);
+    EXPECT_EQ (editor.getPluginInterface()->getInfobar().getDisplayedText(),
+               "The current playback speed is 1.00x, with tempo 120.00 BPM, pitched up 0.00 semitones.");
+}
+
 TEST_F (InfobarTest, AnOverlongHintIsCutWithAnEllipsisAndItsBoundsStayInTheBar)
 {
     auto& e = openStartedEditor();
@@ -246,8 +267,12 @@ TEST_F (ScreenshotTest, AnAltClickSavesTheEditorAtFourTimesItsSizeInTheDesktopFo
     ASSERT_EQ (shots.size(), 1);
     EXPECT_TRUE (pngsIn (home().getChildFile ("Desktop")).isEmpty());
     const auto name = shots.getFirst().getFileName();
-    EXPECT_TRUE (name.matchesWildcard ("Screenshot ????-??-?? ??????????.png", false)) << name;
-    EXPECT_EQ (name.substring (11, 21), juce::Time::getCurrentTime().formatted ("%Y-%m-%d"));
+    const auto words = juce::StringArray::fromTokens (name.upToLastOccurrenceOf (".png", false, false), " ", {});
+    ASSERT_EQ (words.size(), 3) << name;
+    EXPECT_EQ (words[0], "Screenshot");
+    EXPECT_EQ (words[1], juce::Time::getCurrentTime().formatted ("%Y-%m-%d"));
+    EXPECT_TRUE (words[2].length() == 10 && words[2].containsOnly ("0123456789")) << name;
+    EXPECT_TRUE (name.endsWith (".png"));
 
     const auto image = juce::ImageFileFormat::loadFrom (shots.getFirst());
     EXPECT_EQ (image.getWidth(), 2968);
