@@ -45,6 +45,9 @@ protected:
         mouse = std::make_unique<PeerMouse> (*editor, position.roundToInt());
         editor->setSize (742, 446); // undo the window's nudges
         ASSERT_TRUE (pumpUntil ([this] { return bar().isShowing(); }));
+        // The pointer may have arrived before the bar showed; a small move, as a hand makes,
+        // reaches the bar's own move handler.
+        mouse->moveTo (position.translated (1.0f, 0.0f));
         mouse->moveTo (position);
         PeerMouse::settle();
     }
