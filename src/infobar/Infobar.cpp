@@ -41,11 +41,6 @@ juce::Rectangle<float> transformedBounds (const juce::Drawable& drawable)
 {
     return drawable.getDrawableBounds().transformedBy (drawable.getTransform());
 }
-
-bool isCommandDown (juce::ModifierKeys mods)
-{
-    return mods.isCommandDown(); // Ctrl on Linux and Windows
-}
 } // namespace
 
 const char* const Infobar::versionLabelJokes[numJokes] = {
@@ -119,9 +114,10 @@ void Infobar::createButtons()
         if (bar != nullptr)
             bar->settingsButtonClicked();
     };
-    // With Ctrl held the hint line keeps what the click left there (a screenshot's outcome).
+    // With Cmd (Ctrl on Linux) held the hint line keeps what a click left there, a screenshot's
+    // outcome.
     settingsButton->mouseEnterCallback = [bar] {
-        if (bar != nullptr && ! isCommandDown (juce::ModifierKeys::currentModifiers))
+        if (bar != nullptr && ! juce::ModifierKeys::currentModifiers.isCommandDown())
             bar->editor.hintText = settingsHint;
     };
     settingsButton->mouseExitCallback = [bar] {
@@ -207,7 +203,7 @@ void Infobar::updateSettingsButtonHint()
     settingsButtonShiftDown = mods.isShiftDown();
     if (settingsButtonShiftDown)
         editor.hintText = "Build Date: " + getRelativeBuildDate();
-    else if (! isCommandDown (mods))
+    else if (! mods.isCommandDown())
         editor.hintText = settingsHint;
 }
 
@@ -271,12 +267,7 @@ void Infobar::setLinkHovered (bool hovered)
 {
     linkHovered = hovered;
     setMouseCursor (hovered ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    repaintText (displayedText);
-}
-
-void Infobar::repaintText (const juce::String& text)
-{
-    repaint (getTextBounds (text));
+    repaint (getTextBounds (displayedText));
 }
 
 void Infobar::mouseMove (const juce::MouseEvent& e)

@@ -49,7 +49,6 @@ private:
     juce::String getDisplayText() const;
     bool isShowingLinkText() const;
     void setLinkHovered (bool hovered);
-    void repaintText (const juce::String& text);
     void takeScreenshot();
     void showSettingsMenu();
     static juce::String getVersionText();

@@ -18,16 +18,6 @@ using widgetTesting::pumpUntil;
 const ModifierKeys left { ModifierKeys::leftButtonModifier };
 const ModifierKeys right { ModifierKeys::rightButtonModifier };
 
-// The popup menu's window: the one on the desktop that is not the editor.
-juce::Component* findMenuWindow (const juce::Component& ours)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != &ours && c->isShowing())
-            return c;
-    return nullptr;
-}
-
 class InfobarWindow : public EditorFixture
 {
 protected:
@@ -119,12 +109,9 @@ TEST_F (InfobarWindow, TheLinkOpensOnAPlainClickOnly)
 
     clickHolding (link, {});
     const auto call = opener.onlyCall();
-    auto texts = ServicesTestSupport::readHiddenTextTable();
-    const auto tag = [&] (const char* name, const char* value) { return juce::String (texts[name]) + "=" + texts[value]; };
     EXPECT_EQ (FakeOpener::argumentCount (call), "1");
     EXPECT_EQ (FakeOpener::firstArgument (call),
-               juce::String (texts["webLinkBaseAddress"]) + "?" + tag ("webLinkSourceParameter", "utmSource") + "&"
-                   + tag ("webLinkMediumParameter", "utmMedium") + "&" + tag ("webLinkContentParameter", "infobarLinkValue"));
+               ServicesTestSupport::webLinkAddress (ServicesTestSupport::readHiddenTextTable()["infobarLinkValue"]));
     EXPECT_FALSE (bar().isLinkHovered()) << "the click clears the hover";
 }
 

@@ -136,16 +136,6 @@ TEST (WrenSliderPointer, TwoQuickRightClicksLeaveTheValueAlone)
 
 namespace
 {
-// The popup menu's window: the one on the desktop that is not ours.
-juce::Component* findMenuWindow (const juce::Component& ours)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != &ours && c->isShowing())
-            return c;
-    return nullptr;
-}
-
 juce::StringArray itemTitles (juce::Component& menuWindow)
 {
     juce::StringArray titles;

@@ -5,6 +5,7 @@
 #include "editor/EditorSize.h"
 #include "infobar/EditorScreenshot.h"
 #include "infobar/Infobar.h"
+#include "support/WidgetTestSupport.h"
 
 namespace
 {
@@ -35,35 +36,11 @@ protected:
         *processor.pitchParameter = pitch;
     }
 
-    // Rows of the bar whose pixels are lit (text), in the editor's image at scale 1.
-    static juce::Range<int> litRows (const juce::Image& image, juce::Rectangle<int> area)
+    // The smallest rectangle of `area` holding every lit (text) pixel of the image.
+    static juce::Rectangle<int> litArea (const juce::Image& image, juce::Rectangle<int> area)
     {
-        int first = -1, last = -1;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (image.getPixelAt (x, y).getBrightness() > 0.5f)
-                {
-                    if (first < 0)
-                        first = y;
-                    last = y;
-                    break;
-                }
-        return { first, last + 1 };
-    }
-
-    static juce::Range<int> litColumns (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        int first = -1, last = -1;
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            for (int y = area.getY(); y < area.getBottom(); ++y)
-                if (image.getPixelAt (x, y).getBrightness() > 0.5f)
-                {
-                    if (first < 0)
-                        first = x;
-                    last = x;
-                    break;
-                }
-        return { first, last + 1 };
+        return widgetTesting::extentOf (image.getClippedImage (area), [] (juce::Colour c) { return c.getBrightness() > 0.5f; })
+             + area.getPosition();
     }
 };
 
@@ -142,10 +119,10 @@ TEST_F (InfobarTest, AnOverlongHintIsCutWithAnEllipsisAndItsBoundsStayInTheBar)
 
     // The text box is 550 wide in the middle of the bar; the line ends in "…" inside it.
     const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
-    const auto columns = litColumns (image, { 60, 417, 600, 28 }); // between the version label and the settings logo
-    EXPECT_GE (columns.getStart(), 96);
-    EXPECT_LE (columns.getEnd(), 646);
-    EXPECT_GT (columns.getEnd(), 600) << "the cut line fills the box";
+    const auto text = litArea (image, { 60, 417, 600, 28 }); // between the version label and the settings logo
+    EXPECT_GE (text.getX(), 96);
+    EXPECT_LE (text.getRight(), 646);
+    EXPECT_GT (text.getRight(), 600) << "the cut line fills the box";
 }
 
 TEST_F (InfobarTest, LayoutInTheEditorAtBothScales)
@@ -158,9 +135,9 @@ TEST_F (InfobarTest, LayoutInTheEditorAtBothScales)
 
     const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (image.getPixelAt (5, 441), barColour);
-    const auto rows = litRows (image, { 100, 417, 540, 28 });
-    ASSERT_FALSE (rows.isEmpty());
-    EXPECT_NEAR ((rows.getStart() + rows.getEnd()) / 2.0, 431.0, 2.0) << "the line sits in the middle of the bar";
+    const auto text = litArea (image, { 100, 417, 540, 28 });
+    ASSERT_FALSE (text.isEmpty());
+    EXPECT_NEAR (text.toFloat().getCentreY(), 431.0f, 2.0f) << "the line sits in the middle of the bar";
 
     const auto scaled = e.createComponentSnapshot (e.getLocalBounds(), true, 1.5f);
     EXPECT_EQ (scaled.getPixelAt (8, 661), barColour);
