@@ -161,6 +161,11 @@ void PluginProcessorEditor::loadPreset (const juce::String& name)
     loadPresetFile (presetManager->findPresetFile (name));
 }
 
+void PluginProcessorEditor::loadPreset (const juce::String& name, int folder)
+{
+    loadPresetFile (presetManager->getPresetFile (name, folder));
+}
+
 void PluginProcessorEditor::loadPresetFile (const juce::File& file)
 {
     applyPresetFile (file, pluginProcessor, undoManager);

@@ -8,6 +8,7 @@ namespace EditorSize
 inline constexpr int width = 742;
 inline constexpr int height = 446;
 inline constexpr int screenHeight = 417; // the main screen; the info bar lies below it
+inline constexpr int infobarHeight = 28;
 
 // Room kept free around a scaled window so it never fills a display edge to edge.
 inline constexpr float displayMargin = 80.0f;

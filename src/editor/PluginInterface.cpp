@@ -12,6 +12,10 @@ PluginInterface::PluginInterface (PluginProcessorEditor& editorToUse)
 
     // Children from back to front: the information bar and the ad banner go below the splash
     // view as they are built.
+    infobar = std::make_unique<Infobar> (editor);
+    infobar->setBounds (0, EditorSize::screenHeight, EditorSize::width, EditorSize::infobarHeight);
+    addChildComponent (*infobar);
+
     splashComponent = std::make_unique<SplashComponent>();
     splashComponent->setBounds (0, 0, EditorSize::width, EditorSize::height);
     addChildComponent (*splashComponent);
@@ -63,5 +67,6 @@ void PluginInterface::resized()
     const bool overlay = shownStartupPending || shownAdShowing;
     realtimeScreen->setVisible (! overlay);
     splashComponent->setVisible (overlay);
+    infobar->setVisible (! overlay);
     splashComponent->toFront (false);
 }

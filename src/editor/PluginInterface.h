@@ -2,6 +2,7 @@
 
 #include "editor/RealtimeScreen.h"
 #include "editor/SplashComponent.h"
+#include "infobar/Infobar.h"
 
 class PluginProcessorEditor;
 
@@ -22,12 +23,14 @@ public:
 
     RealtimeScreen& getRealtimeScreen() const noexcept { return *realtimeScreen; }
     SplashComponent& getSplashComponent() const noexcept { return *splashComponent; }
+    Infobar& getInfobar() const noexcept { return *infobar; }
 
 private:
     void timerCallback() override;
 
     PluginProcessorEditor& editor;
     std::unique_ptr<RealtimeScreen> realtimeScreen;
+    std::unique_ptr<Infobar> infobar;
     std::unique_ptr<SplashComponent> splashComponent;
     float shownScale = 1.0f;
     bool shownStartupPending = true;

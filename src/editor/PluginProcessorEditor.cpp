@@ -19,10 +19,7 @@ PluginProcessorEditor::PluginProcessorEditor (PluginProcessor& processorToEdit)
     presetManager = std::make_unique<PresetManager>();
     presetManager->refreshFactoryPresets (makeFactoryPresets (pluginProcessor));
 
-    const float saved = scalingManager.scale;
-    scalingManager.appliedScale = saved > 1.0f && canFitScale (saved) ? saved : 1.0f;
-    const auto size = EditorSize::scaledSize (scalingManager.appliedScale);
-    setSize (size.x, size.y);
+    applySavedScale();
     repaint();
     resized();
 
@@ -88,12 +85,20 @@ void PluginProcessorEditor::recheckScaleOnScreen()
 
     scaleRecheckDone = true;
 
-    float scale = scalingManager.scale;
-    if (scale <= 1.0f || ! canFitScale (scale))
-        scale = 1.0f;
-
+    const float scale = fittingSavedScale();
     if (! juce::approximatelyEqual (scale, scalingManager.appliedScale))
         applyScale (scale);
+}
+
+float PluginProcessorEditor::fittingSavedScale() const
+{
+    const float saved = scalingManager.scale;
+    return saved > 1.0f && canFitScale (saved) ? saved : 1.0f;
+}
+
+void PluginProcessorEditor::applySavedScale()
+{
+    applyScale (fittingSavedScale());
 }
 
 void PluginProcessorEditor::applyScale (float scale)

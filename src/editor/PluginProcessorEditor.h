@@ -77,6 +77,13 @@ public:
     // readable preset; a load empties the undo history.
     void loadPreset (const juce::String& name);
 
+    // Loads the named preset from one folder (PresetManager::Folder) only, as a menu listing
+    // that folder means it, even when the other folder holds a preset of the same name.
+    void loadPreset (const juce::String& name, int folder);
+
+    // Takes the saved scale when the editor fits the display at it, else 1.0, and resizes to it.
+    void applySavedScale();
+
     // --- Members the views use directly ---------------------------------------------------
     PluginProcessor& pluginProcessor;
     ScalingManager scalingManager;
@@ -103,6 +110,7 @@ private:
     // The load behind loadPreset, for a file already chosen (by name or by its folder).
     void loadPresetFile (const juce::File& file);
     void recheckScaleOnScreen();
+    float fittingSavedScale() const;
     void applyScale (float scale);
     float liveSpindownRate() const;
     float liveSpindownSemitones() const;

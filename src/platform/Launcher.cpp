@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #if JUCE_LINUX || JUCE_BSD
+ #include <fcntl.h>
  #include <spawn.h>
  #include <sys/wait.h>
 
@@ -44,6 +45,14 @@ bool hasOnlyAddressCharactersAndWholeEscapes (const juce::String& address)
     }
 
     return true;
+}
+
+bool hasControlCharacter (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); c < 0x20 || c == 0x7f)
+            return true;
+    return false;
 }
 
 #if JUCE_LINUX || JUCE_BSD
@@ -106,8 +115,13 @@ bool startOpener (const juce::String& argument)
     if (::posix_spawn_file_actions_init (&actions) != 0)
         return false;
 
+    // None of the host's descriptors, its standard streams included: a pipe of the host's there
+    // could stall the opener, or end it with SIGPIPE once the host stops reading.
     pid_t child = 0;
     int result = ::posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+
+    for (int stream = 0; stream < 3 && result == 0; ++stream)
+        result = ::posix_spawn_file_actions_addopen (&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
 
     if (result == 0)
         result = ::posix_spawnp (&child, program, &actions, nullptr, argv, environ);
@@ -152,8 +166,7 @@ bool openWebUrl (const juce::URL& address)
 bool revealFolder (const juce::File& folder)
 {
     const auto path = folder.getFullPathName();
-
-    if (! juce::File::isAbsolutePath (path) || ! folder.isDirectory())
+    if (! juce::File::isAbsolutePath (path) || ! folder.isDirectory() || hasControlCharacter (path))
         return false;
 
 #if JUCE_LINUX || JUCE_BSD

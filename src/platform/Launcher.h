@@ -5,8 +5,8 @@
 // Hands web addresses and folders to the desktop's opener. Everything else in the plug-in goes
 // through here instead of the framework's launchers, which on Linux pass the text to a shell.
 //
-// The opener runs as its own program, started without a shell and with none of the host's
-// descriptors beyond standard input, output and error; the message thread reaps it once it has
+// The opener runs as its own program, started without a shell, with none of the host's
+// descriptors and its standard streams on /dev/null; the message thread reaps it once it has
 // ended, so no finished opener lingers. Call these on the message thread.
 namespace platform
 {
@@ -22,7 +22,7 @@ bool isOpenableWebAddress (const juce::String& address);
 // not pass isOpenableWebAddress or no opener could be started.
 bool openWebUrl (const juce::URL& address);
 
-// Shows an existing folder, given by its absolute path, in the file manager. False for
-// anything else, or when no opener could be started.
+// Shows an existing folder, given by its absolute path without control characters, in the file
+// manager. False for anything else, or when no opener could be started.
 bool revealFolder (const juce::File& folder);
 } // namespace platform

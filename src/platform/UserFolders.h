@@ -19,4 +19,9 @@ juce::File sharedDocumentsFolder();
 // not the platform's convention (on Linux it would use a dot-folder in the home folder),
 // the file moves to userConfigFolder()/<folder name> under the same file name.
 juce::File settingsFile (const juce::PropertiesFile::Options& options);
+
+// Where screenshots are saved: the desktop folder. On Linux the first existing folder of:
+// XDG_DESKTOP_DIR from userConfigFolder()/user-dirs.dirs, ~/Desktop, XDG_PICTURES_DIR from the
+// same file, ~/Pictures; else the home folder.
+juce::File screenshotFolder();
 } // namespace UserFolders

@@ -81,3 +81,13 @@ public:
 private:
     juce::Component& window;
 };
+
+// The popup menu's window: the one on the desktop that is not ours.
+inline juce::Component* findMenuWindow (const juce::Component& ours)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != &ours && c->isShowing())
+            return c;
+    return nullptr;
+}

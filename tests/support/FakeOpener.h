@@ -10,7 +10,8 @@
 // A stand-in for the desktop's opener (xdg-open), first in PATH while the object lives. Each
 // run records, in a folder of its own, its argument count, its first argument byte for byte and
 // the descriptors it was handed (listed first; the shell's own descriptors, for the script and
-// for reading the listing, are left out), then marks the record complete.
+// for reading the listing, are left out) and where its standard streams led, then marks the
+// record complete.
 class FakeOpener
 {
 public:
@@ -53,6 +54,12 @@ public:
         return juce::StringArray::fromLines (call.getChildFile ("fds").loadFileAsString().trim()).joinIntoString (" ");
     }
 
+    // Where the opener's standard input, output and error led, space separated.
+    static juce::String standardStreams (const juce::File& call)
+    {
+        return call.getChildFile ("std").loadFileAsString();
+    }
+
     // Children of this process, running or ended but never waited for.
     static int countChildren()
     {
@@ -80,6 +87,7 @@ record="${0%/*}/calls/$$"
 mkdir -p "$record"
 printf '%s' "$#" > "$record/argc"
 printf '%s' "$1" > "$record/arg1"
+printf '%s %s %s' "$(readlink /proc/$$/fd/0)" "$(readlink /proc/$$/fd/1)" "$(readlink /proc/$$/fd/2)" > "$record/std"
 for fd in $fds; do
     [ -e "/proc/$$/fd/$fd" ] && [ "$(readlink "/proc/$$/fd/$fd")" != "$0" ] && echo "$fd" >> "$record/fds"
 done

@@ -173,11 +173,7 @@ TEST (EditorWebLink, OpensTheProductPageTaggedWithWhereTheClickCameFrom)
     PluginProcessorEditor::openWebLink ("info bar & more");
 
     const auto call = opener.onlyCall();
-    auto texts = ServicesTestSupport::readHiddenTextTable();
-    const auto tag = [&] (const char* name, const char* value) { return juce::String (texts[name]) + "=" + texts[value]; };
     EXPECT_EQ (FakeOpener::argumentCount (call), "1");
-    EXPECT_EQ (FakeOpener::firstArgument (call),
-               juce::String (texts["webLinkBaseAddress"]) + "?" + tag ("webLinkSourceParameter", "utmSource") + "&"
-                   + tag ("webLinkMediumParameter", "utmMedium") + "&" + texts["webLinkContentParameter"] + "=info%20bar%20%26%20more");
+    EXPECT_EQ (FakeOpener::firstArgument (call), ServicesTestSupport::webLinkAddress ("info%20bar%20%26%20more"));
 }
 } // namespace

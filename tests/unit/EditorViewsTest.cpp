@@ -168,7 +168,7 @@ TEST_F (EditorViewsTest, SplashPictureIsLightWithWhiteBeyondTheArt)
     }
 }
 
-TEST_F (EditorViewsTest, MainPictureIsDarkAndLeavesTheInfoBarRowsEmpty)
+TEST_F (EditorViewsTest, MainPictureIsDarkWithTheInfoBarAtItsFoot)
 {
     for (const auto& c : pictureCases)
     {
@@ -179,8 +179,9 @@ TEST_F (EditorViewsTest, MainPictureIsDarkAndLeavesTheInfoBarRowsEmpty)
         EXPECT_EQ (picture.getPixelAt (c.top.x, c.top.y).getAlpha(), 0xFF);
         const auto middle = picture.getPixelAt (c.middle.x, c.middle.y);
         EXPECT_TRUE (middle.getRed() <= 0x30 && middle.getGreen() <= 0x30 && middle.getBlue() <= 0x30);
-        for (int y = c.infobarRow; y < picture.getHeight(); ++y)
-            ASSERT_EQ (picture.getPixelAt (371, y).getAlpha(), 0) << "row " << y << ": nothing there until the info bar is built";
+        const int barEnd = static_cast<int> ((EditorSize::screenHeight + EditorSize::infobarHeight) * c.scale);
+        for (int y = c.infobarRow; y < barEnd; ++y)
+            ASSERT_EQ (picture.getPixelAt (5, y), juce::Colour (0xFF1F1F1F)) << "row " << y << ": the info bar";
     }
 }
 } // namespace

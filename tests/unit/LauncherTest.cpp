@@ -68,6 +68,17 @@ TEST (Launcher, AnAddressReachesTheOpenerAsOneUnchangedArgumentWithNoOtherDescri
     EXPECT_EQ (FakeOpener::argumentCount (call), "1") << "the program name and the address";
     EXPECT_EQ (FakeOpener::firstArgument (call), address);
     EXPECT_EQ (FakeOpener::descriptors (call), "0 1 2");
+    EXPECT_EQ (FakeOpener::standardStreams (call), "/dev/null /dev/null /dev/null");
+}
+
+TEST (Launcher, OpenersThatEndAtOnceLeaveNoZombies)
+{
+    const FakeOpener opener;
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE (platform::openWebUrl (juce::URL::createWithoutParsing ("https://quennel-audio.example/" + juce::String (i))));
+
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return opener.finishedCalls().size() == 20; }));
+    EXPECT_TRUE (dispatchMessagesUntil ([] { return FakeOpener::countChildren() == 0; }, 5000)) << "ended openers are reaped";
 }
 
 TEST (Launcher, RefusedAddressesStartNothing)
@@ -97,6 +108,9 @@ TEST (Launcher, AnExistingFolderIsRevealedByItsPathAndNothingElseIs)
     EXPECT_FALSE (platform::revealFolder (shown.folder.getChildFile ("missing")));
     EXPECT_FALSE (platform::revealFolder (aFile));
     EXPECT_FALSE (platform::revealFolder (juce::File()));
+    const auto withNewline = shown.folder.getChildFile ("two\nlines");
+    ASSERT_TRUE (withNewline.createDirectory());
+    EXPECT_FALSE (platform::revealFolder (withNewline));
 
     ASSERT_TRUE (platform::revealFolder (shown.folder));
     const auto call = opener.onlyCall();

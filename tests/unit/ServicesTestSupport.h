@@ -71,4 +71,13 @@ inline std::map<std::string, std::string> readHiddenTextTable()
     }
     return texts;
 }
+
+// The address the editor's web link opens for a content value, given as it appears escaped.
+inline juce::String webLinkAddress (const juce::String& escapedContent)
+{
+    auto texts = readHiddenTextTable();
+    const auto tag = [&] (const char* name, const juce::String& value) { return juce::String (texts[name]) + "=" + value; };
+    return juce::String (texts["webLinkBaseAddress"]) + "?" + tag ("webLinkSourceParameter", texts["utmSource"]) + "&"
+         + tag ("webLinkMediumParameter", texts["utmMedium"]) + "&" + tag ("webLinkContentParameter", escapedContent);
+}
 } // namespace ServicesTestSupport
