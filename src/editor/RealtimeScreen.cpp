@@ -61,12 +61,21 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
     backgroundSection = std::make_unique<BackgroundSection>();
     addAndMakeVisible (*backgroundSection);
 
+    topSection = std::make_unique<TopSection> (editor);
+    addAndMakeVisible (*topSection);
+
     waveformComponent = std::make_unique<WaveformComponent> (*editor.pluginProcessor.levelHistory);
     addAndMakeVisible (*waveformComponent);
+
+    mainSection = std::make_unique<MainSection> (editor);
+    addAndMakeVisible (*mainSection);
 
     liveLagReadout = std::make_unique<LiveLagReadout> (editor);
     liveLagReadout->setComponentID ("liveLagReadout");
     addAndMakeVisible (*liveLagReadout);
+
+    mainControlSection = std::make_unique<MainControlSection> (editor);
+    addAndMakeVisible (*mainControlSection);
 
     setWantsKeyboardFocus (true);
     addKeyListener (this);
@@ -91,7 +100,12 @@ void RealtimeScreen::resized()
     const auto width = getWidth();
     const auto height = getHeight();
     backgroundSection->setBounds (getLocalBounds());
+    topSection->setBounds (0, 0, width, 39);
     waveformComponent->setBounds (0, 76, width, 137);
+    mainControlSection->setBounds (0, 43, width, 26);
+    // The mode sections fill the area below the waveform.
+    const auto modeSectionTop = waveformComponent->getBottom();
+    mainSection->setBounds (0, modeSectionTop, width, height - modeSectionTop);
     liveLagReadout->setBounds (width - 220, height - 15, 200, 14);
 }
 
@@ -111,8 +125,8 @@ void RealtimeScreen::activateScreen()
 
 ModeViews RealtimeScreen::modeViews() const
 {
-    // The mode sections are not part of this build yet.
-    return { nullptr, nullptr, nullptr, liveLagReadout.get() };
+    // The chop and stretch sections are not part of this build yet.
+    return { mainSection.get(), nullptr, nullptr, liveLagReadout.get() };
 }
 
 void RealtimeScreen::timerCallback()

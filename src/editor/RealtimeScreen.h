@@ -4,6 +4,9 @@
 #include "editor/ScreenInterface.h"
 #include "infobar/LiveLagReadout.h"
 #include "infobar/WaveformComponent.h"
+#include "sections/MainControlSection.h"
+#include "sections/MainSection.h"
+#include "sections/TopSection.h"
 
 class PluginProcessorEditor;
 
@@ -58,9 +61,12 @@ private:
 
     PluginProcessorEditor& editor;
     std::unique_ptr<WaveformComponent> waveformComponent;
+    std::unique_ptr<MainSection> mainSection;
+    std::unique_ptr<MainControlSection> mainControlSection;
     std::unique_ptr<LiveLagReadout> liveLagReadout;
     int lastPlaybackMode = -1;
     std::unique_ptr<BackgroundSection> backgroundSection;
+    std::unique_ptr<TopSection> topSection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RealtimeScreen)
 };

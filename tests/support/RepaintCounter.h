@@ -15,14 +15,25 @@ public:
         component.setVisible (true);
         component.setCachedComponentImage (counter);
         counter->count = 0; // installing repaints once
+        counter->wholeRepaints = 0;
         return *counter;
     }
 
     int count = 0;
+    int wholeRepaints = 0;
+    std::vector<juce::Rectangle<int>> areas; // of the partial repaints, in the component's coordinates
 
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return record(); }
-    bool invalidate (const juce::Rectangle<int>&) override { return record(); }
+    bool invalidateAll() override
+    {
+        ++wholeRepaints;
+        return record();
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return record();
+    }
     void releaseResources() override {}
 
 private:
