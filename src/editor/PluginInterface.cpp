@@ -3,18 +3,31 @@
 #include "editor/EditorSize.h"
 #include "editor/PluginProcessorEditor.h"
 
-PluginInterface::PluginInterface (PluginProcessorEditor& editorToUse)
+PluginInterface::PluginInterface (PluginProcessorEditor& editorToUse, AdServiceEndpoints adService)
     : editor (editorToUse)
 {
     // The flag lives in the processor and would outlive a window closed with an ad up; an ad
     // shows only while this window's banner holds one.
     editor.pluginProcessor.isAdShowing.store (false);
 
-    // Children from back to front: the information bar and the ad banner go below the splash
-    // view as they are built.
+    // Children from back to front: the information bar goes below the banner, the banner below
+    // the splash view, as they are built.
     infobar = std::make_unique<Infobar> (editor);
     infobar->setBounds (0, EditorSize::screenHeight, EditorSize::width, EditorSize::infobarHeight);
     addChildComponent (*infobar);
+
+    adComponent = std::make_unique<AdComponent> (std::move (adService));
+    adComponent->onAdClosed = [root = juce::Component::SafePointer<PluginInterface> (this)] {
+        if (root != nullptr)
+            root->showAd (false);
+    };
+    adComponent->onAdReady = [root = juce::Component::SafePointer<PluginInterface> (this)] {
+        if (root != nullptr)
+            root->showAd (true);
+    };
+    adComponent->setBounds (0, 0, EditorSize::width, EditorSize::height);
+    addChildComponent (*adComponent);
+    adComponent->adManager->fetchAdvertisement();
 
     splashComponent = std::make_unique<SplashComponent>();
     splashComponent->setBounds (0, 0, EditorSize::width, EditorSize::height);
@@ -33,6 +46,13 @@ PluginInterface::PluginInterface (PluginProcessorEditor& editorToUse)
 PluginInterface::~PluginInterface()
 {
     stopTimer();
+}
+
+// The banner appears or goes at the next tick, when the timer sees the flag change.
+void PluginInterface::showAd (bool isShowing)
+{
+    editor.pluginProcessor.isAdShowing.store (isShowing);
+    resized();
 }
 
 void PluginInterface::timerCallback()
@@ -69,4 +89,8 @@ void PluginInterface::resized()
     splashComponent->setVisible (overlay);
     infobar->setVisible (! overlay);
     splashComponent->toFront (false);
+
+    adComponent->setVisible (shownAdShowing);
+    if (shownAdShowing)
+        splashComponent->toBehind (adComponent.get());
 }

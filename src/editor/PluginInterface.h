@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ads/AdComponent.h"
 #include "editor/RealtimeScreen.h"
 #include "editor/SplashComponent.h"
 #include "infobar/Infobar.h"
@@ -11,11 +12,14 @@ class PluginProcessorEditor;
 // While the plug-in starts up, or an ad is on display, the splash view covers the window in
 // place of the main screen. It learns the scale and both conditions only by polling them into
 // mirrors, and lays out from the mirrors alone.
+//
+// Each root view asks the ad service for one ad when it is built; the banner's ready and closed
+// events go into the processor's flag, where they outlive the window.
 class PluginInterface : public juce::Component,
                         private juce::Timer
 {
 public:
-    explicit PluginInterface (PluginProcessorEditor&);
+    PluginInterface (PluginProcessorEditor&, AdServiceEndpoints adService);
     ~PluginInterface() override;
 
     void paint (juce::Graphics&) override {}
@@ -24,13 +28,16 @@ public:
     RealtimeScreen& getRealtimeScreen() const noexcept { return *realtimeScreen; }
     SplashComponent& getSplashComponent() const noexcept { return *splashComponent; }
     Infobar& getInfobar() const noexcept { return *infobar; }
+    AdComponent& getAdComponent() const noexcept { return *adComponent; }
 
 private:
     void timerCallback() override;
+    void showAd (bool isShowing);
 
     PluginProcessorEditor& editor;
     std::unique_ptr<RealtimeScreen> realtimeScreen;
     std::unique_ptr<Infobar> infobar;
+    std::unique_ptr<AdComponent> adComponent;
     std::unique_ptr<SplashComponent> splashComponent;
     float shownScale = 1.0f;
     bool shownStartupPending = true;

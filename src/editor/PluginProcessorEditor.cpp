@@ -7,13 +7,13 @@
 
 #include <cmath>
 
-PluginProcessorEditor::PluginProcessorEditor (PluginProcessor& processorToEdit)
+PluginProcessorEditor::PluginProcessorEditor (PluginProcessor& processorToEdit, AdServiceEndpoints adService)
     : juce::AudioProcessorEditor (processorToEdit),
       pluginProcessor (processorToEdit)
 {
     scalingManager.loadSavedScale();
 
-    pluginInterface = std::make_unique<PluginInterface> (*this);
+    pluginInterface = std::make_unique<PluginInterface> (*this, std::move (adService));
     addAndMakeVisible (*pluginInterface);
 
     presetManager = std::make_unique<PresetManager>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ads/AdServiceEndpoints.h"
 #include "editor/PresetManager.h"
 #include "editor/UndoableStateCommand.h"
 #include "processor/PluginProcessor.h"
@@ -16,7 +17,8 @@ class PluginProcessorEditor : public juce::AudioProcessorEditor,
                               private juce::Timer
 {
 public:
-    explicit PluginProcessorEditor (PluginProcessor&);
+    // The window's ad banner asks `adService` for its ad; tests hand in loopback endpoints.
+    explicit PluginProcessorEditor (PluginProcessor&, AdServiceEndpoints adService = AdServiceEndpoints::production());
     ~PluginProcessorEditor() override;
 
     void parentHierarchyChanged() override;

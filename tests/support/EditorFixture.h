@@ -10,9 +10,14 @@
 
 // Per-user folders that belong to the test alone, set before any processor or settings store
 // exists: editors read and write the saved scale there, never in the user's own settings.
+// The settings file holds no instance identifier, so an editor opened here asks for no ad and
+// touches no network; a test that wants the request stores an identifier first.
 class PrivateUserFolders
 {
 public:
+    PrivateUserFolders() { storeInstanceId ({}); }
+
+    void storeInstanceId (const juce::String& id) const { SettingsManager().setValue (HiddenText::instanceIdKey(), id); }
     void saveScaleText (const juce::String& text) const { SettingsManager().setValue (HiddenText::scaleKey(), text); }
     juce::String savedScaleText() const { return SettingsManager().getValue (HiddenText::scaleKey()); }
 
@@ -59,9 +64,9 @@ protected:
         host.processor.removeListener (&notices);
     }
 
-    PluginProcessorEditor& openEditor()
+    PluginProcessorEditor& openEditor (AdServiceEndpoints adService = AdServiceEndpoints::production())
     {
-        editor = std::make_unique<PluginProcessorEditor> (host.processor);
+        editor = std::make_unique<PluginProcessorEditor> (host.processor, std::move (adService));
         return *editor;
     }
 

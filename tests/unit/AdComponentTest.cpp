@@ -12,13 +12,6 @@ namespace
 using namespace AdTestSupport;
 using Server = LoopbackHttpServer;
 
-SvgButton& buttonWithId (AdComponent& banner, const juce::String& id)
-{
-    auto* button = dynamic_cast<SvgButton*> (banner.findChildWithID (id));
-    EXPECT_NE (button, nullptr) << id;
-    return *button;
-}
-
 juce::Image snapshotOf (AdComponent& banner, float scale)
 {
     return banner.createComponentSnapshot (banner.getLocalBounds(), true, scale);

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "ads/AdManager.h"
+#include "ads/AdComponent.h"
 #include "services/HiddenText.h"
 #include "services/WebAddressPolicy.h"
 #include "services/WebWorkerReaper.h"
 #include "support/LoopbackHttpServer.h"
 #include "unit/ServicesTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 // What the ad tests share: a private settings folder (so the settings manager finds an
@@ -37,7 +38,19 @@ inline AdServiceEndpoints loopbackEndpoints (const LoopbackHttpServer& server)
     return endpoints;
 }
 
-class AdEnvironment
+// Plain http to the loopback server, and the reaper a processor would hold.
+class LoopbackAdWorkers
+{
+public:
+    // Waits until the reaper has ended every worker handed to it.
+    void waitForRetiredWorkers() { reaper->waitUntilIdle(); }
+
+private:
+    LoopbackHttpAllowance plainHttpToLoopback;
+    juce::SharedResourcePointer<WebWorkerReaper> reaper;
+};
+
+class AdEnvironment : public LoopbackAdWorkers
 {
 public:
     juce::String instanceId() const
@@ -50,15 +63,18 @@ public:
         SettingsManager().setValue (HiddenText::instanceIdKey(), {});
     }
 
-    // Waits until the reaper has ended every worker handed to it.
-    void waitForRetiredWorkers() { reaper->waitUntilIdle(); }
-
 private:
     ServicesTestSupport::TemporaryFolder config;
     ServicesTestSupport::ScopedEnvironmentVariable xdgConfig { "XDG_CONFIG_HOME", config.folder.getFullPathName().toStdString() };
-    LoopbackHttpAllowance plainHttpToLoopback;
-    juce::SharedResourcePointer<WebWorkerReaper> reaper;
 };
+
+// One of the banner's three buttons, by its component ID.
+inline SvgButton& buttonWithId (AdComponent& banner, const juce::String& id)
+{
+    auto* button = dynamic_cast<SvgButton*> (banner.findChildWithID (id));
+    EXPECT_NE (button, nullptr) << id;
+    return *button;
+}
 
 // A JSON reply naming the fields given; the picture address is left out when empty.
 inline std::string adReplyJson (const juce::String& imageUrl, const juce::String& linkUrl = "https://quennel-audio.example/offer")

@@ -7,11 +7,13 @@ namespace snapshot
 {
 // The editor window of a fresh processor opened at `scale` (saved first, as the settings menu
 // would), painted without a window once its timers have run: the splash while the plug-in
-// starts up, else the main screen. Uses the settings of the current per-user folders.
+// starts up, else the main screen. Uses the settings of the current per-user folders, without
+// an instance identifier, so the window asks for no ad.
 // `setUp`, when given, puts the processor into the state to be pictured before the editor opens.
 inline juce::Image paintEditorWindow (float scale, bool startupDone, const std::function<void (PluginProcessor&)>& setUp = {})
 {
     SettingsManager().setValue (HiddenText::scaleKey(), juce::String (scale));
+    SettingsManager().setValue (HiddenText::instanceIdKey(), {});
     PluginProcessor processor;
     if (startupDone)
         processor.isStartupPending.store (false);
