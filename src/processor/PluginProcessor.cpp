@@ -75,12 +75,7 @@ const juce::String PluginProcessor::getName() const { return productName; }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    // Our own window cannot reach the four parameters until its control sections exist, so
-    // builds offer the generic editor unless asked otherwise.
-    if constexpr (LOWTIDE_OWN_EDITOR)
-        return new PluginProcessorEditor (*this);
-    else
-        return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginProcessorEditor (*this);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

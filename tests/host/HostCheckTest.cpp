@@ -297,7 +297,7 @@ TEST_P (HostCheck, SavesAndRestoresFromAWorkerThread)
     instance->releaseResources();
 }
 
-TEST_P (HostCheck, OpensTheEditorTheBuildChose)
+TEST_P (HostCheck, OpensItsOwnEditor)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
@@ -307,10 +307,8 @@ TEST_P (HostCheck, OpensTheEditorTheBuildChose)
     editor->setVisible (true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
-    const bool ourSize = editor->getWidth() == 742 && editor->getHeight() == 446;
-    EXPECT_EQ (ourSize, LOWTIDE_OWN_EDITOR != 0) << editor->getWidth() << " x " << editor->getHeight();
-    EXPECT_GT (editor->getWidth(), 0);
-    EXPECT_GT (editor->getHeight(), 0);
+    EXPECT_EQ (editor->getWidth(), 742);
+    EXPECT_EQ (editor->getHeight(), 446);
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostCheck,
