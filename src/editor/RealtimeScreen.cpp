@@ -60,6 +60,10 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
     // their places after the background as they are built.
     backgroundSection = std::make_unique<BackgroundSection>();
     addAndMakeVisible (*backgroundSection);
+    mainSection = std::make_unique<MainSection> (editor);
+    addAndMakeVisible (*mainSection);
+    mainControlSection = std::make_unique<MainControlSection> (editor);
+    addAndMakeVisible (*mainControlSection);
 
     setWantsKeyboardFocus (true);
     addKeyListener (this);
@@ -82,6 +86,10 @@ void RealtimeScreen::paint (juce::Graphics& g)
 void RealtimeScreen::resized()
 {
     backgroundSection->setBounds (getLocalBounds());
+    mainControlSection->setBounds (0, 43, getWidth(), 26);
+    // The mode sections fill the area below the waveform band (76 + 137).
+    constexpr int modeSectionTop = 213;
+    mainSection->setBounds (0, modeSectionTop, getWidth(), getHeight() - modeSectionTop);
 }
 
 void RealtimeScreen::visibilityChanged()
@@ -100,8 +108,8 @@ void RealtimeScreen::activateScreen()
 
 ModeViews RealtimeScreen::modeViews() const
 {
-    // The mode sections and the lag readout are not part of this build yet.
-    return {};
+    // The chop and stretch sections and the lag readout are not part of this build yet.
+    return { mainSection.get() };
 }
 
 void RealtimeScreen::timerCallback()

@@ -2,6 +2,8 @@
 
 #include "editor/BackgroundSection.h"
 #include "editor/ScreenInterface.h"
+#include "sections/MainControlSection.h"
+#include "sections/MainSection.h"
 
 class PluginProcessorEditor;
 
@@ -55,6 +57,8 @@ private:
     ModeViews modeViews() const;
 
     PluginProcessorEditor& editor;
+    std::unique_ptr<MainSection> mainSection;
+    std::unique_ptr<MainControlSection> mainControlSection;
     int lastPlaybackMode = -1;
     std::unique_ptr<BackgroundSection> backgroundSection;
 

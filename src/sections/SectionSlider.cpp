@@ -1,0 +1,166 @@
+#include "sections/SectionSlider.h"
+
+#include "processor/StateTree.h"
+
+namespace
+{
+SectionSliderKnobs semitoneSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
+{
+    SectionSliderKnobs knobs;
+    knobs.componentId = componentId;
+    knobs.refreshHintAtDragEdges = refreshHintAtDragEdges;
+    return knobs;
+}
+} // namespace
+
+SectionSliderKnobs speedSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
+{
+    auto knobs = semitoneSliderKnobs (componentId, refreshHintAtDragEdges);
+    knobs.range = { -12.0, 0.0 };
+    knobs.parameter = &PluginProcessor::speedParameter;
+    knobs.gestureActive = &PluginProcessor::speedGestureActive;
+    knobs.dragStartTree = &PluginProcessorEditor::speedDragStartTree;
+    knobs.buildTree = &buildSpeedTree;
+    knobs.preview = [] (PluginProcessorEditor& e, float v) { e.previewSpeed (v); };
+    knobs.commit = [] (PluginProcessorEditor& e) { e.commitSpeedDrag(); };
+    knobs.change = [] (PluginProcessorEditor& e, float v) { e.changeSpeed (false, true, v); };
+    return knobs;
+}
+
+SectionSliderKnobs pitchSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
+{
+    auto knobs = semitoneSliderKnobs (componentId, refreshHintAtDragEdges);
+    knobs.range = { -12.0, 12.0 };
+    knobs.parameter = &PluginProcessor::pitchParameter;
+    knobs.gestureActive = &PluginProcessor::pitchGestureActive;
+    knobs.dragStartTree = &PluginProcessorEditor::pitchDragStartTree;
+    knobs.buildTree = &buildPitchTree;
+    knobs.preview = [] (PluginProcessorEditor& e, float v) { e.previewPitch (v); };
+    knobs.commit = [] (PluginProcessorEditor& e) { e.commitPitchDrag(); };
+    knobs.change = [] (PluginProcessorEditor& e, float v) { e.changePitch (false, true, v); };
+    return knobs;
+}
+
+void runHintTaskSoon (juce::Component& section, std::function<void()> task)
+{
+    juce::Timer::callAfterDelay (5, [safeSection = juce::Component::SafePointer<juce::Component> (&section), task = std::move (task)] {
+        if (safeSection != nullptr)
+            task();
+    });
+}
+
+bool showHostMenuOrReset (juce::Component& section, WrenSlider& slider, juce::AudioProcessorParameter* parameter, double resetValue)
+{
+    auto* pluginEditor = section.findParentComponentOfClass<juce::AudioProcessorEditor>();
+    auto* hostContext = pluginEditor != nullptr ? pluginEditor->getHostContext() : nullptr;
+    if (hostContext != nullptr && parameter != nullptr)
+    {
+        if (auto hostMenu = hostContext->getContextMenuForParameter (parameter))
+        {
+            // Hosts without menus of their own still hand one over, empty; showing that would
+            // leave the press without any effect, so it counts as no menu.
+            auto menu = hostMenu->getEquivalentPopupMenu();
+            if (menu.getNumItems() > 0)
+            {
+                menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&section).withMousePosition());
+                return false;
+            }
+        }
+    }
+
+    slider.setValue (resetValue, juce::sendNotificationSync);
+    return true;
+}
+
+void bindSectionSlider (WrenSlider& slider,
+                        juce::Component& section,
+                        PluginProcessorEditor& editor,
+                        bool& isDragging,
+                        float firstValue,
+                        const SectionSliderKnobs& knobs,
+                        std::function<void()> updateHint)
+{
+    slider.setComponentID (knobs.componentId);
+    slider.setRange (knobs.range, 0.01);
+    slider.setValue (firstValue, juce::dontSendNotification);
+    slider.setDoubleClickReturnValue (true, knobs.resetValue, juce::ModifierKeys::altModifier);
+    slider.snapToIntegers = knobs.snapToIntegers;
+    if (knobs.snapToResetTolerance > 0.0f)
+    {
+        slider.snapPoints = { knobs.resetValue };
+        slider.snapTolerance = knobs.snapToResetTolerance;
+    }
+
+    // Every callback reaches the section's members only after the safe pointer said it lives.
+    const juce::Component::SafePointer<juce::Component> safeSection (&section);
+    auto& processor = editor.pluginProcessor;
+
+    const auto refreshHint = [safeSection, updateHint] {
+        if (safeSection != nullptr)
+            runHintTaskSoon (*safeSection, updateHint);
+    };
+    const auto clearHint = [safeSection, &editor] {
+        if (safeSection != nullptr)
+            runHintTaskSoon (*safeSection, [&editor] { editor.hintText = {}; });
+    };
+
+    slider.mouseDragCallback = refreshHint;
+    slider.mouseEnterCallback = refreshHint;
+    slider.mouseUpCallback = clearHint;
+    slider.mouseExitCallback = clearHint;
+
+    slider.onDragStart = [safeSection, refreshHint, &editor, &processor, &isDragging, knobs] {
+        if (safeSection == nullptr)
+            return;
+        if (knobs.refreshHintAtDragEdges)
+            refreshHint();
+        if (isDragging)
+            return; // the drag under way keeps its start value and gesture
+
+        isDragging = true;
+        auto* parameter = processor.*knobs.parameter;
+        editor.*knobs.dragStartTree = knobs.buildTree (parameter);
+        auto& gestureActive = processor.*knobs.gestureActive;
+        if (parameter != nullptr && ! gestureActive)
+        {
+            gestureActive = true;
+            parameter->beginChangeGesture();
+        }
+    };
+
+    // Only a drag this slider started is committed: a commit against a start tree left by an
+    // earlier drag would record a step the user never made.
+    slider.onDragEnd = [safeSection, refreshHint, &editor, &isDragging, knobs] {
+        if (safeSection == nullptr)
+            return;
+        if (isDragging)
+        {
+            isDragging = false;
+            knobs.commit (editor);
+        }
+        if (knobs.refreshHintAtDragEdges)
+            refreshHint();
+    };
+
+    slider.onValueChange = [safeSection, &slider, &editor, &isDragging, knobs] {
+        if (safeSection == nullptr)
+            return;
+        const auto value = static_cast<float> (slider.getValue());
+        if (isDragging)
+            knobs.preview (editor, value);
+        else
+            knobs.change (editor, value);
+    };
+
+    slider.mouseDownCallback = [safeSection, refreshHint, &slider, &processor, knobs] (const juce::MouseEvent& event) {
+        if (safeSection == nullptr)
+            return;
+        if (! event.mods.isRightButtonDown())
+        {
+            refreshHint();
+            return;
+        }
+        if (showHostMenuOrReset (*safeSection, slider, processor.*knobs.parameter, knobs.resetValue))
+            refreshHint();
+    };
+}

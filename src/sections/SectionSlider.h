@@ -1,0 +1,71 @@
+#pragma once
+
+#include "editor/PluginProcessorEditor.h"
+#include "widgets/WrenSlider.h"
+
+#include <functional>
+
+// The slider protocol every mode section's sliders share. While the user drags, each value goes
+// to the parameter at once as a preview inside one open host gesture; the drag end commits the
+// whole drag as one undo step (none when it came back to its start) and closes the gesture. A
+// value change outside a drag (a right-press reset) is one undoable edit of its own. Entering,
+// pressing and dragging rewrite the hint line 5 ms later, releasing and leaving clear it. A right
+// press shows the host's menu for the parameter or, without one, returns the slider to its reset
+// value. The section's poll moves the slider without notification, so none of this runs then.
+//
+// To plug a slider in: fill a SectionSliderKnobs with what tells it apart (its row of the family)
+// and call bindSectionSlider from the section's create method, after the slider has its look.
+// The section keeps the drag flag; everything else lives in the slider's callbacks, each of which
+// holds a safe pointer to the section and does nothing once it has gone.
+struct SectionSliderKnobs
+{
+    juce::String componentId;
+    juce::Range<double> range;
+    // Double click, Alt+click and a right press without host menu return here.
+    double resetValue = 0.0;
+
+    // The parameter the slider stands for, its gesture flag and the editor's drag-start tree.
+    juce::AudioParameterFloat* PluginProcessor::*parameter = nullptr;
+    bool PluginProcessor::*gestureActive = nullptr;
+    juce::ValueTree PluginProcessorEditor::*dragStartTree = nullptr;
+    juce::ValueTree (*buildTree) (const juce::AudioParameterFloat*) = nullptr;
+
+    // During a drag; at the drag end (records the step and closes the gesture); outside a drag.
+    std::function<void (PluginProcessorEditor&, float)> preview;
+    std::function<void (PluginProcessorEditor&)> commit;
+    std::function<void (PluginProcessorEditor&, float)> change;
+
+    // An absolute drag snaps to the reset value within this distance (0: no snap point), and
+    // any drag to whole numbers within 0.05 when `snapToIntegers` is set.
+    float snapToResetTolerance = 0.49f;
+    bool snapToIntegers = true;
+
+    // Whether the drag start and end rewrite the hint (so a release leaves the final value's
+    // hint on the line rather than an empty one).
+    bool refreshHintAtDragEdges = true;
+};
+
+// The knobs of the speed and pitch sliders, which all sections bind to the same parameters
+// through the editor's helpers.
+SectionSliderKnobs speedSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges);
+SectionSliderKnobs pitchSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges);
+
+// Sets the slider up (range in steps of 0.01, first value `firstValue` without notification,
+// double-click and Alt+click return, snapping) and installs its callbacks. `isDragging` is the
+// section's drag flag for this slider; `updateHint` writes its hint and runs only while the
+// section exists.
+void bindSectionSlider (WrenSlider& slider,
+                        juce::Component& section,
+                        PluginProcessorEditor& editor,
+                        bool& isDragging,
+                        float firstValue,
+                        const SectionSliderKnobs& knobs,
+                        std::function<void()> updateHint);
+
+// Posts `task` to run in 5 ms on the message thread, only if `section` still exists then.
+void runHintTaskSoon (juce::Component& section, std::function<void()> task);
+
+// The right press: shows the host's menu for `parameter` at the pointer, or, when there is no
+// host menu with any item in it, sets the slider to `resetValue` with notification. True when
+// it reset.
+bool showHostMenuOrReset (juce::Component& section, WrenSlider& slider, juce::AudioProcessorParameter* parameter, double resetValue);

@@ -1,0 +1,374 @@
+// The Simple-mode panel without a window: its layout, the arrows' steps, the poll, the hints and
+// the right press's choice between the host's menu and a reset.
+#include "sections/MainSection.h"
+#include "sections/SectionButtons.h"
+#include "sections/SectionSlider.h"
+#include "sections/ValueReadout.h"
+#include "support/EditorFixture.h"
+#include "support/SectionTestSupport.h"
+
+#include <limits>
+
+using namespace sectionTesting;
+
+namespace
+{
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+class MainSectionTest : public EditorFixture
+{
+protected:
+    MainSectionTest()
+    {
+        openEditor();
+        listenToHost();
+    }
+
+    MainSection& makeSection()
+    {
+        section = std::make_unique<MainSection> (*editor);
+        section->setBounds (0, 0, 742, 204);
+        section->setVisible (true);
+        return *section;
+    }
+
+    void setSpeed (float semitones) { processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (semitones)); }
+    void setPitch (float semitones) { processor.pitchParameter->setValueNotifyingHost (processor.pitchParameter->convertTo0to1 (semitones)); }
+
+    juce::MemoryBlock savedState()
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    // Runs the hint tasks the last mouse event posted.
+    static void letHintTasksRun() { TestHost::pumpMessages (30); }
+
+    std::unique_ptr<MainSection> section;
+};
+
+TEST_F (MainSectionTest, ChildrenSitInTheirPlacesOfTheEditor)
+{
+    struct Place
+    {
+        const char* id;
+        juce::Rectangle<int> bounds;
+    };
+    const Place places[] = {
+        { "speedDownArrow", { 97, 315, 16, 30 } },    { "speedUpArrow", { 257, 315, 16, 30 } },
+        { "pitchDownArrow", { 468, 315, 16, 30 } },   { "pitchUpArrow", { 628, 315, 16, 30 } },
+        { "speedValueButton", { 126, 309, 120, 40 } }, { "pitchValueButton", { 496, 309, 120, 40 } }, // 496.5 rounds to even
+        { "speedSlider", { 81, 362, 209, 40 } },      { "pitchSlider", { 452, 362, 209, 40 } },
+        { "simpleModeButton", { 12, 47, 67, 18 } },   { "chopModeButton", { 79, 47, 67, 18 } },
+        { "stretchModeButton", { 146, 47, 67, 18 } }, { "gainStageButton", { 564, 47, 80, 18 } },
+        { "limiterButton", { 650, 47, 80, 18 } },
+    };
+    auto& screen = root().getRealtimeScreen();
+    for (const auto& place : places)
+        EXPECT_EQ (boundsIn (screen, place.id), place.bounds) << place.id;
+}
+
+TEST_F (MainSectionTest, StepRulesCountValuesNearAWholeNumberAsThatNumber)
+{
+    struct Step
+    {
+        float from, down, up;
+    };
+    for (const auto& step : { Step { -3.0f, -4.0f, -2.0f }, Step { -3.4f, -4.0f, -3.0f }, Step { -2.9995f, -4.0f, -2.0f },
+                              Step { -3.0005f, -4.0f, -2.0f }, Step { 0.0f, -1.0f, 1.0f }, Step { 11.5f, 11.0f, 12.0f } })
+    {
+        EXPECT_FLOAT_EQ (stepDownToMultiple (step.from), step.down) << step.from;
+        EXPECT_FLOAT_EQ (stepUpToMultiple (step.from), step.up) << step.from;
+    }
+    EXPECT_FLOAT_EQ (stepUpToMultiple (0.97f, 0.05f), 1.0f);
+    EXPECT_FLOAT_EQ (stepDownToMultiple (0.97f, 0.05f), 0.95f);
+    EXPECT_TRUE (std::isnan (stepDownToMultiple (nan))) << "stays in float: no cast of a NaN to an integer";
+}
+
+TEST_F (MainSectionTest, ArrowsStepTheParameterAsOneUndoStepEach)
+{
+    struct Click
+    {
+        const char* arrow;
+        float start;
+        float expected;
+        bool forward;
+    };
+    // At the limits a step that changes nothing is still recorded.
+    const Click clicks[] = {
+        { "speedUpArrow", -3.0f, -2.0f, true },   { "speedDownArrow", -3.0f, -4.0f, true },
+        { "speedUpArrow", -3.4f, -3.0f, true },   { "speedDownArrow", -2.9995f, -4.0f, true },
+        { "speedUpArrow", 0.0f, 0.0f, true },     { "speedDownArrow", -12.0f, -12.0f, true },
+        { "pitchUpArrow", 12.0f, 12.0f, false },  { "pitchDownArrow", 3.0f, 2.0f, false },
+    };
+    auto& panel = makeSection();
+    for (const auto& click : clicks)
+    {
+        const bool speed = juce::String (click.arrow).startsWith ("speed");
+        speed ? setSpeed (click.start) : setPitch (click.start);
+        editor->undoManager.clearUndoHistory();
+        processor.forwardRequested.store (false);
+
+        button (panel, click.arrow).clickCallback();
+
+        auto* parameter = speed ? processor.speedParameter : processor.pitchParameter;
+        EXPECT_NEAR (parameter->get(), click.expected, 1.0e-4f) << click.arrow << " from " << click.start;
+        EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray (speed ? "Speed Change" : "Pitch Change")) << click.arrow;
+        EXPECT_EQ (processor.forwardRequested.load(), click.forward) << click.arrow;
+    }
+}
+
+TEST_F (MainSectionTest, ArrowsRestDuringASpinDownWhileValueButtonsAct)
+{
+    auto& panel = makeSection();
+    processor.spindownParameter->setValueNotifyingHost (1.0f);
+    setSpeed (-3.0f);
+    setPitch (2.0f);
+
+    for (const auto* arrow : { "speedDownArrow", "speedUpArrow", "pitchDownArrow", "pitchUpArrow" })
+        button (panel, arrow).clickCallback();
+    EXPECT_FLOAT_EQ (processor.speedParameter->get(), -3.0f);
+    EXPECT_FLOAT_EQ (processor.pitchParameter->get(), 2.0f);
+    EXPECT_FALSE (editor->undoManager.canUndo());
+
+    button (panel, "speedValueButton").clickCallback();
+    button (panel, "pitchValueButton").clickCallback();
+    EXPECT_TRUE (processor.speedDialogRequested.load());
+    EXPECT_TRUE (processor.pitchDialogRequested.load());
+
+    slider (panel, "speedSlider").setValue (-5.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (processor.speedParameter->get(), -5.0f) << "the sliders do not look at the spin-down";
+}
+
+TEST_F (MainSectionTest, ANaNFromTheHostReachesTheReadoutButNotTheSlider)
+{
+    auto& panel = makeSection();
+    setSpeed (-4.0f);
+    tick();
+    auto& speedSlider = slider (panel, "speedSlider");
+    ASSERT_DOUBLE_EQ (speedSlider.getValue(), -4.0);
+
+    static_cast<juce::AudioProcessorParameter*> (processor.speedParameter)->setValue (nan); // what a host may hand over
+    ASSERT_TRUE (std::isnan (processor.speedParameter->get()));
+    tick();
+    EXPECT_DOUBLE_EQ (speedSlider.getValue(), -4.0);
+    EXPECT_TRUE (panel.createComponentSnapshot (panel.getLocalBounds()).isValid()) << "the readout paints \"nan\"";
+
+    button (panel, "speedDownArrow").clickCallback();
+    EXPECT_FLOAT_EQ (processor.speedParameter->get(), 0.0f) << "the tree's applier writes the default for a NaN";
+    EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Speed Change"));
+}
+
+TEST_F (MainSectionTest, FirstTickMovesTheSliderQuietlyAndRepaintsOnlyTheLeftReadout)
+{
+    setSpeed (-5.0f);
+    auto& panel = makeSection();
+    auto& speedSlider = slider (panel, "speedSlider");
+    EXPECT_DOUBLE_EQ (speedSlider.getValue(), 0.0) << "until the first tick";
+
+    const int counterBefore = processor.stateChangeCounter.load();
+    editor->hintText = "unchanged";
+    const auto firstTick = recordRepaints (panel, tick);
+
+    EXPECT_DOUBLE_EQ (speedSlider.getValue(), -5.0);
+    EXPECT_FALSE (editor->undoManager.canUndo());
+    EXPECT_EQ (processor.stateChangeCounter.load(), counterBefore);
+    EXPECT_EQ (editor->hintText, "unchanged");
+
+    const ValueReadout readout (makeSectionValueFont());
+    const ValueReadout::Column left { 0.0f, 371.0f };
+    const auto expected = readout.areaOf (0.0f, left).getUnion (readout.areaOf (-5.0f, left));
+    EXPECT_EQ (firstTick.wholeRepaints, 0);
+    // Besides the readout, only the moved slider redraws itself.
+    EXPECT_EQ (std::count (firstTick.areas.begin(), firstTick.areas.end(), expected), 1);
+    for (const auto& area : firstTick.areas)
+        EXPECT_TRUE (area == expected || speedSlider.getBounds().contains (area)) << area.toString();
+    EXPECT_EQ (expected.getY(), 92);
+    EXPECT_EQ (expected.getBottom(), 141);
+    EXPECT_LT (expected.getRight(), 371) << "left column only";
+
+    const auto quietTick = recordRepaints (panel, tick);
+    EXPECT_TRUE (quietTick.areas.empty() && quietTick.wholeRepaints == 0) << "an unchanged value repaints nothing";
+}
+
+TEST_F (MainSectionTest, ReadoutIsCentredOnItsColumnByItsGlyphs)
+{
+    const ValueReadout readout (makeSectionValueFont());
+    for (const float value : { -12.0f, 0.0f, 7.0f })
+        for (const auto& column : { ValueReadout::Column { 0.0f, 371.0f }, ValueReadout::Column { 371.0f, 371.0f } })
+        {
+            const auto area = readout.areaOf (value, column);
+            EXPECT_NEAR (area.toFloat().getCentreX(), column.left + column.width / 2.0f, 1.0f) << value;
+        }
+    EXPECT_GT (readout.areaOf (-12.0f, { 0.0f, 371.0f }).getWidth(), readout.areaOf (0.0f, { 0.0f, 371.0f }).getWidth());
+}
+
+TEST_F (MainSectionTest, SliderAndArrowHintsReadThePolledValues)
+{
+    auto& panel = makeSection();
+    setSpeed (-12.0f);
+    setPitch (5.0f);
+    tick();
+
+    slider (panel, "speedSlider").mouseEnterCallback();
+    letHintTasksRun();
+    EXPECT_EQ (editor->hintText, "The current speed is set to -12.00 semitones. Resulting playback speed is 0.50x.");
+
+    slider (panel, "pitchSlider").mouseEnterCallback();
+    letHintTasksRun();
+    EXPECT_EQ (editor->hintText, "The current pitch adjustment is set to 5.00 semitones. Total pitch change is -7.00 semitones.");
+
+    slider (panel, "pitchSlider").mouseExitCallback();
+    EXPECT_FALSE (editor->hintText.isEmpty()) << "a slider clears its hint 5 ms later";
+    letHintTasksRun();
+    EXPECT_TRUE (editor->hintText.isEmpty());
+
+    struct Hover
+    {
+        const char* id;
+        const char* hint;
+    };
+    for (const auto& hover : { Hover { "speedDownArrow", "Click to reduce the speed of the audio by one whole semitone." },
+                               Hover { "speedUpArrow", "Click to increase the speed of the audio by one whole semitone." },
+                               Hover { "pitchDownArrow", "Click to reduce the pitch of the audio by one whole semitone." },
+                               Hover { "pitchUpArrow", "Click to increase the pitch of the audio by one whole semitone." },
+                               Hover { "speedValueButton", "Click to manually enter a speed value in semitones." },
+                               Hover { "pitchValueButton", "Click to manually enter a pitch value in semitones." } })
+    {
+        button (panel, hover.id).mouseEnterCallback();
+        EXPECT_EQ (editor->hintText, hover.hint);
+        button (panel, hover.id).mouseExitCallback();
+        EXPECT_TRUE (editor->hintText.isEmpty()) << hover.id;
+    }
+
+    setSpeed (-0.01f);
+    tick();
+    button (panel, "speedUpArrow").mouseEnterCallback();
+    EXPECT_EQ (editor->hintText, "Click to increase the speed of the audio by one whole semitone.");
+    setSpeed (0.0f);
+    tick();
+    button (panel, "speedUpArrow").mouseEnterCallback();
+    EXPECT_EQ (editor->hintText, siblingEditionHint());
+    EXPECT_TRUE (editor->hintText.startsWith ("Use Veltrune Hightide to make it faster. Please visit https://"));
+    EXPECT_TRUE (editor->hintText.endsWith (" for more information."));
+}
+
+TEST_F (MainSectionTest, AHintTaskOfADeletedPanelDoesNothing)
+{
+    auto& panel = makeSection();
+    slider (panel, "speedSlider").mouseEnterCallback();
+    slider (panel, "pitchSlider").mouseExitCallback();
+    section.reset();
+    editor->hintText = "kept";
+    letHintTasksRun();
+    EXPECT_EQ (editor->hintText, "kept");
+}
+
+// A host context whose parameter menu is empty or holds one item, or that offers none.
+struct FakeHostContext : juce::AudioProcessorEditorHostContext
+{
+    struct Menu : juce::HostProvidedContextMenu
+    {
+        explicit Menu (int items) : items (items) {}
+        juce::PopupMenu getEquivalentPopupMenu() const override
+        {
+            juce::PopupMenu menu;
+            for (int i = 0; i < items; ++i)
+                menu.addItem ("Host item", [] {});
+            return menu;
+        }
+        void showNativeMenu (juce::Point<int>) const override {}
+        int items;
+    };
+
+    std::unique_ptr<juce::HostProvidedContextMenu> getContextMenuForParameter (const juce::AudioProcessorParameter*) const override
+    {
+        ++requests;
+        return menuItems < 0 ? nullptr : std::make_unique<Menu> (menuItems);
+    }
+
+    int menuItems = -1;
+    mutable int requests = 0;
+};
+
+TEST_F (MainSectionTest, RightPressWithoutAHostMenuResetsAsOneStep)
+{
+    auto& screen = root().getRealtimeScreen();
+    auto& speedSlider = slider (screen, "speedSlider");
+    auto& speedSection = *speedSlider.getParentComponent();
+    FakeHostContext hostContext;
+
+    for (const int menuItems : { -2, -1, 0 }) // no context at all, no menu, an empty menu
+    {
+        editor->setHostContext (menuItems == -2 ? nullptr : &hostContext);
+        hostContext.menuItems = menuItems;
+        setSpeed (-3.0f);
+        tick();
+        editor->undoManager.clearUndoHistory();
+
+        EXPECT_TRUE (showHostMenuOrReset (speedSection, speedSlider, processor.speedParameter, 0.0));
+        EXPECT_FLOAT_EQ (processor.speedParameter->get(), 0.0f) << menuItems;
+        EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Speed Change")) << menuItems;
+        tick();
+    }
+    EXPECT_EQ (hostContext.requests, 2);
+    editor->setHostContext (nullptr);
+
+    // Already at 0: nothing to record.
+    editor->undoManager.clearUndoHistory();
+    EXPECT_TRUE (showHostMenuOrReset (speedSection, speedSlider, processor.speedParameter, 0.0));
+    EXPECT_FALSE (editor->undoManager.canUndo());
+}
+
+TEST_F (MainSectionTest, ModeButtonsChangeTheModeOnlyWhenItDiffers)
+{
+    auto& screen = root().getRealtimeScreen();
+    child<juce::Button> (screen, "simpleModeButton").onClick();
+    EXPECT_FALSE (editor->undoManager.canUndo());
+
+    child<juce::Button> (screen, "chopModeButton").onClick();
+    EXPECT_EQ (processor.playbackMode.load(), 4);
+    EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Playback Mode Change"));
+}
+
+TEST_F (MainSectionTest, TogglesFlipWithoutUndoAndTellTheHost)
+{
+    auto& screen = root().getRealtimeScreen();
+    struct Toggle
+    {
+        const char* id;
+        std::atomic<bool> SharedStateBlock::*disabled;
+        const char* offHint;
+        const char* onHint;
+    };
+    for (const auto& toggle : { Toggle { "gainStageButton", &SharedStateBlock::disableGainReduction,
+                                         "Click to turn off the 1.5 dB gain stage (headroom before processing).",
+                                         "Click to turn on the 1.5 dB gain stage (headroom before processing)." },
+                                Toggle { "limiterButton", &SharedStateBlock::disableLimiter,
+                                         "Click to turn off the hard limiter (clip prevention).",
+                                         "Click to turn on the hard limiter (clip prevention)." } })
+    {
+        auto& button = child<MainControlButton> (screen, toggle.id);
+        button.hoverCallback (true);
+        EXPECT_EQ (editor->hintText, toggle.offHint);
+
+        const int counter = processor.stateChangeCounter.load();
+        const int hostNotices = notices.stateNotices;
+        processor.isPresetDirty.store (false);
+        const auto savedBefore = savedState();
+        button.onClick();
+
+        EXPECT_TRUE ((processor.*toggle.disabled).load()) << toggle.id;
+        EXPECT_EQ (editor->hintText, toggle.onHint) << "the hint offers the opposite at once";
+        EXPECT_FALSE (editor->undoManager.canUndo());
+        EXPECT_FALSE (processor.isPresetDirty.load());
+        EXPECT_EQ (processor.stateChangeCounter.load(), counter);
+        EXPECT_EQ (notices.stateNotices, hostNotices + 1);
+        EXPECT_NE (savedState(), savedBefore) << "the saved state follows";
+
+        button.hoverCallback (false);
+        EXPECT_TRUE (editor->hintText.isEmpty());
+    }
+}
+} // namespace
