@@ -62,6 +62,13 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
     addAndMakeVisible (*backgroundSection);
     mainSection = std::make_unique<MainSection> (editor);
     addAndMakeVisible (*mainSection);
+    // The chop and stretch panels wait hidden until the mode timer shows one of them.
+    chopSection = std::make_unique<ChopSection> (editor);
+    addAndMakeVisible (*chopSection);
+    chopSection->setVisible (false);
+    stretchSection = std::make_unique<StretchSection> (editor);
+    addAndMakeVisible (*stretchSection);
+    stretchSection->setVisible (false);
     mainControlSection = std::make_unique<MainControlSection> (editor);
     addAndMakeVisible (*mainControlSection);
 
@@ -90,6 +97,8 @@ void RealtimeScreen::resized()
     // The mode sections fill the area below the waveform band (76 + 137).
     constexpr int modeSectionTop = 213;
     mainSection->setBounds (0, modeSectionTop, getWidth(), getHeight() - modeSectionTop);
+    chopSection->setBounds (mainSection->getBounds());
+    stretchSection->setBounds (mainSection->getBounds());
 }
 
 void RealtimeScreen::visibilityChanged()
@@ -108,8 +117,8 @@ void RealtimeScreen::activateScreen()
 
 ModeViews RealtimeScreen::modeViews() const
 {
-    // The chop and stretch sections and the lag readout are not part of this build yet.
-    return { mainSection.get() };
+    // The lag readout is not part of this build yet.
+    return { mainSection.get(), chopSection.get(), stretchSection.get() };
 }
 
 void RealtimeScreen::timerCallback()

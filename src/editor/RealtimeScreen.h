@@ -2,8 +2,10 @@
 
 #include "editor/BackgroundSection.h"
 #include "editor/ScreenInterface.h"
+#include "sections/ChopSection.h"
 #include "sections/MainControlSection.h"
 #include "sections/MainSection.h"
+#include "sections/StretchSection.h"
 
 class PluginProcessorEditor;
 
@@ -59,6 +61,8 @@ private:
     PluginProcessorEditor& editor;
     std::unique_ptr<MainSection> mainSection;
     std::unique_ptr<MainControlSection> mainControlSection;
+    std::unique_ptr<ChopSection> chopSection;
+    std::unique_ptr<StretchSection> stretchSection;
     int lastPlaybackMode = -1;
     std::unique_ptr<BackgroundSection> backgroundSection;
 

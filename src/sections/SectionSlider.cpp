@@ -4,7 +4,7 @@
 
 namespace
 {
-SectionSliderKnobs semitoneSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
+SectionSliderKnobs knobsWithId (const juce::String& componentId, bool refreshHintAtDragEdges)
 {
     SectionSliderKnobs knobs;
     knobs.componentId = componentId;
@@ -15,7 +15,7 @@ SectionSliderKnobs semitoneSliderKnobs (const juce::String& componentId, bool re
 
 SectionSliderKnobs speedSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
 {
-    auto knobs = semitoneSliderKnobs (componentId, refreshHintAtDragEdges);
+    auto knobs = knobsWithId (componentId, refreshHintAtDragEdges);
     knobs.range = { -12.0, 0.0 };
     knobs.parameter = &PluginProcessor::speedParameter;
     knobs.gestureActive = &PluginProcessor::speedGestureActive;
@@ -29,7 +29,7 @@ SectionSliderKnobs speedSliderKnobs (const juce::String& componentId, bool refre
 
 SectionSliderKnobs pitchSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
 {
-    auto knobs = semitoneSliderKnobs (componentId, refreshHintAtDragEdges);
+    auto knobs = knobsWithId (componentId, refreshHintAtDragEdges);
     knobs.range = { -12.0, 12.0 };
     knobs.parameter = &PluginProcessor::pitchParameter;
     knobs.gestureActive = &PluginProcessor::pitchGestureActive;
@@ -38,6 +38,23 @@ SectionSliderKnobs pitchSliderKnobs (const juce::String& componentId, bool refre
     knobs.preview = [] (PluginProcessorEditor& e, float v) { e.previewPitch (v); };
     knobs.commit = [] (PluginProcessorEditor& e) { e.commitPitchDrag(); };
     knobs.change = [] (PluginProcessorEditor& e, float v) { e.changePitch (false, true, v); };
+    return knobs;
+}
+
+SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId)
+{
+    auto knobs = knobsWithId (componentId, true);
+    knobs.range = { 0.5, 1.0 };
+    knobs.resetValue = 1.0;
+    knobs.snapToResetTolerance = 0.0f;
+    knobs.snapToIntegers = false;
+    knobs.parameter = &PluginProcessor::stretchParameter;
+    knobs.gestureActive = &PluginProcessor::stretchGestureActive;
+    knobs.dragStartTree = &PluginProcessorEditor::stretchDragStartTree;
+    knobs.buildTree = &buildStretchTree;
+    knobs.preview = [] (PluginProcessorEditor& e, float v) { e.previewStretch (v); };
+    knobs.commit = [] (PluginProcessorEditor& e) { e.commitStretchDrag(); };
+    knobs.change = [] (PluginProcessorEditor& e, float v) { e.changeStretch (false, true, v); };
     return knobs;
 }
 
