@@ -209,6 +209,21 @@ void ChopSmoothCircleButton::mouseDown (const juce::MouseEvent& event)
     juce::Button::mouseDown (event);
 }
 
+// The framework button also marks itself down when it takes the focus or sees a drag with any
+// button held, and its release then counts as a click; a right press must never step the
+// smoothing, so right-button drags and releases do not reach it either.
+void ChopSmoothCircleButton::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! event.mods.isRightButtonDown())
+        juce::Button::mouseDrag (event);
+}
+
+void ChopSmoothCircleButton::mouseUp (const juce::MouseEvent& event)
+{
+    if (! event.mods.isRightButtonDown())
+        juce::Button::mouseUp (event);
+}
+
 void ChopSmoothCircleButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
     const juce::Rectangle<float> disc (static_cast<float> (getWidth()) * 0.5f - 6.0f, static_cast<float> (getHeight()) * 0.5f - 6.0f, 12.0f, 12.0f);

@@ -59,6 +59,8 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     bool hitTest (int x, int y) override;
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
