@@ -60,6 +60,10 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
     // their places after the background as they are built.
     backgroundSection = std::make_unique<BackgroundSection>();
     addAndMakeVisible (*backgroundSection);
+
+    waveformComponent = std::make_unique<WaveformComponent> (*editor.pluginProcessor.levelHistory);
+    addAndMakeVisible (*waveformComponent);
+
     mainSection = std::make_unique<MainSection> (editor);
     addAndMakeVisible (*mainSection);
     // The chop and stretch panels wait hidden until the mode timer shows one of them.
@@ -69,6 +73,11 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
     stretchSection = std::make_unique<StretchSection> (editor);
     addAndMakeVisible (*stretchSection);
     stretchSection->setVisible (false);
+
+    liveLagReadout = std::make_unique<LiveLagReadout> (editor);
+    liveLagReadout->setComponentID ("liveLagReadout");
+    addAndMakeVisible (*liveLagReadout);
+
     mainControlSection = std::make_unique<MainControlSection> (editor);
     addAndMakeVisible (*mainControlSection);
 
@@ -92,13 +101,17 @@ void RealtimeScreen::paint (juce::Graphics& g)
 
 void RealtimeScreen::resized()
 {
+    const auto width = getWidth();
+    const auto height = getHeight();
     backgroundSection->setBounds (getLocalBounds());
-    mainControlSection->setBounds (0, 43, getWidth(), 26);
-    // The mode sections fill the area below the waveform band (76 + 137).
-    constexpr int modeSectionTop = 213;
-    mainSection->setBounds (0, modeSectionTop, getWidth(), getHeight() - modeSectionTop);
+    waveformComponent->setBounds (0, 76, width, 137);
+    mainControlSection->setBounds (0, 43, width, 26);
+    // The mode sections fill the area below the waveform.
+    const auto modeSectionTop = waveformComponent->getBottom();
+    mainSection->setBounds (0, modeSectionTop, width, height - modeSectionTop);
     chopSection->setBounds (mainSection->getBounds());
     stretchSection->setBounds (mainSection->getBounds());
+    liveLagReadout->setBounds (width - 220, height - 15, 200, 14);
 }
 
 void RealtimeScreen::visibilityChanged()
@@ -117,8 +130,7 @@ void RealtimeScreen::activateScreen()
 
 ModeViews RealtimeScreen::modeViews() const
 {
-    // The lag readout is not part of this build yet.
-    return { mainSection.get(), chopSection.get(), stretchSection.get() };
+    return { mainSection.get(), chopSection.get(), stretchSection.get(), liveLagReadout.get() };
 }
 
 void RealtimeScreen::timerCallback()

@@ -2,6 +2,8 @@
 
 #include "editor/BackgroundSection.h"
 #include "editor/ScreenInterface.h"
+#include "infobar/LiveLagReadout.h"
+#include "infobar/WaveformComponent.h"
 #include "sections/ChopSection.h"
 #include "sections/MainControlSection.h"
 #include "sections/MainSection.h"
@@ -59,10 +61,12 @@ private:
     ModeViews modeViews() const;
 
     PluginProcessorEditor& editor;
+    std::unique_ptr<WaveformComponent> waveformComponent;
     std::unique_ptr<MainSection> mainSection;
     std::unique_ptr<MainControlSection> mainControlSection;
     std::unique_ptr<ChopSection> chopSection;
     std::unique_ptr<StretchSection> stretchSection;
+    std::unique_ptr<LiveLagReadout> liveLagReadout;
     int lastPlaybackMode = -1;
     std::unique_ptr<BackgroundSection> backgroundSection;
 

@@ -48,6 +48,7 @@ struct EngineReadouts
     std::atomic<int32_t> chopReanchorKeep { 0 };
     std::atomic<int32_t> chopContentLag { 0 };
     std::atomic<int32_t> pendingReanchorCount { 0 };
+    std::atomic<int32_t> reverseFallbackLastBlock { 0 }; // samples of reverse fallback; 0 after every Chop block
 
     // The latency of the built engine: 0 while not built, else the stretcher's latency plus the
     // limiter's look-ahead while the limiter runs.

@@ -342,4 +342,6 @@ void RealtimeManager::publishReadouts() noexcept
     published.segmentCountCopy.exchange (continuousPlayback.segments().count());
     published.forwardFadeRemaining.exchange (continuousPlayback.forwardFadeRemaining());
     published.pendingReanchorCount.exchange (chopPlayback.pendingReanchorCount());
+    if (currentMode == PlaybackMode::chop)
+        published.reverseFallbackLastBlock.exchange (0); // no chop block falls back to reverse playback
 }

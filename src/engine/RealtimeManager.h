@@ -68,6 +68,10 @@ public:
     const VarispeedSpindown& getVarispeedSpindown() const noexcept { return varispeedSpindown; }
     const StftSpindown& getStftSpindown() const noexcept { return stftSpindown; }
 
+    // What the diagnostics report prints under its log heading. The engine logs nothing on the
+    // audio thread, so it stays empty.
+    const juce::String debugLog;
+
 private:
     struct PitchAndRatio
     {

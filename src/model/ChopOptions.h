@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -56,14 +55,13 @@ inline constexpr const ChopLengthOption& chopLengthOption (int32_t id) noexcept
 // The lengths the chop window selector offers, its segments from left to right.
 inline constexpr std::array<int32_t, 5> chopWindowSegmentIds { 2, 3, 4, 5, 6 };
 
-// The row of the smoothing preset nearest to `ms`. A restored state may hold a time between the
-// presets; a tie goes to the shorter preset, and a NaN (which fails every comparison) to "Off".
-inline int findNearestChopSmoothOption (float ms) noexcept
+// The smoothing row whose milliseconds lie nearest to `ms`. A tie goes to the lower row, and so
+// does a value that is not a number.
+inline const ChopSmoothOption& findNearestChopSmoothOption (float ms) noexcept
 {
-    const float toOff = std::abs (chopSmoothOptions[0].ms - ms);
-    const float toDefault = std::abs (chopSmoothOptions[1].ms - ms);
-    const float toHigh = std::abs (chopSmoothOptions[2].ms - ms);
-    if (std::min (toOff, toDefault) > toHigh)
-        return 2;
-    return toOff > toDefault ? 1 : 0;
+    const ChopSmoothOption* nearest = &chopSmoothOptions.front();
+    for (const auto& option : chopSmoothOptions)
+        if (std::abs (nearest->ms - ms) > std::abs (option.ms - ms))
+            nearest = &option;
+    return *nearest;
 }

@@ -289,20 +289,15 @@ ChopSection::~ChopSection()
 
 void ChopSection::createSpeedSlider()
 {
-    speedSliderLookAndFeel = std::make_unique<SpeedSliderCLAF>();
-    chopSpeedSlider = std::make_unique<WrenSlider>();
-    chopSpeedSlider->setLookAndFeel (speedSliderLookAndFeel.get());
-    bindSectionSlider (*chopSpeedSlider, *this, editor, isSpeedDragging, lastSpeed, speedSliderKnobs ("chopSpeedSlider", false), [this] { updateSpeedHint(); });
-    addAndMakeVisible (*chopSpeedSlider);
+    // The chop sliders leave the hint line empty after a release.
+    createSectionSlider (speedSliderLookAndFeel, chopSpeedSlider, *this, editor, isSpeedDragging, lastSpeed,
+                         speedSliderKnobs ("chopSpeedSlider", false), [this] { updateSpeedHint(); });
 }
 
 void ChopSection::createPitchSlider()
 {
-    pitchSliderLookAndFeel = std::make_unique<PitchSliderCLAF>();
-    chopPitchSlider = std::make_unique<WrenSlider>();
-    chopPitchSlider->setLookAndFeel (pitchSliderLookAndFeel.get());
-    bindSectionSlider (*chopPitchSlider, *this, editor, isPitchDragging, lastPitch, pitchSliderKnobs ("chopPitchSlider", false), [this] { updatePitchHint(); });
-    addAndMakeVisible (*chopPitchSlider);
+    createSectionSlider (pitchSliderLookAndFeel, chopPitchSlider, *this, editor, isPitchDragging, lastPitch,
+                         pitchSliderKnobs ("chopPitchSlider", false), [this] { updatePitchHint(); });
 }
 
 // The chop arrows step the slider's value by exactly one, without rounding to whole semitones,
@@ -354,7 +349,7 @@ void ChopSection::createSmoothButton()
         if (safeSection == nullptr)
             return;
         auto& processor = safeSection->editor.pluginProcessor;
-        const int next = (findNearestChopSmoothOption (processor.chopSmoothMs.load()) + 1) % static_cast<int> (chopSmoothOptions.size());
+        const int next = (findNearestChopSmoothOption (processor.chopSmoothMs.load()).id + 1) % static_cast<int> (chopSmoothOptions.size());
         performChopEdit (safeSection->editor, { processor.chopLengthId.load(), chopSmoothOptions[static_cast<size_t> (next)].ms }, "Chop Smooth Change");
         // The disc and the hint under the mouse show the new preset without waiting for a tick.
         safeSection->timerCallback();
@@ -384,10 +379,9 @@ void ChopSection::updatePitchHint()
 
 void ChopSection::updateSmoothButtonHint()
 {
-    const int row = findNearestChopSmoothOption (editor.pluginProcessor.chopSmoothMs.load());
-    const auto& option = chopSmoothOptions[static_cast<size_t> (row)];
+    const auto& option = findNearestChopSmoothOption (editor.pluginProcessor.chopSmoothMs.load());
     editor.hintText = juce::String ("Window smoothing: ") + option.name + " (" + juce::String (juce::roundToInt (option.ms)) + " ms"
-                      + (row == 0 ? ", hard retrigger" : "") + "). Click to change.";
+                      + (option.id == 0 ? ", hard retrigger" : "") + "). Click to change.";
 }
 
 ValueReadout::Column ChopSection::column (int index) const
@@ -440,7 +434,7 @@ void ChopSection::timerCallback()
     const float smoothMs = processor.chopSmoothMs.load();
     if (! takePolledValue (lastSmoothMs, smoothMs))
         return;
-    const float fill = static_cast<float> (findNearestChopSmoothOption (smoothMs)) / 2.0f;
+    const float fill = static_cast<float> (findNearestChopSmoothOption (smoothMs).id) / 2.0f;
     if (fill != chopSmoothButton->fillFraction)
     {
         chopSmoothButton->fillFraction = juce::jlimit (0.0f, 1.0f, fill);

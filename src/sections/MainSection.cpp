@@ -81,20 +81,14 @@ void MainSection::createManualEditButtons()
 
 void MainSection::createSpeedSlider()
 {
-    speedSliderLookAndFeel = std::make_unique<SpeedSliderCLAF>();
-    speedSlider = std::make_unique<WrenSlider>();
-    speedSlider->setLookAndFeel (speedSliderLookAndFeel.get());
-    bindSectionSlider (*speedSlider, *this, editor, isSpeedDragging, lastSpeed, speedSliderKnobs ("speedSlider", true), [this] { updateSpeedHint(); });
-    addAndMakeVisible (*speedSlider);
+    createSectionSlider (speedSliderLookAndFeel, speedSlider, *this, editor, isSpeedDragging, lastSpeed,
+                         speedSliderKnobs ("speedSlider", true), [this] { updateSpeedHint(); });
 }
 
 void MainSection::createPitchSlider()
 {
-    pitchSliderLookAndFeel = std::make_unique<PitchSliderCLAF>();
-    pitchSlider = std::make_unique<WrenSlider>();
-    pitchSlider->setLookAndFeel (pitchSliderLookAndFeel.get());
-    bindSectionSlider (*pitchSlider, *this, editor, isPitchDragging, lastPitch, pitchSliderKnobs ("pitchSlider", true), [this] { updatePitchHint(); });
-    addAndMakeVisible (*pitchSlider);
+    createSectionSlider (pitchSliderLookAndFeel, pitchSlider, *this, editor, isPitchDragging, lastPitch,
+                         pitchSliderKnobs ("pitchSlider", true), [this] { updatePitchHint(); });
 }
 
 // The resulting speed and the total pitch come from the polled speed, so a hint written within

@@ -2,60 +2,48 @@
 
 #include "processor/StateTree.h"
 
-namespace
-{
-SectionSliderKnobs knobsWithId (const juce::String& componentId, bool refreshHintAtDragEdges)
-{
-    SectionSliderKnobs knobs;
-    knobs.componentId = componentId;
-    knobs.refreshHintAtDragEdges = refreshHintAtDragEdges;
-    return knobs;
-}
-} // namespace
-
 SectionSliderKnobs speedSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
 {
-    auto knobs = knobsWithId (componentId, refreshHintAtDragEdges);
-    knobs.range = { -12.0, 0.0 };
-    knobs.parameter = &PluginProcessor::speedParameter;
-    knobs.gestureActive = &PluginProcessor::speedGestureActive;
-    knobs.dragStartTree = &PluginProcessorEditor::speedDragStartTree;
-    knobs.buildTree = &buildSpeedTree;
-    knobs.preview = [] (PluginProcessorEditor& e, float v) { e.previewSpeed (v); };
-    knobs.commit = [] (PluginProcessorEditor& e) { e.commitSpeedDrag(); };
-    knobs.change = [] (PluginProcessorEditor& e, float v) { e.changeSpeed (false, true, v); };
-    return knobs;
+    return { .componentId = componentId,
+             .range = { -12.0, 0.0 },
+             .parameter = &PluginProcessor::speedParameter,
+             .gestureActive = &PluginProcessor::speedGestureActive,
+             .dragStartTree = &PluginProcessorEditor::speedDragStartTree,
+             .buildTree = &buildSpeedTree,
+             .preview = [] (PluginProcessorEditor& e, float v) { e.previewSpeed (v); },
+             .commit = [] (PluginProcessorEditor& e) { e.commitSpeedDrag(); },
+             .change = [] (PluginProcessorEditor& e, float v) { e.changeSpeed (false, true, v); },
+             .refreshHintAtDragEdges = refreshHintAtDragEdges };
 }
 
 SectionSliderKnobs pitchSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
 {
-    auto knobs = knobsWithId (componentId, refreshHintAtDragEdges);
-    knobs.range = { -12.0, 12.0 };
-    knobs.parameter = &PluginProcessor::pitchParameter;
-    knobs.gestureActive = &PluginProcessor::pitchGestureActive;
-    knobs.dragStartTree = &PluginProcessorEditor::pitchDragStartTree;
-    knobs.buildTree = &buildPitchTree;
-    knobs.preview = [] (PluginProcessorEditor& e, float v) { e.previewPitch (v); };
-    knobs.commit = [] (PluginProcessorEditor& e) { e.commitPitchDrag(); };
-    knobs.change = [] (PluginProcessorEditor& e, float v) { e.changePitch (false, true, v); };
-    return knobs;
+    return { .componentId = componentId,
+             .range = { -12.0, 12.0 },
+             .parameter = &PluginProcessor::pitchParameter,
+             .gestureActive = &PluginProcessor::pitchGestureActive,
+             .dragStartTree = &PluginProcessorEditor::pitchDragStartTree,
+             .buildTree = &buildPitchTree,
+             .preview = [] (PluginProcessorEditor& e, float v) { e.previewPitch (v); },
+             .commit = [] (PluginProcessorEditor& e) { e.commitPitchDrag(); },
+             .change = [] (PluginProcessorEditor& e, float v) { e.changePitch (false, true, v); },
+             .refreshHintAtDragEdges = refreshHintAtDragEdges };
 }
 
 SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId)
 {
-    auto knobs = knobsWithId (componentId, true);
-    knobs.range = { 0.5, 1.0 };
-    knobs.resetValue = 1.0;
-    knobs.snapToResetTolerance = 0.0f;
-    knobs.snapToIntegers = false;
-    knobs.parameter = &PluginProcessor::stretchParameter;
-    knobs.gestureActive = &PluginProcessor::stretchGestureActive;
-    knobs.dragStartTree = &PluginProcessorEditor::stretchDragStartTree;
-    knobs.buildTree = &buildStretchTree;
-    knobs.preview = [] (PluginProcessorEditor& e, float v) { e.previewStretch (v); };
-    knobs.commit = [] (PluginProcessorEditor& e) { e.commitStretchDrag(); };
-    knobs.change = [] (PluginProcessorEditor& e, float v) { e.changeStretch (false, true, v); };
-    return knobs;
+    return { .componentId = componentId,
+             .range = { 0.5, 1.0 },
+             .resetValue = 1.0,
+             .parameter = &PluginProcessor::stretchParameter,
+             .gestureActive = &PluginProcessor::stretchGestureActive,
+             .dragStartTree = &PluginProcessorEditor::stretchDragStartTree,
+             .buildTree = &buildStretchTree,
+             .preview = [] (PluginProcessorEditor& e, float v) { e.previewStretch (v); },
+             .commit = [] (PluginProcessorEditor& e) { e.commitStretchDrag(); },
+             .change = [] (PluginProcessorEditor& e, float v) { e.changeStretch (false, true, v); },
+             .snapToResetTolerance = 0.0f,
+             .snapToIntegers = false };
 }
 
 void runHintTaskSoon (juce::Component& section, std::function<void()> task)

@@ -66,6 +66,25 @@ void bindSectionSlider (WrenSlider& slider,
                         const SectionSliderKnobs& knobs,
                         std::function<void()> updateHint);
 
+// The whole of a create method: makes the look and the slider, attaches the look, binds the
+// slider and adds it to the section. The section owns both and detaches the look before they go.
+template <typename Look>
+void createSectionSlider (std::unique_ptr<Look>& look,
+                          std::unique_ptr<WrenSlider>& slider,
+                          juce::Component& section,
+                          PluginProcessorEditor& editor,
+                          bool& isDragging,
+                          float firstValue,
+                          const SectionSliderKnobs& knobs,
+                          std::function<void()> updateHint)
+{
+    look = std::make_unique<Look>();
+    slider = std::make_unique<WrenSlider>();
+    slider->setLookAndFeel (look.get());
+    bindSectionSlider (*slider, section, editor, isDragging, firstValue, knobs, std::move (updateHint));
+    section.addAndMakeVisible (*slider);
+}
+
 // Posts `task` to run in 5 ms on the message thread, only if `section` still exists then.
 void runHintTaskSoon (juce::Component& section, std::function<void()> task);
 

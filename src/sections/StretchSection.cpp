@@ -85,20 +85,14 @@ void StretchSection::createManualEditButtons()
 
 void StretchSection::createStretchSlider()
 {
-    stretchSliderLookAndFeel = std::make_unique<SpeedSliderCLAF>();
-    stretchSlider = std::make_unique<WrenSlider>();
-    stretchSlider->setLookAndFeel (stretchSliderLookAndFeel.get());
-    bindSectionSlider (*stretchSlider, *this, editor, isStretchDragging, lastStretch, stretchSliderKnobs ("stretchSlider"), [this] { updateStretchHint(); });
-    addAndMakeVisible (*stretchSlider);
+    createSectionSlider (stretchSliderLookAndFeel, stretchSlider, *this, editor, isStretchDragging, lastStretch,
+                         stretchSliderKnobs ("stretchSlider"), [this] { updateStretchHint(); });
 }
 
 void StretchSection::createPitchSlider()
 {
-    pitchSliderLookAndFeel = std::make_unique<PitchSliderCLAF>();
-    pitchSlider = std::make_unique<WrenSlider>();
-    pitchSlider->setLookAndFeel (pitchSliderLookAndFeel.get());
-    bindSectionSlider (*pitchSlider, *this, editor, isPitchDragging, lastPitch, pitchSliderKnobs ("stretchPitchSlider", true), [this] { updatePitchHint(); });
-    addAndMakeVisible (*pitchSlider);
+    createSectionSlider (pitchSliderLookAndFeel, pitchSlider, *this, editor, isPitchDragging, lastPitch,
+                         pitchSliderKnobs ("stretchPitchSlider", true), [this] { updatePitchHint(); });
 }
 
 void StretchSection::updateStretchHint()

@@ -1,44 +1,11 @@
 // The editor in a real window on the test display: its scale against the display it lands on,
 // and the keyboard focus that makes the undo keys work without a click.
-#include "support/EditorFixture.h"
+#include "support/EditorWindowFixture.h"
 
 #include "editor/EditorSize.h"
 
-#include <chrono>
-
 namespace
 {
-// Runs the message loop until the condition holds or two seconds have passed.
-bool waitUntil (const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        TestHost::pumpMessages (10);
-    }
-    return true;
-}
-
-class EditorWindow : public EditorFixture
-{
-protected:
-    ~EditorWindow() override
-    {
-        if (editor != nullptr)
-            editor->removeFromDesktop();
-    }
-
-    void showOnDesktop()
-    {
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible (true);
-        ASSERT_TRUE (waitUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }));
-    }
-};
-
 TEST_F (EditorWindow, KeepsTheScaleTheDisplayCanHoldPastTheDeferredCheck)
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
@@ -70,7 +37,7 @@ TEST_F (EditorWindow, UndoKeyWorksWithoutAClickOnceTheSplashIsGone)
     EXPECT_FALSE (screen.isShowing()) << "the splash covers start-up";
 
     processor.isStartupPending.store (false);
-    ASSERT_TRUE (waitUntil ([&] { return screen.isShowing() && screen.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return screen.isShowing() && screen.hasKeyboardFocus (false); }));
 
     auto* peer = editor->getPeer();
     ASSERT_NE (peer, nullptr);

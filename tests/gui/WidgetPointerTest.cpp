@@ -1,4 +1,5 @@
 #include "PeerMouse.h"
+#include "PopupMenuWindow.h"
 
 #include "widgets/DialogLooks.h"
 #include "widgets/SliderContextMenu.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace widgetTesting;
+using namespace popupMenuTesting;
 
 namespace
 {
@@ -136,25 +138,6 @@ TEST (WrenSliderPointer, TwoQuickRightClicksLeaveTheValueAlone)
 
 namespace
 {
-// The popup menu's window: the one on the desktop that is not ours.
-juce::Component* findMenuWindow (const juce::Component& ours)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != &ours && c->isShowing())
-            return c;
-    return nullptr;
-}
-
-juce::StringArray itemTitles (juce::Component& menuWindow)
-{
-    juce::StringArray titles;
-    for (auto* child : menuWindow.getChildren())
-        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && child->isVisible())
-            titles.add (handler->getTitle());
-    return titles;
-}
-
 struct MenuFixture
 {
     juce::Component target;
@@ -178,9 +161,7 @@ struct MenuFixture
     juce::Component* open (bool withEdit)
     {
         SliderContextMenu::show (&target, [this] { ++resets; }, withEdit ? std::function<void()> ([this] { ++edits; }) : nullptr);
-        juce::Component* menu = nullptr;
-        pumpUntil ([&] { return (menu = findMenuWindow (stage.host)) != nullptr && menu->getPeer() != nullptr; });
-        return menu;
+        return waitForMenuWindow (stage.host);
     }
 };
 } // namespace
@@ -194,23 +175,8 @@ TEST (SliderContextMenuWindow, ItemsLookAndTheChosenAction)
     EXPECT_EQ (&menu->getLookAndFeel(), &SliderContextMenu::sharedLookAndFeel());
     EXPECT_EQ (snapshot (*menu).getPixelAt (3, 3), juce::Colour (0xFF292A2D));
 
-    // The lower item, through the menu window's own peer.
-    juce::Component* lower = nullptr;
-    for (auto* child : menu->getChildren())
-        if (child->isVisible() && (lower == nullptr || child->getY() > lower->getY()))
-            lower = child;
-    ASSERT_NE (lower, nullptr);
-    const auto centre = lower->getBounds().getCentre().toFloat();
-    // A menu takes no release in its first quarter second, so that the press that opened it
-    // cannot choose an item.
-    const juce::Component::SafePointer<juce::Component> menuAlive (menu);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    ASSERT_NE (menuAlive, nullptr) << "the menu stays open until a choice";
-    auto& menuPeer = *menu->getPeer();
-    PeerMouse::moveDisplayPointerAndSend (menuPeer, centre, {});
-    PeerMouse::settle();
-    PeerMouse::send (menuPeer, centre, left);
-    PeerMouse::send (menuPeer, centre, {});
+    // The lower item, through the menu window's own peer; the menu stays open until then.
+    ASSERT_TRUE (chooseItem (*menu, "Reset Value"));
     ASSERT_TRUE (pumpUntil ([&] { return f.resets == 1; }));
     PeerMouse::settle();
     EXPECT_EQ (f.resets, 1);

@@ -49,42 +49,30 @@ inline juce::StringArray undoSteps (juce::UndoManager& undoManager)
     return steps;
 }
 
-// What a component asked to repaint while `action` ran (it must be visible).
-struct Repaints
+// A host context whose parameter menu is empty or holds one item, or that offers none.
+struct FakeHostContext : juce::AudioProcessorEditorHostContext
 {
-    std::vector<juce::Rectangle<int>> areas;
-    int wholeRepaints = 0;
-};
-
-// Takes the place of the component's image cache for a while and records what it is told to redraw.
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    explicit RepaintRecorder (Repaints& r) : record (r) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
+    struct Menu : juce::HostProvidedContextMenu
     {
-        record.wholeRepaints++;
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
+        explicit Menu (int itemCount) : items (itemCount) {}
+        juce::PopupMenu getEquivalentPopupMenu() const override
+        {
+            juce::PopupMenu menu;
+            for (int i = 0; i < items; ++i)
+                menu.addItem ("Host item", [] {});
+            return menu;
+        }
+        void showNativeMenu (juce::Point<int>) const override {}
+        int items;
+    };
+
+    std::unique_ptr<juce::HostProvidedContextMenu> getContextMenuForParameter (const juce::AudioProcessorParameter*) const override
     {
-        record.areas.push_back (area);
-        return false;
+        ++requests;
+        return menuItems < 0 ? nullptr : std::make_unique<Menu> (menuItems);
     }
-    void releaseResources() override {}
 
-    Repaints& record;
+    int menuItems = -1;
+    mutable int requests = 0;
 };
-
-template <typename Action>
-Repaints recordRepaints (juce::Component& component, Action&& action)
-{
-    Repaints record;
-    component.setCachedComponentImage (new RepaintRecorder (record)); // the component owns it
-    record = {};                                                      // installing repaints all
-    action();
-    component.setCachedComponentImage (nullptr);
-    return record;
-}
 } // namespace sectionTesting

@@ -19,10 +19,10 @@ TEST (ChopOptions, NearestSmoothingPresetBreaksTiesTowardsTheShorterOne)
         { 23.01f, 2 }, { 40.0f, 2 }, { 100.0f, 2 },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (findNearestChopSmoothOption (c.ms), c.row) << c.ms;
+        EXPECT_EQ (findNearestChopSmoothOption (c.ms).id, c.row) << c.ms;
 
     for (const auto& option : chopSmoothOptions)
-        EXPECT_EQ (findNearestChopSmoothOption (option.ms), option.id) << option.name;
+        EXPECT_EQ (&findNearestChopSmoothOption (option.ms), &option) << option.name;
 }
 
 TEST (ChopOptions, LengthLookupTakesTheDefaultRowOutsideTheTable)

@@ -3,6 +3,7 @@
 #include "model/ChopOptions.h"
 #include "sections/ChopSection.h"
 #include "support/EditorFixture.h"
+#include "support/RepaintCounter.h"
 #include "support/SectionTestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -254,19 +255,22 @@ TEST_F (ChopSectionTest, ChopArrowsStepTheSliderValueByExactlyOne)
 TEST_F (ChopSectionTest, FirstTickOfTheDefaultStateOnlyFillsTheSmoothingDisc)
 {
     auto& panel = makeSection();
-    const auto firstTick = recordRepaints (panel, tick);
+    auto& repaints = RepaintCounter::installOn (panel);
+    tick();
     EXPECT_EQ (smoothButton().fillFraction, 0.5f);
-    EXPECT_EQ (firstTick.wholeRepaints, 0);
+    EXPECT_EQ (repaints.wholeRepaints, 0);
     // The selector and the disc draw themselves once; the readouts and sliders stay as they are.
-    EXPECT_NE (std::find (firstTick.areas.begin(), firstTick.areas.end(), smoothButton().getBounds()), firstTick.areas.end());
-    for (const auto& area : firstTick.areas)
+    EXPECT_NE (std::find (repaints.areas.begin(), repaints.areas.end(), smoothButton().getBounds()), repaints.areas.end());
+    for (const auto& area : repaints.areas)
         EXPECT_TRUE (selector().getBounds().contains (area)) << area.toString();
 
     setSpeed (-12.0f);
     tick();
     EXPECT_DOUBLE_EQ (slider (panel, "chopSpeedSlider").getValue(), -12.0);
-    const auto quietTick = recordRepaints (panel, tick);
-    EXPECT_TRUE (quietTick.areas.empty() && quietTick.wholeRepaints == 0);
+    repaints.count = 0;
+    tick();
+    EXPECT_EQ (repaints.count, 0) << "an unchanged state repaints nothing";
+    panel.setCachedComponentImage (nullptr);
 }
 
 TEST_F (ChopSectionTest, SliderAndButtonHints)

@@ -5,6 +5,7 @@
 #include "sections/SectionSlider.h"
 #include "sections/ValueReadout.h"
 #include "support/EditorFixture.h"
+#include "support/RepaintCounter.h"
 #include "support/SectionTestSupport.h"
 
 #include <limits>
@@ -169,7 +170,8 @@ TEST_F (MainSectionTest, FirstTickMovesTheSliderQuietlyAndRepaintsOnlyTheLeftRea
 
     const int counterBefore = processor.stateChangeCounter.load();
     editor->hintText = "unchanged";
-    const auto firstTick = recordRepaints (panel, tick);
+    auto& repaints = RepaintCounter::installOn (panel);
+    tick();
 
     EXPECT_DOUBLE_EQ (speedSlider.getValue(), -5.0);
     EXPECT_FALSE (editor->undoManager.canUndo());
@@ -179,17 +181,19 @@ TEST_F (MainSectionTest, FirstTickMovesTheSliderQuietlyAndRepaintsOnlyTheLeftRea
     const ValueReadout readout (makeSectionValueFont());
     const ValueReadout::Column left { 0.0f, 371.0f };
     const auto expected = readout.areaOf (0.0f, left).getUnion (readout.areaOf (-5.0f, left));
-    EXPECT_EQ (firstTick.wholeRepaints, 0);
+    EXPECT_EQ (repaints.wholeRepaints, 0);
     // Besides the readout, only the moved slider redraws itself.
-    EXPECT_EQ (std::count (firstTick.areas.begin(), firstTick.areas.end(), expected), 1);
-    for (const auto& area : firstTick.areas)
+    EXPECT_EQ (std::count (repaints.areas.begin(), repaints.areas.end(), expected), 1);
+    for (const auto& area : repaints.areas)
         EXPECT_TRUE (area == expected || speedSlider.getBounds().contains (area)) << area.toString();
     EXPECT_EQ (expected.getY(), 92);
     EXPECT_EQ (expected.getBottom(), 141);
     EXPECT_LT (expected.getRight(), 371) << "left column only";
 
-    const auto quietTick = recordRepaints (panel, tick);
-    EXPECT_TRUE (quietTick.areas.empty() && quietTick.wholeRepaints == 0) << "an unchanged value repaints nothing";
+    repaints.count = 0;
+    tick();
+    EXPECT_EQ (repaints.count, 0) << "an unchanged value repaints nothing";
+    panel.setCachedComponentImage (nullptr);
 }
 
 TEST_F (MainSectionTest, ReadoutIsCentredOnItsColumnByItsGlyphs)
@@ -264,33 +268,6 @@ TEST_F (MainSectionTest, AHintTaskOfADeletedPanelDoesNothing)
     letHintTasksRun();
     EXPECT_EQ (editor->hintText, "kept");
 }
-
-// A host context whose parameter menu is empty or holds one item, or that offers none.
-struct FakeHostContext : juce::AudioProcessorEditorHostContext
-{
-    struct Menu : juce::HostProvidedContextMenu
-    {
-        explicit Menu (int items) : items (items) {}
-        juce::PopupMenu getEquivalentPopupMenu() const override
-        {
-            juce::PopupMenu menu;
-            for (int i = 0; i < items; ++i)
-                menu.addItem ("Host item", [] {});
-            return menu;
-        }
-        void showNativeMenu (juce::Point<int>) const override {}
-        int items;
-    };
-
-    std::unique_ptr<juce::HostProvidedContextMenu> getContextMenuForParameter (const juce::AudioProcessorParameter*) const override
-    {
-        ++requests;
-        return menuItems < 0 ? nullptr : std::make_unique<Menu> (menuItems);
-    }
-
-    int menuItems = -1;
-    mutable int requests = 0;
-};
 
 TEST_F (MainSectionTest, RightPressWithoutAHostMenuResetsAsOneStep)
 {

@@ -4,6 +4,7 @@
 #include "sections/StretchSection.h"
 #include "sections/ValueReadout.h"
 #include "support/EditorFixture.h"
+#include "support/RepaintCounter.h"
 #include "support/SectionTestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -198,17 +199,19 @@ TEST_F (StretchSectionTest, FirstTickFollowsTheStretchAndNeverTheSpeed)
     auto& panel = makeSection();
     auto& stretchSlider = slider (panel, "stretchSlider");
 
-    const auto firstTick = recordRepaints (panel, tick);
+    auto& repaints = RepaintCounter::installOn (panel);
+    tick();
     EXPECT_DOUBLE_EQ (stretchSlider.getValue(), 0.5);
     EXPECT_FALSE (editor->undoManager.canUndo());
 
     const ValueReadout readout (makeSectionValueFont());
     const ValueReadout::Column left { 0.0f, 371.0f };
     const auto expected = readout.areaOf (1.0f, left).getUnion (readout.areaOf (0.5f, left));
-    EXPECT_EQ (firstTick.wholeRepaints, 0);
-    for (const auto& area : firstTick.areas)
+    EXPECT_EQ (repaints.wholeRepaints, 0);
+    for (const auto& area : repaints.areas)
         EXPECT_TRUE (area == expected || stretchSlider.getBounds().contains (area)) << area.toString();
-    EXPECT_EQ (std::count (firstTick.areas.begin(), firstTick.areas.end(), expected), 1);
+    EXPECT_EQ (std::count (repaints.areas.begin(), repaints.areas.end(), expected), 1);
+    panel.setCachedComponentImage (nullptr);
 }
 
 TEST_F (StretchSectionTest, HintsShowTheSlidersValuesAndTheArrowsLimit)

@@ -71,13 +71,17 @@ int main (int argc, char** argv)
         const juce::File outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
         outputFolder.createDirectory();
 
-        juce::StringArray wanted;
+        juce::StringArray requested;
         for (int i = 2; i < argc; ++i)
-            wanted.add (argv[i]);
+            requested.add (argv[i]);
+
+        // Names are ticked off `wanted` as their pages are written; `requested` keeps deciding
+        // which pages run, so the last requested page does not open the way to all later ones.
+        auto wanted = requested;
 
         for (const auto& page : snapshot::registeredPages())
         {
-            if (! wanted.isEmpty() && ! wanted.contains (page.name))
+            if (! requested.isEmpty() && ! requested.contains (page.name))
                 continue;
             wanted.removeString (page.name);
             if (! page.write (outputFolder))
