@@ -76,6 +76,7 @@ TEST_P (ChopStretchPicture, ChopModeShowsTheCurrentWindowTheSmoothingAndTheReado
     auto& screen = root().getRealtimeScreen();
     EXPECT_FALSE (slider (screen, "speedSlider").getParentComponent()->isVisible()) << "the Simple panel is hidden";
     EXPECT_FALSE (slider (screen, "stretchSlider").getParentComponent()->isVisible());
+    EXPECT_FALSE (child<juce::Component> (screen, "liveLagReadout").isVisible());
 
     auto& selector = child<ChopWindowOvalSelector> (screen, "chopWindowSelector");
     selector.mouseMove (widgetTesting::at (selector, { 41.24f, 59.82f }, {}));
