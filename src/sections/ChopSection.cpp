@@ -21,6 +21,21 @@ void performChopEdit (PluginProcessorEditor& editor, Model::Chop chop, const juc
     std::unique_ptr<juce::UndoableAction> action = UndoableStateCommand::makeChopAction (editor.pluginProcessor, chop);
     editor.performUndoableAction (action, name);
 }
+
+// The chop arrows of `value` ("Speed" or "Pitch") step its slider's value by exactly one, without
+// rounding to whole semitones, act during a spin-down too, and jump to live only when clicked
+// outside Chop mode.
+std::pair<ArrowRow, ArrowRow> chopArrowRows (const juce::String& value, void (PluginProcessorEditor::*helper) (bool, bool, float))
+{
+    const auto sliderId = "chop" + value + "Slider";
+    const auto hint = [name = value.toLowerCase()] (const char* direction) {
+        return [text = juce::String ("Click to ") + direction + " the chop " + name + " by one whole semitone."] { return text; };
+    };
+    return { { "chop" + value + "DownArrow", "Chop" + value + "LeftButton", true, nullptr, sliderId, [] (float v) { return v - 1.0f; },
+               helper, ArrowRow::Forward::unlessChopMode, false, hint ("reduce") },
+             { "chop" + value + "UpArrow", "Chop" + value + "RightButton", false, nullptr, sliderId, [] (float v) { return v + 1.0f; },
+               helper, ArrowRow::Forward::unlessChopMode, false, hint ("increase") } };
+}
 } // namespace
 
 //==============================================================================
@@ -300,27 +315,15 @@ void ChopSection::createPitchSlider()
                          pitchSliderKnobs ("chopPitchSlider", false), [this] { updatePitchHint(); });
 }
 
-// The chop arrows step the slider's value by exactly one, without rounding to whole semitones,
-// act during a spin-down too, and jump to live only when clicked outside Chop mode.
 void ChopSection::createSpeedArrowButtons()
 {
-    ArrowRow down { "chopSpeedDownArrow", "ChopSpeedLeftButton", true, nullptr, "chopSpeedSlider",
-                    [] (float v) { return v - 1.0f; }, &PluginProcessorEditor::changeSpeed, ArrowRow::Forward::unlessChopMode, false,
-                    [] { return juce::String ("Click to reduce the chop speed by one whole semitone."); } };
-    ArrowRow up { "chopSpeedUpArrow", "ChopSpeedRightButton", false, nullptr, "chopSpeedSlider",
-                  [] (float v) { return v + 1.0f; }, &PluginProcessorEditor::changeSpeed, ArrowRow::Forward::unlessChopMode, false,
-                  [] { return juce::String ("Click to increase the chop speed by one whole semitone."); } };
+    const auto [down, up] = chopArrowRows ("Speed", &PluginProcessorEditor::changeSpeed);
     std::tie (chopSpeedDownArrow, chopSpeedUpArrow) = createArrowPair (*this, editor, arrowArt, valueFont, down, up);
 }
 
 void ChopSection::createPitchArrowButtons()
 {
-    ArrowRow down { "chopPitchDownArrow", "ChopPitchLeftButton", true, nullptr, "chopPitchSlider",
-                    [] (float v) { return v - 1.0f; }, &PluginProcessorEditor::changePitch, ArrowRow::Forward::unlessChopMode, false,
-                    [] { return juce::String ("Click to reduce the chop pitch by one whole semitone."); } };
-    ArrowRow up { "chopPitchUpArrow", "ChopPitchRightButton", false, nullptr, "chopPitchSlider",
-                  [] (float v) { return v + 1.0f; }, &PluginProcessorEditor::changePitch, ArrowRow::Forward::unlessChopMode, false,
-                  [] { return juce::String ("Click to increase the chop pitch by one whole semitone."); } };
+    const auto [down, up] = chopArrowRows ("Pitch", &PluginProcessorEditor::changePitch);
     std::tie (chopPitchDownArrow, chopPitchUpArrow) = createArrowPair (*this, editor, arrowArt, valueFont, down, up);
 }
 

@@ -58,12 +58,7 @@ void MainSection::createSpeedArrowButtons()
 
 void MainSection::createPitchArrowButtons()
 {
-    ArrowRow down { "pitchDownArrow", "LeftButton", true, &PluginProcessor::pitchParameter, {},
-                    [] (float v) { return stepDownToMultiple (v); }, &PluginProcessorEditor::changePitch, ArrowRow::Forward::never, true,
-                    [] { return juce::String ("Click to reduce the pitch of the audio by one whole semitone."); } };
-    ArrowRow up { "pitchUpArrow", "RightButton", false, &PluginProcessor::pitchParameter, {},
-                  [] (float v) { return stepUpToMultiple (v); }, &PluginProcessorEditor::changePitch, ArrowRow::Forward::never, true,
-                  [] { return juce::String ("Click to increase the pitch of the audio by one whole semitone."); } };
+    const auto [down, up] = pitchArrowRows ("pitchDownArrow", "pitchUpArrow");
     std::tie (pitchDownArrow, pitchUpArrow) = createArrowPair (*this, editor, arrowArt, valueFont, down, up);
 }
 

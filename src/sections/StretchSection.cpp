@@ -61,12 +61,7 @@ void StretchSection::createStretchArrowButtons()
 
 void StretchSection::createPitchArrowButtons()
 {
-    ArrowRow down { "stretchPitchDownArrow", "LeftButton", true, &PluginProcessor::pitchParameter, {},
-                    [] (float v) { return stepDownToMultiple (v); }, &PluginProcessorEditor::changePitch, ArrowRow::Forward::never, true,
-                    [] { return juce::String ("Click to reduce the pitch of the audio by one whole semitone."); } };
-    ArrowRow up { "stretchPitchUpArrow", "RightButton", false, &PluginProcessor::pitchParameter, {},
-                  [] (float v) { return stepUpToMultiple (v); }, &PluginProcessorEditor::changePitch, ArrowRow::Forward::never, true,
-                  [] { return juce::String ("Click to increase the pitch of the audio by one whole semitone."); } };
+    const auto [down, up] = pitchArrowRows ("stretchPitchDownArrow", "stretchPitchUpArrow");
     std::tie (pitchDownArrow, pitchUpArrow) = createArrowPair (*this, editor, arrowArt, valueFont, down, up);
 }
 

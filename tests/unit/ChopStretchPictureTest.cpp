@@ -2,43 +2,16 @@
 // scales 1.0 and 1.5: the selector's wedges and pivot, the smoothing disc, thumbs and readouts.
 #include "sections/ChopSection.h"
 #include "sections/SelectableColours.h"
-#include "support/EditorFixture.h"
+#include "support/EditorPictureFixture.h"
 #include "support/SectionTestSupport.h"
-#include "support/WidgetTestSupport.h"
 
 using namespace sectionTesting;
 
 namespace
 {
-class ChopStretchPicture : public EditorFixture,
-                           public testing::WithParamInterface<float>
+class ChopStretchPicture : public EditorPictureFixture
 {
 protected:
-    ChopStretchPicture()
-    {
-        folders.saveScaleText (juce::String (scale));
-        processor.isStartupPending.store (false);
-    }
-
-    void openInMode (int mode)
-    {
-        processor.playbackMode.store (mode);
-        openEditor();
-        tick();
-    }
-
-    juce::Image paint()
-    {
-        tick();
-        return widgetTesting::snapshot (*editor);
-    }
-
-    // The colour at a point given in editor coordinates at scale 1.
-    juce::Colour at (const juce::Image& picture, float x, float y) const
-    {
-        return picture.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale));
-    }
-
     // The horizontal centre of the readout glyphs within the editor band [left, right).
     float readoutCentre (const juce::Image& picture, int left, int right) const
     {
@@ -46,11 +19,6 @@ protected:
         const auto glyphs = widgetTesting::extentOf (picture.getClippedImage (band), [] (juce::Colour c) { return c == juce::Colour (0xFFEDEDED); });
         return (static_cast<float> (band.getX()) + glyphs.toFloat().getCentreX()) / scale;
     }
-
-    static bool isWhite (juce::Colour c) { return c.getRed() > 245 && c.getGreen() > 245 && c.getBlue() > 245; }
-    static bool isGreen (juce::Colour c) { return c.getGreen() > c.getRed() + 20 && c.getGreen() > c.getBlue() + 20; }
-
-    const float scale = GetParam();
 };
 
 TEST_P (ChopStretchPicture, ChopModeShowsTheCurrentWindowTheSmoothingAndTheReadouts)
