@@ -60,8 +60,20 @@ protected:
     std::unique_ptr<PeerMouse> mouse;
 };
 
+// The host's view of the speed parameter, in order: "write", "begin" and "end".
+struct SpeedEvents : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { log.add ("write"); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { log.add ("begin"); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { log.add ("end"); }
+    juce::StringArray log;
+};
+
 TEST_F (MainSectionWindow, DragPreviewsLiveInOneGestureAndCommitsOneStep)
 {
+    SpeedEvents events;
+    processor.addListener (&events);
     const int counterBefore = processor.stateChangeCounter.load();
     drag (speedX (0.0f), { speedX (-1.0f), speedX (-3.0f), speedX (-5.0f) });
     const auto previews = static_cast<int> (notices.writes.size());
@@ -71,6 +83,7 @@ TEST_F (MainSectionWindow, DragPreviewsLiveInOneGestureAndCommitsOneStep)
     EXPECT_EQ (notices.gestureEnds, 0);
     EXPECT_FALSE (editor->undoManager.canUndo());
 
+    const int eventsBeforeRelease = events.log.size();
     release (speedX (-5.0f));
     settle();
     EXPECT_EQ (notices.gestureBegins, 1);
@@ -79,6 +92,9 @@ TEST_F (MainSectionWindow, DragPreviewsLiveInOneGestureAndCommitsOneStep)
     EXPECT_EQ (processor.stateChangeCounter.load() - counterBefore, previews + 1);
     EXPECT_FALSE (processor.forwardRequested.load());
     EXPECT_TRUE (editor->hintText.startsWith ("The current speed is set to -5.00 semitones.")) << "the final value's hint stays";
+    processor.removeListener (&events);
+    EXPECT_EQ (events.log[0], "begin");
+    EXPECT_EQ (events.log.joinIntoString (" ", eventsBeforeRelease), "write end") << "the commit lands inside the gesture";
 
     editor->undoManager.undo();
     EXPECT_FLOAT_EQ (processor.speedParameter->get(), 0.0f);
