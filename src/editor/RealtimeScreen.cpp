@@ -61,6 +61,9 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
     backgroundSection = std::make_unique<BackgroundSection>();
     addAndMakeVisible (*backgroundSection);
 
+    topSection = std::make_unique<TopSection> (editor);
+    addAndMakeVisible (*topSection);
+
     waveformComponent = std::make_unique<WaveformComponent> (*editor.pluginProcessor.levelHistory);
     addAndMakeVisible (*waveformComponent);
 
@@ -80,6 +83,10 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
 
     mainControlSection = std::make_unique<MainControlSection> (editor);
     addAndMakeVisible (*mainControlSection);
+
+    // Last, and never laid out: an invisible 1 x 1 host that only opens and closes dialogs.
+    dialogsSection = std::make_unique<DialogsSection> (editor);
+    addAndMakeVisible (*dialogsSection);
 
     setWantsKeyboardFocus (true);
     addKeyListener (this);
@@ -104,6 +111,7 @@ void RealtimeScreen::resized()
     const auto width = getWidth();
     const auto height = getHeight();
     backgroundSection->setBounds (getLocalBounds());
+    topSection->setBounds (0, 0, width, 39);
     waveformComponent->setBounds (0, 76, width, 137);
     mainControlSection->setBounds (0, 43, width, 26);
     // The mode sections fill the area below the waveform.

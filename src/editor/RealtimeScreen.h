@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/DialogsSection.h"
 #include "editor/BackgroundSection.h"
 #include "editor/ScreenInterface.h"
 #include "infobar/LiveLagReadout.h"
@@ -8,6 +9,7 @@
 #include "sections/MainControlSection.h"
 #include "sections/MainSection.h"
 #include "sections/StretchSection.h"
+#include "sections/TopSection.h"
 
 class PluginProcessorEditor;
 
@@ -69,6 +71,8 @@ private:
     std::unique_ptr<LiveLagReadout> liveLagReadout;
     int lastPlaybackMode = -1;
     std::unique_ptr<BackgroundSection> backgroundSection;
+    std::unique_ptr<TopSection> topSection;
+    std::unique_ptr<DialogsSection> dialogsSection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RealtimeScreen)
 };

@@ -17,10 +17,10 @@ MainSection::MainSection (PluginProcessorEditor& editorToUse)
 {
     setOpaque (false);
 
-    pitchTitle = loadSectionDrawable (BinaryData::title_pitch_svg, BinaryData::title_pitch_svgSize);
-    speedTitle = loadSectionDrawable (BinaryData::title_speed_svg, BinaryData::title_speed_svgSize);
-    speedUnitLabel = loadSectionDrawable (BinaryData::speed_semitone_label_svg, BinaryData::speed_semitone_label_svgSize);
-    pitchUnitLabel = loadSectionDrawable (BinaryData::pitch_semitone_label_svg, BinaryData::pitch_semitone_label_svgSize);
+    pitchTitle = sectionArt::loadDrawable (BinaryData::title_pitch_svg, BinaryData::title_pitch_svgSize);
+    speedTitle = sectionArt::loadDrawable (BinaryData::title_speed_svg, BinaryData::title_speed_svgSize);
+    speedUnitLabel = sectionArt::loadDrawable (BinaryData::speed_semitone_label_svg, BinaryData::speed_semitone_label_svgSize);
+    pitchUnitLabel = sectionArt::loadDrawable (BinaryData::pitch_semitone_label_svg, BinaryData::pitch_semitone_label_svgSize);
 
     createSpeedArrowButtons();
     createPitchArrowButtons();

@@ -4,25 +4,34 @@
 
 #include <BinaryData.h>
 
-namespace
+namespace sectionArt
 {
-std::unique_ptr<juce::Drawable> hoverCopyOf (const juce::Drawable& icon)
+std::unique_ptr<juce::Drawable> loadDrawable (const void* data, int size)
 {
-    auto copy = icon.createCopy();
+    return juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
+}
+
+std::unique_ptr<juce::Drawable> makeHoverCopy (const juce::Drawable& whiteIcon)
+{
+    auto copy = whiteIcon.createCopy();
     copy->replaceColour (juce::Colours::white, paletteLightGrey);
     return copy;
 }
-} // namespace
+
+juce::Font sofiaSansRegular (float height)
+{
+    return juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::SofiaSansRegular_ttf, BinaryData::SofiaSansRegular_ttfSize)).withHeight (height);
+}
+
+juce::Font sofiaSansLight (float height)
+{
+    return juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::SofiaSansLight_ttf, BinaryData::SofiaSansLight_ttfSize)).withHeight (height);
+}
+} // namespace sectionArt
 
 juce::Font makeSectionValueFont()
 {
-    const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::SofiaSansRegular_ttf, BinaryData::SofiaSansRegular_ttfSize);
-    return juce::Font (typeface).withHeight (14.0f);
-}
-
-std::unique_ptr<juce::Drawable> loadSectionDrawable (const char* data, int size)
-{
-    return juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
+    return sectionArt::sofiaSansRegular (14.0f);
 }
 
 juce::Point<int> roundedSizeOf (const juce::Drawable& drawable)
@@ -38,9 +47,9 @@ void drawImageAt (juce::Graphics& g, const juce::Drawable* drawable, float x, fl
 }
 
 SectionArrowArt::SectionArrowArt()
-    : arrowLeftIcon (loadSectionDrawable (BinaryData::big_white_arrow_left_svg, BinaryData::big_white_arrow_left_svgSize)),
-      arrowRightIcon (loadSectionDrawable (BinaryData::big_white_arrow_right_svg, BinaryData::big_white_arrow_right_svgSize)),
-      arrowLeftHoverIcon (hoverCopyOf (*arrowLeftIcon)),
-      arrowRightHoverIcon (hoverCopyOf (*arrowRightIcon))
+    : arrowLeftIcon (sectionArt::loadDrawable (BinaryData::big_white_arrow_left_svg, BinaryData::big_white_arrow_left_svgSize)),
+      arrowRightIcon (sectionArt::loadDrawable (BinaryData::big_white_arrow_right_svg, BinaryData::big_white_arrow_right_svgSize)),
+      arrowLeftHoverIcon (sectionArt::makeHoverCopy (*arrowLeftIcon)),
+      arrowRightHoverIcon (sectionArt::makeHoverCopy (*arrowRightIcon))
 {
 }

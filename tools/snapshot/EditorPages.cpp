@@ -8,8 +8,9 @@ namespace
 {
 bool writeEditorPage (const juce::File& folder, const juce::String& page, bool startupDone, int playbackMode = PlaybackMode::simple)
 {
+    const auto inMode = [playbackMode] (PluginProcessor& processor) { processor.playbackMode.store (playbackMode); };
     for (const auto& [scale, suffix] : { std::pair { 1.0f, "@1x.png" }, std::pair { 1.5f, "@1.5x.png" } })
-        if (! snapshot::writeImage (snapshot::paintEditorWindow (scale, startupDone, playbackMode), folder.getChildFile ("editor-" + page + suffix)))
+        if (! snapshot::writeImage (snapshot::paintEditorWindow (scale, startupDone, inMode), folder.getChildFile ("editor-" + page + suffix)))
             return false;
     return true;
 }

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "dialogs/DialogFrame.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+class PluginProcessorEditor;
+
+// Opens and closes the modal dialogs. Views never open a dialog themselves: they raise one of
+// the processor's request flags. This invisible 1 x 1 child of the main screen polls the flags;
+// a rising flag opens its dialog over the editor, a falling one closes and deletes it. The
+// dialogs' buttons only lower flags, through handlers installed here. Because the flags live in
+// the processor, a dialog open when the window closes opens again with the next window.
+class DialogsSection : public juce::Component,
+                       private juce::Timer
+{
+public:
+    explicit DialogsSection (PluginProcessorEditor&);
+    ~DialogsSection() override;
+
+    void paint (juce::Graphics&) override {}
+    void resized() override {}
+
+    // Acts on every request whose cached value differs from the one last acted on.
+    void refreshDialogs();
+
+    // Save of the tempo dialog: one undoable speed, pitch or stretch edit that brings the
+    // material's own tempo to the target, by the mode the token names. Nothing during a
+    // spin-down or without a known positive tempo; the request is withdrawn in every case.
+    void applyTargetTempo (float targetBpm, const juce::String& modeToken);
+
+    // Save of the preset dialog: stores the current state as a user preset under the cleaned
+    // name, made unique so that no stored preset is replaced. A failed write puts the preset
+    // name back and shows the reason on the hint line. The request is withdrawn in every case.
+    void savePresetFromDialog (const juce::String& typedName);
+
+private:
+    // In the order a pass examines them.
+    enum class Dialog
+    {
+        tempoTarget,
+        copyright,
+        savePreset,
+        manualSpeed,
+        manualPitch,
+        manualChopSpeed,
+        manualChopPitch,
+        manualStretch
+    };
+    static constexpr size_t numDialogs = 8;
+
+    static constexpr size_t index (Dialog which) noexcept { return static_cast<size_t> (which); }
+
+    void timerCallback() override;
+    std::atomic<bool>& requestFlag (Dialog) const noexcept;
+    void openDialog (Dialog);
+    void closeDialog (Dialog);
+    void present (Dialog, std::unique_ptr<DialogFrame>);
+
+    void showTempoTargetDialog();
+    void showCopyrightDialog();
+    void showSavePresetDialog();
+    void showManualSpeedEditDialog();
+    void showManualPitchEditDialog();
+    void showManualChopSpeedEditDialog();
+    void showManualChopPitchEditDialog();
+    void showManualStretchEditDialog();
+
+    template <typename DialogType>
+    void showManualDialog (Dialog, const juce::AudioParameterFloat&, void (PluginProcessorEditor::*change) (bool, bool, float));
+
+    // A handler that takes the dialog's request: true only for the first activation since the
+    // dialog opened, so a second click or Return that arrives before the next poll does nothing.
+    std::function<bool()> requestTaker (Dialog);
+    juce::AudioProcessorEditor* findEditor() const;
+    void applyTempoEdit (float targetBpm, bool redoSpeed);
+    juce::String uniqueUserPresetName (const juce::String& cleanedName) const;
+
+    PluginProcessorEditor& editor;
+    std::array<std::unique_ptr<DialogFrame>, numDialogs> dialogs;
+    std::array<bool, numDialogs> cachedRequests {};
+    std::array<bool, numDialogs> handledRequests {};
+    int32_t cachedStateChangeCounter = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DialogsSection)
+};

@@ -1,0 +1,503 @@
+// The top bar in a real editor window, clicked and hovered through the window's peer: what
+// each tool does to the model and the undo history, and the hints it leaves.
+#include "PeerMouse.h"
+
+#include "support/EditorFixture.h"
+#include "support/TopBarAccess.h"
+
+#include "sections/TopBarRules.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
+
+class TopBarWindow : public EditorFixture
+{
+protected:
+    TopBarWindow()
+    {
+        processor.isStartupPending.store (false);
+        openEditor();
+        tick();
+    }
+
+    ~TopBarWindow() override { mouse.reset(); }
+
+    TopSection& bar() { return topBarAccess::bar (root()); }
+    juce::Component& child (const juce::String& id) { return topBarAccess::child (root(), id); }
+
+    juce::Point<float> centreOf (const juce::String& id)
+    {
+        auto& c = child (id);
+        return editor->getLocalPoint (&c, c.getLocalBounds().getCentre().toFloat());
+    }
+
+    // The window opens with this child under the display's pointer, which is where the
+    // framework looks for the pointer after a click.
+    void openWindowOver (const juce::String& id) { mouse = std::make_unique<PeerMouse> (*editor, centreOf (id).toInt()); }
+
+    void click (const juce::String& id) { mouse->click (centreOf (id), left); }
+
+    void leaveAndEnter (const juce::String& id)
+    {
+        mouse->moveTo ({ 5.0f, 200.0f });
+        mouse->moveTo (centreOf (id));
+    }
+
+    // Lets the polls of the editor and the bar run until the condition holds (two seconds at most).
+    template <typename Condition>
+    bool pollUntil (Condition done) { return widgetTesting::pumpUntil (done); }
+
+    juce::StringArray history() const { return editor->undoManager.getUndoDescriptions(); }
+
+    float speed() const { return processor.speedParameter->get(); }
+    float pitch() const { return processor.pitchParameter->get(); }
+    float stretch() const { return processor.stretchParameter->get(); }
+    bool spinning() const { return processor.spindownParameter->get(); }
+
+    void setModel (int mode, float speedValue, float pitchValue, float stretchValue = 1.0f)
+    {
+        processor.playbackMode.store (mode);
+        *processor.speedParameter = speedValue;
+        *processor.pitchParameter = pitchValue;
+        *processor.stretchParameter = stretchValue;
+        processor.forwardRequested.store (false);
+    }
+
+    // A click on a button that sets speed, pitch and stretch from a given model.
+    struct ModelClick
+    {
+        int mode;
+        float speed, pitch, stretch;
+        float expectedSpeed, expectedPitch, expectedStretch;
+        const char* step;
+    };
+
+    void expectClicks (const juce::String& id, std::initializer_list<ModelClick> cases);
+
+    std::unique_ptr<PeerMouse> mouse;
+};
+
+// `after` is `before` with one more step, named `name`, on top.
+::testing::AssertionResult oneNewStep (const juce::StringArray& before, const juce::StringArray& after, const juce::String& name)
+{
+    if (after.size() == before.size() + 1 && after[0] == name)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "history " << after.joinIntoString (" | ") << " after " << before.joinIntoString (" | ");
+}
+
+void TopBarWindow::expectClicks (const juce::String& id, std::initializer_list<ModelClick> cases)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode) + " " + juce::String (c.speed) + " " + juce::String (c.pitch) + " " + juce::String (c.stretch));
+        setModel (c.mode, c.speed, c.pitch, c.stretch);
+        const auto before = history();
+        click (id);
+        EXPECT_NEAR (speed(), c.expectedSpeed, 1e-5f);
+        EXPECT_NEAR (pitch(), c.expectedPitch, 1e-5f);
+        EXPECT_NEAR (stretch(), c.expectedStretch, 1e-5f);
+        EXPECT_TRUE (oneNewStep (before, history(), c.step));
+        EXPECT_TRUE (processor.forwardRequested.load()) << "a speed or stretch change jumps to live";
+    }
+}
+
+TEST_F (TopBarWindow, ReverbCyclesAsOneStepPerClickAndItsHintFollowsThePoll)
+{
+    openWindowOver ("reverbButton");
+    auto& reverb = topBarAccess::child<WrenDrawableButton> (root(), "reverbButton");
+    EXPECT_EQ (editor->hintText, "Click to turn on the serial reverb module.");
+
+    struct Step
+    {
+        bool on;
+        int32_t type;
+        const char* caption;
+    };
+    const Step steps[] = { { true, 1, "Serial" }, { true, 2, "Parallel" }, { false, 1, "Reverb" } };
+    for (const auto& step : steps)
+    {
+        const auto hintBefore = editor->hintText;
+        const auto before = history();
+        click ("reverbButton");
+        EXPECT_EQ (processor.UseReverb.load(), step.on);
+        EXPECT_EQ (processor.ReverbType.load(), step.type);
+        EXPECT_TRUE (oneNewStep (before, history(), "Reverb Change"));
+        EXPECT_EQ (editor->hintText, hintBefore) << "rewritten from the copy polled before the click";
+        EXPECT_TRUE (pollUntil ([&] { return reverb.caption == step.caption && reverb.isOn == step.on; })) << step.caption;
+        leaveAndEnter ("reverbButton");
+        EXPECT_EQ (editor->hintText, topBarRules::reverbHint (step.on, step.type));
+    }
+
+    for (const auto& back : { Step { true, 2, "" }, Step { true, 1, "" }, Step { false, 1, "" } })
+    {
+        editor->undoManager.undo();
+        EXPECT_EQ (processor.UseReverb.load(), back.on);
+        EXPECT_EQ (processor.ReverbType.load(), back.type);
+    }
+
+    processor.ReverbType.store (2); // off and parallel, as only a restored session holds it
+    EXPECT_TRUE (pollUntil ([&] { return reverb.caption == "Reverb"; }));
+    leaveAndEnter ("reverbButton");
+    EXPECT_EQ (editor->hintText, "Click to turn on the serial reverb module.") << "what the click does";
+    click ("reverbButton");
+    EXPECT_TRUE (processor.UseReverb.load());
+    EXPECT_EQ (processor.ReverbType.load(), 1);
+
+    mouse->moveTo ({ 5.0f, 200.0f });
+    EXPECT_EQ (editor->hintText, "");
+}
+
+TEST_F (TopBarWindow, HalftimeSetsOrResetsBySpeedOrStretch)
+{
+    openWindowOver ("halftimeButton");
+    EXPECT_EQ (editor->hintText, "Click for halftime (slow down and pitch down an octave). Click again to reset.");
+
+    expectClicks ("halftimeButton", {
+        { 1, 0.0f, 3.0f, 1.0f, -12.0f, 0.0f, 1.0f, "Speed Change" },
+        { 1, -12.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, "Speed Change" },
+        { 1, -12.0f, 3.0f, 1.0f, 0.0f, 3.0f, 1.0f, "Speed Change" },
+        { 1, -11.995f, 3.0f, 1.0f, 0.0f, 3.0f, 1.0f, "Speed Change" },
+        { 1, -11.99f, 3.0f, 1.0f, -12.0f, 0.0f, 1.0f, "Speed Change" },
+        { 4, 0.0f, 2.0f, 1.0f, -12.0f, 0.0f, 1.0f, "Speed Change" },
+        { 5, -3.0f, 2.0f, 1.0f, -3.0f, -12.0f, 0.5f, "Stretch Change" },
+        { 5, -3.0f, 0.0f, 0.5f, -3.0f, 0.0f, 1.0f, "Stretch Change" },
+    });
+
+    setModel (1, 0.0f, 3.0f);
+    click ("halftimeButton");
+    editor->undoManager.undo();
+    EXPECT_FLOAT_EQ (speed(), 0.0f);
+    EXPECT_FLOAT_EQ (pitch(), 3.0f) << "speed and pitch come back together";
+}
+
+TEST_F (TopBarWindow, Rpm33SetsTheStoredShiftOrResets)
+{
+    openWindowOver ("rpm33Button");
+    EXPECT_EQ (editor->hintText, "Click to set the speed to the vinyl classic of 33 and a third RPM.");
+    constexpr float rpm33 = topBarRules::rpm33Semitones;
+
+    expectClicks ("rpm33Button", {
+        { 1, 0.0f, 2.0f, 1.0f, rpm33, 0.0f, 1.0f, "Speed Change" },
+        { 1, rpm33, 2.0f, 1.0f, 0.0f, 0.0f, 1.0f, "Speed Change" },
+        { 1, -5.19f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, "Speed Change" },
+        { 4, -1.0f, 0.0f, 1.0f, rpm33, 0.0f, 1.0f, "Speed Change" },
+        { 5, -2.0f, 0.0f, 1.0f, -2.0f, rpm33, 0.7407401f, "Stretch Change" },
+        { 5, -2.0f, rpm33, 0.7407401f, -2.0f, 0.0f, 1.0f, "Stretch Change" },
+    });
+}
+
+TEST_F (TopBarWindow, SpindownStartsAndCancelsAndItsHintFollowsThePoll)
+{
+    openWindowOver ("spindownButton");
+    auto& button = topBarAccess::child<WrenDrawableButton> (root(), "spindownButton");
+    EXPECT_EQ (editor->hintText, "Click to perform a vinyl spindown.");
+
+    auto before = history();
+    click ("spindownButton");
+    EXPECT_TRUE (spinning());
+    EXPECT_TRUE (oneNewStep (before, history(), "Spindown Start"));
+    EXPECT_EQ (editor->hintText, "Click to perform a vinyl spindown.") << "the polled copy is one tick behind";
+    EXPECT_TRUE (pollUntil ([&] { return button.isOn; }));
+    leaveAndEnter ("spindownButton");
+    EXPECT_EQ (editor->hintText, "Click to stop vinyl spindown.");
+
+    before = history();
+    click ("spindownButton");
+    EXPECT_FALSE (spinning());
+    EXPECT_TRUE (oneNewStep (before, history(), "Spindown Cancel"));
+    editor->undoManager.undo();
+    EXPECT_TRUE (spinning());
+}
+
+// The forward button explains itself while disabled; its hint changes under the pointer as the
+// poll sees its state change.
+TEST_F (TopBarWindow, ForwardJumpsOnlyWhenBehindAndTellsWhyNot)
+{
+    openWindowOver ("forwardButton");
+    auto& forward = topBarAccess::child<WrenDrawableButton> (root(), "forwardButton");
+    EXPECT_TRUE (pollUntil ([&] { return editor->hintText == "Unavailable while live. The output is already playing the live input."; }));
+    EXPECT_TRUE (forward.isDisabled);
+
+    click ("forwardButton");
+    EXPECT_FALSE (processor.forwardRequested.load());
+
+    processor.isPlaying.store (true);
+    processor.secondsBehindLive.store (2.0f);
+    EXPECT_TRUE (pollUntil ([&] { return editor->hintText == "Click to fast-forward the audio if it's slowed and too far behind."; }));
+    EXPECT_FALSE (forward.isDisabled);
+    EXPECT_EQ (widgetTesting::snapshot (forward).getPixelAt (3, 3), juce::Colour (0xFF3F6A16)) << "hovered";
+
+    const auto before = history();
+    click ("forwardButton");
+    EXPECT_TRUE (processor.forwardRequested.exchange (false));
+    EXPECT_EQ (history(), before) << "not undoable";
+
+    // The click itself checks too: the poll that disables the button comes a tick later.
+    *processor.spindownParameter = true;
+    click ("forwardButton");
+    EXPECT_FALSE (processor.forwardRequested.load()) << "spinning down";
+    EXPECT_TRUE (pollUntil ([&] { return editor->hintText == "Unavailable during a vinyl spindown."; }));
+    *processor.spindownParameter = false;
+
+    EXPECT_TRUE (pollUntil ([&] { return ! forward.isDisabled; }));
+    processor.playbackMode.store (PlaybackMode::chop);
+    click ("forwardButton");
+    EXPECT_FALSE (processor.forwardRequested.load()) << "chop mode";
+    EXPECT_TRUE (pollUntil ([&] { return editor->hintText == "Unavailable in Chop mode. Chop catches up by itself at every window."; }));
+
+    mouse->moveTo ({ 5.0f, 200.0f });
+    EXPECT_EQ (editor->hintText, "");
+}
+
+TEST_F (TopBarWindow, HoveredButtonShowsItsHoverShade)
+{
+    openWindowOver ("halftimeButton");
+    PeerMouse::settle();
+    const auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (picture.getPixelAt (270, 8), juce::Colour (0xFF3F6A16));
+    EXPECT_EQ (picture.getPixelAt (224, 8), juce::Colour (0xFF2C5B0C));
+}
+
+TEST_F (TopBarWindow, WorkingKeyStepsWithoutTouchingTheAudio)
+{
+    openWindowOver ("workingKeyDownButton");
+    EXPECT_EQ (editor->hintText, "Click to select a lower working key. This will not affect the pitch of the audio.");
+    listenToHost();
+    *processor.spindownParameter = true; // the arrows work while spinning down
+    notices.writes.clear();
+
+    const auto before = history();
+    click ("workingKeyDownButton");
+    EXPECT_EQ (processor.originalKey.load(), -1);
+    EXPECT_EQ (editor->getOriginalKeyName(), "B");
+    EXPECT_TRUE (oneNewStep (before, history(), "Key Change"));
+    EXPECT_TRUE (notices.writes.empty()) << "no parameter moved";
+
+    processor.originalKey.store (0);
+    for (int i = 0; i < 12; ++i)
+        click ("workingKeyUpButton");
+    EXPECT_EQ (processor.originalKey.load(), 12);
+    EXPECT_EQ (editor->getOriginalKeyName(), "C");
+    EXPECT_EQ (editor->hintText, "Click to select a higher working key. This will not affect the pitch of the audio.");
+
+    processor.originalKey.store (std::numeric_limits<int32_t>::max());
+    click ("workingKeyUpButton");
+    EXPECT_EQ (processor.originalKey.load(), 8) << "the note goes on from G to G#";
+    editor->undoManager.undo();
+    EXPECT_EQ (processor.originalKey.load(), std::numeric_limits<int32_t>::max());
+}
+
+TEST_F (TopBarWindow, KeyFixerPutsTheKeyOnAWholeSemitone)
+{
+    openWindowOver ("keyFixerHotspot");
+    struct Case
+    {
+        int mode;
+        float speed, pitch, expectedPitch;
+        const char* hint;
+    };
+    const Case cases[] = {
+        { 1, -1.3f, 0.4f, 0.3f, "0.10st" }, { 1, -0.5f, 3.0f, 2.5f, "0.50st" }, { 4, 0.0f, -2.5f, -3.0f, "0.50st" },
+        { 5, -5.0f, 1.4f, 1.0f, "0.40st" }, { 1, -0.3f, 12.0f, 12.0f, "0.30st" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.speed) + " " + juce::String (c.pitch));
+        setModel (c.mode, c.speed, c.pitch);
+        leaveAndEnter ("keyFixerHotspot");
+        EXPECT_EQ (editor->hintText, juce::String ("Click to perfect the key of the audio. Current drift is ") + c.hint);
+
+        const auto before = history();
+        click ("keyFixerHotspot");
+        EXPECT_NEAR (pitch(), c.expectedPitch, 1e-5f);
+        EXPECT_NEAR (speed(), c.speed, 1e-5f);
+        EXPECT_TRUE (oneNewStep (before, history(), "Pitch Change"));
+        EXPECT_FALSE (processor.forwardRequested.load());
+        if (c.expectedPitch != 12.0f)
+            EXPECT_EQ (editor->hintText, "Click to perfect the key of the audio. Current drift is 0.00st") << "read afresh after the click";
+    }
+
+    // Nothing to do while spinning down, or for a key total that is not a number (a host can
+    // set one): an edit would reset the pitch.
+    setModel (1, -1.3f, 0.4f);
+    *processor.spindownParameter = true;
+    auto before = history();
+    click ("keyFixerHotspot");
+    EXPECT_EQ (history(), before);
+    EXPECT_NEAR (pitch(), 0.4f, 1e-5f);
+    *processor.spindownParameter = false;
+
+    processor.pitchParameter->setValueNotifyingHost (std::nanf (""));
+    ASSERT_TRUE (std::isnan (pitch()));
+    leaveAndEnter ("keyFixerHotspot");
+    EXPECT_EQ (editor->hintText, "Click to perfect the key of the audio. Current drift is nanst");
+    before = history();
+    click ("keyFixerHotspot");
+    EXPECT_EQ (history(), before);
+}
+
+TEST_F (TopBarWindow, TempoFixerRoundsTheTempoBySpeedOrStretch)
+{
+    openWindowOver ("tempoFixerHotspot");
+    const auto settleTempo = [this] (float expected) {
+        return pollUntil ([&] { return std::abs (processor.effectiveTempo.load() - expected) < 1e-3f; });
+    };
+
+    setModel (1, -1.0f, 0.0f);
+    ASSERT_TRUE (settleTempo (113.2649f));
+    leaveAndEnter ("tempoFixerHotspot");
+    const juce::String driftHint ("Click to round the tempo of the audio to the next whole number. Current drift is 0.26bpm");
+    EXPECT_EQ (editor->hintText, driftHint);
+    auto before = history();
+    click ("tempoFixerHotspot");
+    EXPECT_NEAR (speed(), -1.040539f, 1e-5f);
+    EXPECT_NEAR (pitch(), 0.040539f, 1e-5f);
+    EXPECT_TRUE (oneNewStep (before, history(), "Pitch Change"));
+    EXPECT_TRUE (processor.forwardRequested.load());
+    EXPECT_EQ (editor->hintText, driftHint) << "the tempo is recomputed only on the editor's next tick";
+    editor->undoManager.undo();
+    EXPECT_FLOAT_EQ (speed(), -1.0f);
+    EXPECT_FLOAT_EQ (pitch(), 0.0f);
+
+    setModel (5, 0.0f, 0.0f, 0.8333f);
+    ASSERT_TRUE (settleTempo (99.996f));
+    before = history();
+    click ("tempoFixerHotspot");
+    EXPECT_NEAR (stretch(), 0.8333333f, 1e-5f);
+    EXPECT_TRUE (oneNewStep (before, history(), "Stretch Change"));
+
+    processor.originalTempo.store (201.0f);
+    setModel (5, 0.0f, 0.0f, 0.5f);
+    ASSERT_TRUE (settleTempo (100.5f));
+    click ("tempoFixerHotspot");
+    EXPECT_NEAR (stretch(), 101.0f / 201.0f, 1e-5f) << "100.5 rounds up to 101";
+}
+
+TEST_F (TopBarWindow, TempoFixerLeavesTheModelAloneWithoutASoundTarget)
+{
+    openWindowOver ("tempoFixerHotspot");
+    struct Case
+    {
+        const char* why;
+        int mode;
+        float originalTempo;
+        bool spin;
+        bool nanSpeed;
+    };
+    const Case cases[] = {
+        { "spinning down", 1, 120.0f, true, false },  { "original tempo 0", 5, 0.0f, false, false },
+        { "negative original tempo", 1, -120.0f, false, false }, { "speed not a number", 1, 120.0f, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.why);
+        setModel (c.mode, -1.0f, 0.5f, 0.8f);
+        processor.originalTempo.store (c.originalTempo);
+        if (c.nanSpeed)
+        {
+            processor.speedParameter->setValueNotifyingHost (std::nanf (""));
+            ASSERT_TRUE (std::isnan (speed()));
+        }
+        *processor.spindownParameter = c.spin;
+        TestHost::pumpMessages (50); // the editor recomputes the tempo
+
+        const auto before = history();
+        click ("tempoFixerHotspot");
+        EXPECT_EQ (history(), before);
+        EXPECT_FLOAT_EQ (pitch(), 0.5f);
+        EXPECT_FALSE (processor.forwardRequested.load());
+    }
+}
+
+TEST_F (TopBarWindow, TargetIconAsksForTheDialogAlsoWhileSpinning)
+{
+    openWindowOver ("targetTempoButton");
+    EXPECT_EQ (editor->hintText, "Click to target a tempo. The speed will be automatically chosen for you.");
+    *processor.spindownParameter = true;
+    const auto before = history();
+    click ("targetTempoButton");
+    EXPECT_TRUE (processor.tempoTargetDialogRequested.load());
+    EXPECT_EQ (history(), before);
+}
+
+TEST_F (TopBarWindow, RefreshTakesTheHostTempoWithoutAnUndoStep)
+{
+    listenToHost();
+    processor.hostTempo.store (128.0f);
+    processor.hasHostTempo.store (true);
+    auto& refresh = child ("refreshTempoButton");
+    ASSERT_TRUE (pollUntil ([&] { return refresh.isVisible(); }));
+
+    openWindowOver ("refreshTempoButton");
+    EXPECT_EQ (editor->hintText, "Click to replace the tempo from the DAW. This will not affect the tempo of the audio.");
+    const auto before = history();
+    const auto counter = processor.stateChangeCounter.load();
+    const auto dirty = processor.isPresetDirty.load();
+    const auto noticesBefore = notices.stateNotices;
+
+    click ("refreshTempoButton");
+    EXPECT_FLOAT_EQ (processor.originalTempo.load(), 128.0f);
+    EXPECT_FALSE (processor.hostTempoDiffers.load());
+    EXPECT_EQ (history(), before);
+    EXPECT_EQ (processor.stateChangeCounter.load(), counter);
+    EXPECT_EQ (processor.isPresetDirty.load(), dirty);
+    EXPECT_EQ (notices.stateNotices, noticesBefore + 1) << "the session must save the new tempo";
+    EXPECT_TRUE (pollUntil ([&] { return ! refresh.isVisible(); }));
+
+    // Without a host tempo (the icon hidden, so reached directly) the state is still published.
+    processor.hasHostTempo.store (false);
+    processor.originalTempo.store (90.0f);
+    dynamic_cast<SvgButton&> (refresh).clicked();
+    EXPECT_FLOAT_EQ (processor.originalTempo.load(), 90.0f);
+    EXPECT_EQ (notices.stateNotices, noticesBefore + 2);
+}
+} // namespace
+
+namespace
+{
+// A bar of its own in a window, noting the area of every paint.
+struct PaintRecordingBar : TopSection
+{
+    using TopSection::TopSection;
+
+    void paint (juce::Graphics& g) override
+    {
+        painted.push_back (g.getClipBounds());
+        TopSection::paint (g);
+    }
+
+    std::vector<juce::Rectangle<int>> painted;
+};
+
+TEST_F (TopBarWindow, PollsRepaintOnlyWhatChanged)
+{
+    PaintRecordingBar bar (*editor);
+    bar.setBounds (0, 0, 742, 39);
+    bar.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    bar.setVisible (true);
+    ASSERT_TRUE (pollUntil ([&] { return bar.isShowing() && ! bar.painted.empty(); }));
+    TestHost::pumpMessages (200);
+
+    bar.painted.clear();
+    TestHost::pumpMessages (200);
+    EXPECT_TRUE (bar.painted.empty()) << "a poll that sees no change paints nothing";
+
+    *processor.pitchParameter = 0.5f; // the key heard becomes "C / C#"
+    ASSERT_TRUE (pollUntil ([&] { return ! bar.painted.empty(); }));
+    TestHost::pumpMessages (100);
+    for (const auto& area : bar.painted)
+    {
+        EXPECT_GE (area.getX(), 520) << "only the Resulting Key readout, not " << area.toString();
+        EXPECT_LE (area.getRight(), 666) << area.toString();
+    }
+
+    bar.painted.clear();
+    processor.UseReverb.store (true);
+    ASSERT_TRUE (pollUntil ([&] { return ! bar.painted.empty(); }));
+    EXPECT_EQ (bar.painted.front(), bar.getLocalBounds()) << "the row's state repaints the whole bar";
+    bar.removeFromDesktop();
+}
+} // namespace

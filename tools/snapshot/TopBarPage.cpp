@@ -1,0 +1,55 @@
+// Page "top-bar": the top bar of the main screen in three states, one above the other, at 1x
+// and at the 1.5x editor scale: as a fresh instance opens; reverb on, halftime with the key heard
+// between two semitones and a lag to catch up; a stretch spinning down in a host whose tempo
+// differs from the original one.
+#include "SnapshotPages.h"
+
+#include "EditorPicture.h"
+
+namespace
+{
+void reverbHalftimeAndLag (PluginProcessor& p)
+{
+    p.UseReverb.store (true);
+    p.ReverbType.store (ReverbKind::parallel);
+    p.originalKey.store (9);
+    *p.speedParameter = -12.0f;
+    *p.pitchParameter = 0.4f;
+    p.isPlaying.store (true);
+    p.secondsBehindLive.store (3.0f);
+}
+
+void stretchSpinningDownInAHost (PluginProcessor& p)
+{
+    p.playbackMode.store (PlaybackMode::stretch);
+    p.originalTempo.store (93.5f);
+    *p.stretchParameter = 0.8f;
+    *p.spindownParameter = true;
+    p.hostTempo.store (128.0f);
+    p.hasHostTempo.store (true);
+}
+
+bool writeTopBarPage (const juce::File& folder)
+{
+    const std::function<void (PluginProcessor&)> states[] = { {}, reverbHalftimeAndLag, stretchSpinningDownInAHost };
+    for (const auto& [scale, suffix] : { std::pair { 1.0f, "@1x.png" }, std::pair { 1.5f, "@1.5x.png" } })
+    {
+        const int width = juce::roundToInt (742 * scale);
+        const int barHeight = juce::roundToInt (39 * scale);
+        juce::Image page (juce::Image::ARGB, width, barHeight * (int) std::size (states), true);
+        juce::Graphics g (page);
+        int y = 0;
+        for (const auto& setUp : states)
+        {
+            const auto window = snapshot::paintEditorWindow (scale, true, setUp);
+            g.drawImage (window, 0, y, width, barHeight, 0, 0, width, barHeight);
+            y += barHeight;
+        }
+        if (! snapshot::writeImage (page, folder.getChildFile (juce::String ("top-bar") + suffix)))
+            return false;
+    }
+    return true;
+}
+
+const snapshot::PageRegistration topBarPage { "top-bar", writeTopBarPage };
+} // namespace
