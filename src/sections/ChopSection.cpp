@@ -41,9 +41,7 @@ std::pair<ArrowRow, ArrowRow> chopArrowRows (const juce::String& value, void (Pl
 //==============================================================================
 ChopWindowOvalSelector::ChopWindowOvalSelector (PluginProcessorEditor& editorToUse)
     : editor (editorToUse),
-      labelFont (juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::SofiaSansLight_ttf, BinaryData::SofiaSansLight_ttfSize))
-                     .withHeight (14.0f)
-                     .withHeight (12.0f))
+      labelFont (sectionArt::sofiaSansLight (12.0f))
 {
     setInterceptsMouseClicks (true, false);
     startTimer (16);
@@ -271,11 +269,11 @@ ChopSection::ChopSection (PluginProcessorEditor& editorToUse)
 {
     setOpaque (false);
 
-    windowTitle = loadSectionDrawable (BinaryData::title_window_svg, BinaryData::title_window_svgSize);
-    speedTitle = loadSectionDrawable (BinaryData::title_speed_svg, BinaryData::title_speed_svgSize);
-    pitchTitle = loadSectionDrawable (BinaryData::title_pitch_svg, BinaryData::title_pitch_svgSize);
-    speedUnitLabel = loadSectionDrawable (BinaryData::speed_semitone_label_svg, BinaryData::speed_semitone_label_svgSize);
-    pitchUnitLabel = loadSectionDrawable (BinaryData::pitch_semitone_label_svg, BinaryData::pitch_semitone_label_svgSize);
+    windowTitle = sectionArt::loadDrawable (BinaryData::title_window_svg, BinaryData::title_window_svgSize);
+    speedTitle = sectionArt::loadDrawable (BinaryData::title_speed_svg, BinaryData::title_speed_svgSize);
+    pitchTitle = sectionArt::loadDrawable (BinaryData::title_pitch_svg, BinaryData::title_pitch_svgSize);
+    speedUnitLabel = sectionArt::loadDrawable (BinaryData::speed_semitone_label_svg, BinaryData::speed_semitone_label_svgSize);
+    pitchUnitLabel = sectionArt::loadDrawable (BinaryData::pitch_semitone_label_svg, BinaryData::pitch_semitone_label_svgSize);
 
     chopWindowSelector = std::make_unique<ChopWindowOvalSelector> (editor);
     chopWindowSelector->setComponentID ("chopWindowSelector");

@@ -19,10 +19,10 @@ StretchSection::StretchSection (PluginProcessorEditor& editorToUse)
 {
     setOpaque (false);
 
-    pitchTitle = loadSectionDrawable (BinaryData::title_pitch_svg, BinaryData::title_pitch_svgSize);
-    stretchTitle = loadSectionDrawable (BinaryData::title_stretch_svg, BinaryData::title_stretch_svgSize);
-    stretchUnitLabel = loadSectionDrawable (BinaryData::stretch_factor_label_svg, BinaryData::stretch_factor_label_svgSize);
-    pitchUnitLabel = loadSectionDrawable (BinaryData::pitch_semitone_label_svg, BinaryData::pitch_semitone_label_svgSize);
+    pitchTitle = sectionArt::loadDrawable (BinaryData::title_pitch_svg, BinaryData::title_pitch_svgSize);
+    stretchTitle = sectionArt::loadDrawable (BinaryData::title_stretch_svg, BinaryData::title_stretch_svgSize);
+    stretchUnitLabel = sectionArt::loadDrawable (BinaryData::stretch_factor_label_svg, BinaryData::stretch_factor_label_svgSize);
+    pitchUnitLabel = sectionArt::loadDrawable (BinaryData::pitch_semitone_label_svg, BinaryData::pitch_semitone_label_svgSize);
 
     createStretchArrowButtons();
     createPitchArrowButtons();
