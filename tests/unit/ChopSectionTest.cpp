@@ -2,7 +2,7 @@
 // the smoothing button's steps, the chop arrows, the poll and the hints.
 #include "model/ChopOptions.h"
 #include "sections/ChopSection.h"
-#include "support/EditorFixture.h"
+#include "support/SectionFixture.h"
 #include "support/RepaintCounter.h"
 #include "support/SectionTestSupport.h"
 #include "support/WidgetTestSupport.h"
@@ -13,23 +13,9 @@ using widgetTesting::rightButton;
 
 namespace
 {
-class ChopSectionTest : public EditorFixture
+class ChopSectionTest : public SectionFixture<ChopSection>
 {
 protected:
-    ChopSectionTest()
-    {
-        openEditor();
-        listenToHost();
-    }
-
-    ChopSection& makeSection()
-    {
-        section = std::make_unique<ChopSection> (*editor);
-        section->setBounds (0, 0, 742, 204);
-        section->setVisible (true);
-        return *section;
-    }
-
     ChopWindowOvalSelector& selector() { return child<ChopWindowOvalSelector> (*section, "chopWindowSelector"); }
     ChopSmoothCircleButton& smoothButton() { return child<ChopSmoothCircleButton> (*section, "chopSmoothButton"); }
 
@@ -40,11 +26,7 @@ protected:
         selector().mouseDown (widgetTesting::at (selector(), labelCentres[segment], buttons));
     }
 
-    void setSpeed (float semitones) { processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (semitones)); }
-
-    static void letHintTasksRun() { TestHost::pumpMessages (30); }
-
-    std::unique_ptr<ChopSection> section;
+    void setSpeed (float semitones) { set (processor.speedParameter, semitones); }
 };
 
 TEST_F (ChopSectionTest, ChildrenSitInTheirPlacesOfTheEditor)
@@ -277,7 +259,7 @@ TEST_F (ChopSectionTest, SliderAndButtonHints)
 {
     auto& panel = makeSection();
     setSpeed (-12.0f);
-    processor.pitchParameter->setValueNotifyingHost (processor.pitchParameter->convertTo0to1 (3.0f));
+    set (processor.pitchParameter, 3.0f);
     tick();
 
     slider (panel, "chopSpeedSlider").mouseEnterCallback();

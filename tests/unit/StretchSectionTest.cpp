@@ -3,7 +3,7 @@
 #include "sections/SectionButtons.h"
 #include "sections/StretchSection.h"
 #include "sections/ValueReadout.h"
-#include "support/EditorFixture.h"
+#include "support/SectionFixture.h"
 #include "support/RepaintCounter.h"
 #include "support/SectionTestSupport.h"
 #include "support/WidgetTestSupport.h"
@@ -14,29 +14,11 @@ using namespace sectionTesting;
 
 namespace
 {
-class StretchSectionTest : public EditorFixture
+class StretchSectionTest : public SectionFixture<StretchSection>
 {
 protected:
-    StretchSectionTest()
-    {
-        openEditor();
-        listenToHost();
-    }
-
-    StretchSection& makeSection()
-    {
-        section = std::make_unique<StretchSection> (*editor);
-        section->setBounds (0, 0, 742, 204);
-        section->setVisible (true);
-        return *section;
-    }
-
-    void setStretch (float factor) { processor.stretchParameter->setValueNotifyingHost (processor.stretchParameter->convertTo0to1 (factor)); }
-    void setPitch (float semitones) { processor.pitchParameter->setValueNotifyingHost (processor.pitchParameter->convertTo0to1 (semitones)); }
-
-    static void letHintTasksRun() { TestHost::pumpMessages (30); }
-
-    std::unique_ptr<StretchSection> section;
+    void setStretch (float factor) { set (processor.stretchParameter, factor); }
+    void setPitch (float semitones) { set (processor.pitchParameter, semitones); }
 };
 
 TEST_F (StretchSectionTest, ChildrenSitInTheirPlacesOfTheEditor)
@@ -195,7 +177,7 @@ TEST_F (StretchSectionTest, ValueButtonsAskForTheStretchAndTheSharedPitchDialog)
 TEST_F (StretchSectionTest, FirstTickFollowsTheStretchAndNeverTheSpeed)
 {
     setStretch (0.5f);
-    processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (-7.0f));
+    set (processor.speedParameter, -7.0f);
     auto& panel = makeSection();
     auto& stretchSlider = slider (panel, "stretchSlider");
 
@@ -219,7 +201,7 @@ TEST_F (StretchSectionTest, HintsShowTheSlidersValuesAndTheArrowsLimit)
     auto& panel = makeSection();
     setStretch (0.75f);
     setPitch (-3.0f);
-    processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (-5.0f));
+    set (processor.speedParameter, -5.0f);
     tick();
 
     slider (panel, "stretchSlider").mouseEnterCallback();
