@@ -114,8 +114,10 @@ void PluginProcessorEditor::changePitch (bool requestForward, bool newTransactio
 void PluginProcessorEditor::changeStretch (bool requestForward, bool newTransaction, float factor) { changeParameter (stretchEdit, requestForward, newTransaction, factor); }
 void PluginProcessorEditor::previewSpeed (float semitones) { previewParameter (speedEdit, semitones); }
 void PluginProcessorEditor::previewPitch (float semitones) { previewParameter (pitchEdit, semitones); }
+void PluginProcessorEditor::previewStretch (float factor) { previewParameter (stretchEdit, factor); }
 void PluginProcessorEditor::commitSpeedDrag() { commitParameterDrag (speedEdit); }
 void PluginProcessorEditor::commitPitchDrag() { commitParameterDrag (pitchEdit); }
+void PluginProcessorEditor::commitStretchDrag() { commitParameterDrag (stretchEdit); }
 
 // The latency a speed, stretch or limiter edit changes is reported by the processor itself
 // whenever the values it depends on change, so the post actions only carry the forward jump.

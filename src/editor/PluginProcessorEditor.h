@@ -48,11 +48,13 @@ public:
     // While a slider drag holds the parameter's gesture open: write without an undo step.
     void previewSpeed (float semitones);
     void previewPitch (float semitones);
+    void previewStretch (float factor);
 
     // At drag end: one undo step from the drag-start tree to the current value (none when the
     // value came back to its start), then the drag's gesture ends.
     void commitSpeedDrag();
     void commitPitchDrag();
+    void commitStretchDrag();
 
     // What runs after each perform, undo and redo of a speed, pitch or stretch step: a
     // requested jump back to the live input. Does nothing once the editor has gone.

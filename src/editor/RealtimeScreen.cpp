@@ -69,6 +69,13 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
 
     mainSection = std::make_unique<MainSection> (editor);
     addAndMakeVisible (*mainSection);
+    // The chop and stretch panels wait hidden until the mode timer shows one of them.
+    chopSection = std::make_unique<ChopSection> (editor);
+    addAndMakeVisible (*chopSection);
+    chopSection->setVisible (false);
+    stretchSection = std::make_unique<StretchSection> (editor);
+    addAndMakeVisible (*stretchSection);
+    stretchSection->setVisible (false);
 
     liveLagReadout = std::make_unique<LiveLagReadout> (editor);
     liveLagReadout->setComponentID ("liveLagReadout");
@@ -110,6 +117,8 @@ void RealtimeScreen::resized()
     // The mode sections fill the area below the waveform.
     const auto modeSectionTop = waveformComponent->getBottom();
     mainSection->setBounds (0, modeSectionTop, width, height - modeSectionTop);
+    chopSection->setBounds (mainSection->getBounds());
+    stretchSection->setBounds (mainSection->getBounds());
     liveLagReadout->setBounds (width - 220, height - 15, 200, 14);
 }
 
@@ -129,8 +138,7 @@ void RealtimeScreen::activateScreen()
 
 ModeViews RealtimeScreen::modeViews() const
 {
-    // The chop and stretch sections are not part of this build yet.
-    return { mainSection.get(), nullptr, nullptr, liveLagReadout.get() };
+    return { mainSection.get(), chopSection.get(), stretchSection.get(), liveLagReadout.get() };
 }
 
 void RealtimeScreen::timerCallback()

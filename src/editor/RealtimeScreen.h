@@ -5,8 +5,10 @@
 #include "editor/ScreenInterface.h"
 #include "infobar/LiveLagReadout.h"
 #include "infobar/WaveformComponent.h"
+#include "sections/ChopSection.h"
 #include "sections/MainControlSection.h"
 #include "sections/MainSection.h"
+#include "sections/StretchSection.h"
 #include "sections/TopSection.h"
 
 class PluginProcessorEditor;
@@ -64,6 +66,8 @@ private:
     std::unique_ptr<WaveformComponent> waveformComponent;
     std::unique_ptr<MainSection> mainSection;
     std::unique_ptr<MainControlSection> mainControlSection;
+    std::unique_ptr<ChopSection> chopSection;
+    std::unique_ptr<StretchSection> stretchSection;
     std::unique_ptr<LiveLagReadout> liveLagReadout;
     int lastPlaybackMode = -1;
     std::unique_ptr<BackgroundSection> backgroundSection;

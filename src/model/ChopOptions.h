@@ -52,6 +52,9 @@ inline constexpr const ChopLengthOption& chopLengthOption (int32_t id) noexcept
     return chopLengthOptions[static_cast<std::size_t> (isKnownChopLength (id) ? id : defaultChopLengthId)];
 }
 
+// The lengths the chop window selector offers, its segments from left to right.
+inline constexpr std::array<int32_t, 5> chopWindowSegmentIds { 2, 3, 4, 5, 6 };
+
 // The smoothing row whose milliseconds lie nearest to `ms`. A tie goes to the lower row, and so
 // does a value that is not a number.
 inline const ChopSmoothOption& findNearestChopSmoothOption (float ms) noexcept

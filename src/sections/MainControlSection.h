@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sections/SelectableColours.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -39,9 +41,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    static inline const juce::Colour selectedColour { 0xFF71BE52 };
-    static inline const juce::Colour idleColour { 0xFF074C19 };
-    static inline const juce::Colour hoverColour { 0xFF16662B };
+    static inline const juce::Colour& selectedColour = SelectableColours::selected;
+    static inline const juce::Colour& idleColour = SelectableColours::idle;
+    static inline const juce::Colour& hoverColour = SelectableColours::hovered;
 
 private:
     void timerCallback() override;

@@ -2,6 +2,7 @@
 
 #include "editor/PluginProcessorEditor.h"
 #include "sections/SectionButtons.h"
+#include "sections/SectionLayout.h"
 #include "sections/SectionSlider.h"
 #include "services/DecimalText.h"
 
@@ -57,12 +58,7 @@ void MainSection::createSpeedArrowButtons()
 
 void MainSection::createPitchArrowButtons()
 {
-    ArrowRow down { "pitchDownArrow", "LeftButton", true, &PluginProcessor::pitchParameter, {},
-                    [] (float v) { return stepDownToMultiple (v); }, &PluginProcessorEditor::changePitch, ArrowRow::Forward::never, true,
-                    [] { return juce::String ("Click to reduce the pitch of the audio by one whole semitone."); } };
-    ArrowRow up { "pitchUpArrow", "RightButton", false, &PluginProcessor::pitchParameter, {},
-                  [] (float v) { return stepUpToMultiple (v); }, &PluginProcessorEditor::changePitch, ArrowRow::Forward::never, true,
-                  [] { return juce::String ("Click to increase the pitch of the audio by one whole semitone."); } };
+    const auto [down, up] = pitchArrowRows ("pitchDownArrow", "pitchUpArrow");
     std::tie (pitchDownArrow, pitchUpArrow) = createArrowPair (*this, editor, arrowArt, valueFont, down, up);
 }
 
@@ -107,68 +103,34 @@ void MainSection::updatePitchHint()
 
 ValueReadout::Column MainSection::column (int index) const
 {
-    const float halfF = static_cast<float> (getWidth()) * 0.5f;
-    return { halfF * static_cast<float> (index), halfF };
+    return halfColumn (getWidth(), index);
+}
+
+HalfColumnParts MainSection::speedColumn() const
+{
+    return { *speedDownArrow, *speedUpArrow, *speedValueButton, *speedSlider, speedTitle.get(), speedUnitLabel.get() };
+}
+
+HalfColumnParts MainSection::pitchColumn() const
+{
+    return { *pitchDownArrow, *pitchUpArrow, *pitchValueButton, *pitchSlider, pitchTitle.get(), pitchUnitLabel.get() };
 }
 
 void MainSection::resized()
 {
-    const int width = getWidth();
-    const int half = width / 2;
-    const int quarter = width / 4;
-    const int threeQuarter = half + quarter;
-    const float halfF = static_cast<float> (width) * 0.5f;
-    const auto left = roundedSizeOf (*arrowArt.arrowLeftIcon);
-    const auto right = roundedSizeOf (*arrowArt.arrowRightIcon);
-    constexpr int arrowY = 102;
-    constexpr int arrowReach = 80;
-
-    speedDownArrow->setBounds (quarter - left.x / 2 - arrowReach, arrowY, left.x, left.y);
-    speedUpArrow->setBounds (quarter - right.x / 2 + arrowReach, arrowY, right.x, right.y);
-    pitchDownArrow->setBounds (threeQuarter - left.x / 2 - arrowReach, arrowY, left.x, left.y);
-    pitchUpArrow->setBounds (threeQuarter - right.x / 2 + arrowReach, arrowY, right.x, right.y);
-
-    const float sliderLeft = (static_cast<float> (half) - sliderWidth) * 0.5f;
-    speedSlider->setBounds (static_cast<int> (sliderLeft), static_cast<int> (sliderY), static_cast<int> (sliderWidth), 40);
-    pitchSlider->setBounds (static_cast<int> (sliderLeft + static_cast<float> (half)), static_cast<int> (sliderY), static_cast<int> (sliderWidth), 40);
-
-    // The readouts are centred on the exact half, so their buttons are too (rounding ties to even).
-    const float buttonLeft = (halfF - valueButtonWidth) * 0.5f;
-    const int buttonWidth = juce::roundToInt (valueButtonWidth);
-    const int buttonHeight = juce::roundToInt (valueButtonHeight);
-    speedValueButton->setBounds (juce::roundToInt (buttonLeft), 96, buttonWidth, buttonHeight);
-    pitchValueButton->setBounds (juce::roundToInt (buttonLeft + halfF), 96, buttonWidth, buttonHeight);
+    layOutHalfColumns (getWidth(), arrowArt, { sliderWidth, sliderY, valueButtonWidth, valueButtonHeight }, speedColumn(), pitchColumn());
 }
 
 void MainSection::paint (juce::Graphics& g)
 {
-    const float half = static_cast<float> (getWidth() / 2);
-    const auto centredIn = [half] (const juce::Drawable* image, float columnLeft) {
-        return image != nullptr ? (half - static_cast<float> (roundedSizeOf (*image).x)) * 0.5f + columnLeft : 0.0f;
-    };
-
-    drawImageAt (g, speedTitle.get(), centredIn (speedTitle.get(), 0.0f), 44.0f);
-    drawImageAt (g, pitchTitle.get(), centredIn (pitchTitle.get(), half), 44.0f);
-    drawImageAt (g, speedUnitLabel.get(), centredIn (speedUnitLabel.get(), 0.0f), 136.0f);
-    drawImageAt (g, pitchUnitLabel.get(), centredIn (pitchUnitLabel.get(), half), 136.0f);
+    paintHalfColumnArt (g, getWidth(), speedColumn(), pitchColumn());
     readout.draw (g, lastSpeed, column (0));
     readout.draw (g, lastPitch, column (1));
 }
 
 void MainSection::timerCallback()
 {
-    // A host may put any value into a parameter; the slider (and its look's image caches) only
-    // ever sees finite ones, while the readout shows whatever the parameter holds.
-    const auto follow = [this] (const juce::AudioParameterFloat* parameter, float& last, WrenSlider& slider, ReadoutArea& area, int index) {
-        const float value = parameter != nullptr ? parameter->get() : 0.0f;
-        if (! takePolledValue (last, value))
-            return;
-        if (std::isfinite (value))
-            slider.setValue (value, juce::dontSendNotification);
-        area.moveTo (readout.areaOf (value, column (index)), *this);
-    };
-
     auto& processor = editor.pluginProcessor;
-    follow (processor.speedParameter, lastSpeed, *speedSlider, speedTextArea, 0);
-    follow (processor.pitchParameter, lastPitch, *pitchSlider, pitchTextArea, 1);
+    followPolledValue (parameterValueOr (processor.speedParameter, 0.0f), lastSpeed, *speedSlider, speedTextArea, readout, column (0), *this);
+    followPolledValue (parameterValueOr (processor.pitchParameter, 0.0f), lastPitch, *pitchSlider, pitchTextArea, readout, column (1), *this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sections/SectionArt.h"
+#include "sections/SectionLayout.h"
 #include "sections/ValueReadout.h"
 #include "widgets/SliderLooks.h"
 #include "widgets/SvgButton.h"
@@ -35,6 +36,8 @@ private:
     void updatePitchHint();
 
     ValueReadout::Column column (int index) const;
+    HalfColumnParts speedColumn() const;
+    HalfColumnParts pitchColumn() const;
 
     PluginProcessorEditor& editor;
     juce::Font valueFont;

@@ -83,6 +83,16 @@ float stepUpToMultiple (float value, float step) noexcept
     return (std::floor (value / step + 0.001f) + 1.0f) * step;
 }
 
+std::pair<ArrowRow, ArrowRow> pitchArrowRows (const juce::String& downId, const juce::String& upId)
+{
+    return { { downId, "LeftButton", true, &PluginProcessor::pitchParameter, {}, [] (float v) { return stepDownToMultiple (v); },
+               &PluginProcessorEditor::changePitch, ArrowRow::Forward::never, true,
+               [] { return juce::String ("Click to reduce the pitch of the audio by one whole semitone."); } },
+             { upId, "RightButton", false, &PluginProcessor::pitchParameter, {}, [] (float v) { return stepUpToMultiple (v); },
+               &PluginProcessorEditor::changePitch, ArrowRow::Forward::never, true,
+               [] { return juce::String ("Click to increase the pitch of the audio by one whole semitone."); } } };
+}
+
 std::pair<std::unique_ptr<SvgButton>, std::unique_ptr<SvgButton>> createArrowPair (juce::Component& section,
                                                                                  PluginProcessorEditor& editor,
                                                                                  const SectionArrowArt& art,

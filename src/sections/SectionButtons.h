@@ -63,6 +63,10 @@ struct ValueButtonRow
     double resetValue = 0.0;
 };
 
+// The whole-semitone pitch arrows of the Simple and Stretch panels: no jump to live, and at
+// rest during a spin-down.
+std::pair<ArrowRow, ArrowRow> pitchArrowRows (const juce::String& downId, const juce::String& upId);
+
 // Builds both arrows of a pair, gives them their hover faces and adds them to the section,
 // down arrow first.
 std::pair<std::unique_ptr<SvgButton>, std::unique_ptr<SvgButton>> createArrowPair (juce::Component& section,

@@ -30,6 +30,22 @@ SectionSliderKnobs pitchSliderKnobs (const juce::String& componentId, bool refre
              .refreshHintAtDragEdges = refreshHintAtDragEdges };
 }
 
+SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId)
+{
+    return { .componentId = componentId,
+             .range = { 0.5, 1.0 },
+             .resetValue = 1.0,
+             .parameter = &PluginProcessor::stretchParameter,
+             .gestureActive = &PluginProcessor::stretchGestureActive,
+             .dragStartTree = &PluginProcessorEditor::stretchDragStartTree,
+             .buildTree = &buildStretchTree,
+             .preview = [] (PluginProcessorEditor& e, float v) { e.previewStretch (v); },
+             .commit = [] (PluginProcessorEditor& e) { e.commitStretchDrag(); },
+             .change = [] (PluginProcessorEditor& e, float v) { e.changeStretch (false, true, v); },
+             .snapToResetTolerance = 0.0f,
+             .snapToIntegers = false };
+}
+
 void runHintTaskSoon (juce::Component& section, std::function<void()> task)
 {
     juce::Timer::callAfterDelay (5, [safeSection = juce::Component::SafePointer<juce::Component> (&section), task = std::move (task)] {

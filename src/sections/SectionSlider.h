@@ -50,6 +50,10 @@ struct SectionSliderKnobs
 SectionSliderKnobs speedSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges);
 SectionSliderKnobs pitchSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges);
 
+// The stretch slider: 0.5 to 1.0 in steps of 0.01 with nothing pulling it anywhere, returning
+// to 1.0 (normal speed).
+SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId);
+
 // Sets the slider up (range in steps of 0.01, first value `firstValue` without notification,
 // double-click and Alt+click return, snapping) and installs its callbacks. `isDragging` is the
 // section's drag flag for this slider; `updateHint` writes its hint and runs only while the

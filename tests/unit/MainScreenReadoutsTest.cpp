@@ -141,10 +141,13 @@ TEST_F (MainScreenReadouts, ReadoutHidesInChopModeAndStaysCurrent)
     tick();
     EXPECT_TRUE (readout().isVisible());
 
-    const auto shown = snapshot();
+    // The mode panels change with the mode too, so the readout's share is measured in Chop mode.
     processor.playbackMode.store (PlaybackMode::chop);
     tick();
     const auto hidden = snapshot();
+    readout().setVisible (true);
+    const auto shown = snapshot();
+    readout().setVisible (false);
     const auto gone = changedPixels (shown, hidden, { 0, 213, 742, 204 });
     EXPECT_FALSE (gone.isEmpty());
     EXPECT_TRUE (juce::Rectangle<int> (522, 402, 200, 14).contains (gone)) << "only the readout left the picture";

@@ -1,42 +1,17 @@
 // The main screen's Simple-mode controls as painted without a window, at the editor scales
 // 1.0 and 1.5: the strip's colours, the sliders' thumbs and tracks, and the readouts' place.
 #include "sections/MainControlSection.h"
-#include "support/EditorFixture.h"
+#include "support/EditorPictureFixture.h"
 #include "support/SectionTestSupport.h"
-#include "support/WidgetTestSupport.h"
 
 using namespace sectionTesting;
 
 namespace
 {
-class MainSectionPicture : public EditorFixture,
-                           public testing::WithParamInterface<float>
+class MainSectionPicture : public EditorPictureFixture
 {
 protected:
-    MainSectionPicture()
-    {
-        folders.saveScaleText (juce::String (scale));
-        processor.isStartupPending.store (false);
-        openEditor();
-        tick();
-    }
-
-    juce::Image paint()
-    {
-        tick();
-        return widgetTesting::snapshot (*editor);
-    }
-
-    // The colour at a point given in editor coordinates at scale 1.
-    juce::Colour at (const juce::Image& picture, float x, float y) const
-    {
-        return picture.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale));
-    }
-
-    static bool isWhite (juce::Colour c) { return c.getRed() > 245 && c.getGreen() > 245 && c.getBlue() > 245; }
-    static bool isGreen (juce::Colour c) { return c.getGreen() > c.getRed() + 20 && c.getGreen() > c.getBlue() + 20; }
-
-    const float scale = GetParam();
+    MainSectionPicture() { openInMode (PlaybackMode::simple); }
 };
 
 TEST_P (MainSectionPicture, StripShowsTheModeAndTheTogglesAndTheHoveredButton)

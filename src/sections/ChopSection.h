@@ -1,0 +1,142 @@
+#pragma once
+
+#include "sections/SectionArt.h"
+#include "sections/ValueReadout.h"
+#include "widgets/SliderLooks.h"
+#include "widgets/SvgButton.h"
+#include "widgets/WrenSlider.h"
+
+#include <array>
+
+class PluginProcessorEditor;
+
+// The half oval of the chop section on which the chop window length is chosen: five wedges,
+// "1/8" to "2 Bars" from left to right, the current one lit and the one under the mouse shaded.
+// A press on another wedge is one undoable edit; the hint names the length and the tempo it
+// follows from.
+class ChopWindowOvalSelector : public juce::Component,
+                               private juce::Timer
+{
+public:
+    explicit ChopWindowOvalSelector (PluginProcessorEditor&);
+    ~ChopWindowOvalSelector() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // The wedge under a point of the component, or -1 for none.
+    int segmentAt (float x, float y) const;
+
+private:
+    void timerCallback() override;
+    void updateHint();
+    int currentSegment() const;
+
+    // The ellipse is 148 high, so its centre sits on the flat lower edge at y 74.
+    static constexpr float centreY = 74.0f;
+
+    PluginProcessorEditor& editor;
+    std::array<juce::Path, 5> segmentPaths;
+    std::array<juce::Point<float>, 5> labelPositions;
+    std::array<juce::String, 5> segmentLabels;
+    int hoveredSegment = -1;
+    int lastChopLengthId = -1;
+    juce::Font labelFont;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChopWindowOvalSelector)
+};
+
+// The small round button on the selector's corner that steps the window smoothing Off, Default,
+// High. The disc is lit from the left by `fillFraction`; only the disc takes the mouse.
+class ChopSmoothCircleButton : public juce::Button
+{
+public:
+    ChopSmoothCircleButton();
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    bool hitTest (int x, int y) override;
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+
+    std::function<void()> mouseEnterCallback;
+    std::function<void()> mouseExitCallback;
+    float fillFraction = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChopSmoothCircleButton)
+};
+
+// The panel of Chop mode in three equal columns: the chop window (selector and smoothing
+// button), the chop speed and the chop pitch, each of the last two with a title, a readout
+// between its arrows, a unit label and a slider. Speed and pitch are the Simple mode's
+// parameters. The panel polls them and the smoothing 60 times a second.
+class ChopSection : public juce::Component,
+                    private juce::Timer
+{
+public:
+    explicit ChopSection (PluginProcessorEditor&);
+    ~ChopSection() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void timerCallback() override;
+
+    void createSpeedSlider();
+    void createPitchSlider();
+    void createSpeedArrowButtons();
+    void createPitchArrowButtons();
+    void createManualEditButtons();
+    void createSmoothButton();
+
+    void updateSpeedHint();
+    void updatePitchHint();
+    void updateSmoothButtonHint();
+
+    // Columns of a third of the width: exact for readouts, sliders and value buttons.
+    ValueReadout::Column column (int index) const;
+
+    PluginProcessorEditor& editor;
+    std::unique_ptr<ChopWindowOvalSelector> chopWindowSelector;
+    std::unique_ptr<SvgButton> chopSpeedDownArrow;
+    std::unique_ptr<SvgButton> chopSpeedUpArrow;
+    std::unique_ptr<SvgButton> chopPitchDownArrow;
+    std::unique_ptr<SvgButton> chopPitchUpArrow;
+    std::unique_ptr<WrenSlider> chopSpeedSlider;
+    std::unique_ptr<SpeedSliderCLAF> speedSliderLookAndFeel;
+    std::unique_ptr<WrenSlider> chopPitchSlider;
+    std::unique_ptr<PitchSliderCLAF> pitchSliderLookAndFeel;
+    bool isSpeedDragging = false;
+    bool isPitchDragging = false;
+    std::unique_ptr<juce::Drawable> speedValueFace;
+    std::unique_ptr<juce::Drawable> pitchValueFace;
+    std::unique_ptr<SvgButton> chopSpeedValueButton;
+    std::unique_ptr<SvgButton> chopPitchValueButton;
+    std::unique_ptr<ChopSmoothCircleButton> chopSmoothButton;
+    float valueButtonHeight = 40.0f;
+    float valueButtonWidth = 120.0f;
+    std::unique_ptr<juce::Drawable> windowTitle;
+    std::unique_ptr<juce::Drawable> speedTitle;
+    std::unique_ptr<juce::Drawable> pitchTitle;
+    std::unique_ptr<juce::Drawable> speedUnitLabel;
+    std::unique_ptr<juce::Drawable> pitchUnitLabel;
+    SectionArrowArt arrowArt;
+    juce::Font valueFont;
+    ValueReadout readout;
+    float lastSpeed = 0.0f;
+    float lastPitch = 0.0f;
+    ReadoutArea speedTextArea;
+    ReadoutArea pitchTextArea;
+    float sliderWidth = 209.0f;
+    float sliderY = 149.0f;
+    float lastSmoothMs = -1.0f;
+    int smoothButtonInset = 15;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChopSection)
+};
