@@ -237,7 +237,7 @@ TEST_F (MainSectionWindow, RightClickOnAnArrowDoesNothing)
     settle();
     EXPECT_FLOAT_EQ (processor.speedParameter->get(), -3.0f);
     EXPECT_FALSE (editor->undoManager.canUndo());
-    EXPECT_EQ (popupMenuTesting::findMenuWindow (*editor), nullptr);
+    EXPECT_EQ (findMenuWindow (*editor), nullptr);
 
     mouse->click ({ 105.0f, 330.0f }, left);
     settle();

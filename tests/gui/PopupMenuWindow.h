@@ -5,16 +5,6 @@
 // Finding an open popup menu's window and choosing its items through its own peer.
 namespace popupMenuTesting
 {
-// The popup menu's window: the one on the desktop that is not ours.
-inline juce::Component* findMenuWindow (const juce::Component& ours)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != &ours && c->isShowing())
-            return c;
-    return nullptr;
-}
-
 // Waits (at most two seconds) for a menu window beside `ours` to show.
 inline juce::Component* waitForMenuWindow (const juce::Component& ours)
 {
