@@ -2,14 +2,19 @@
 // points only), measured with the same signals and measurements as the stretcher's unit tests:
 // pitch and level of a 440 Hz sine, level of pink noise, and the residual against the input at
 // ratio 1, each engine aligned by the latency it reports itself; then the programme-material
-// measurements (drum attacks and decays, the stereo image, speech). Every benchmark renders its
-// case once and reports the result as a counter; a markdown table follows the runs.
+// measurements (drum attacks and decays, the stereo image, speech); then the measures against an
+// ideal made by additive synthesis at the target pitch and length (spectral distance, sidebands
+// beside a tone, spectrum colour, drum tails, clicks). Every benchmark renders its case once and
+// reports the result as a counter; a markdown table follows the runs.
 
 #include "../tests/unit/StretchMaterial.h"
 
 #include <benchmark/benchmark.h>
 #include <rubberband/RubberBandStretcher.h>
 
+#include "engine/stretch/RealFft.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -201,6 +206,240 @@ void addMaterialCases (std::vector<Case>& list)
     }
 }
 
+// Eight harmonics of 220 Hz falling as 1/k, every partial scaled by multiplier: the input at 1,
+// and at the shifted pitch the ideal a perfect stretcher would put out.
+std::vector<float> harmonicTone (int samples, double multiplier)
+{
+    std::vector<float> out (static_cast<std::size_t> (samples), 0.0f);
+    for (int k = 1; k <= 8; ++k)
+        for (int n = 0; n < samples; ++n)
+            out[static_cast<std::size_t> (n)] += static_cast<float> (0.25 / k * std::sin (2.0 * pi * 220.0 * k * multiplier * n / rate + 0.7 * k));
+    return out;
+}
+
+// Mean power spectrum of [from, to) of every channel together, in frames of size samples with a
+// hop of a quarter frame.
+std::vector<double> powerSpectrum (const Channels& x, std::size_t from, std::size_t to, int size, bool lowSidelobes)
+{
+    spectral::RealFft fft;
+    fft.setSize (size);
+    spectral::FftBuffer<float> frame;
+    spectral::FftBuffer<std::complex<float>> spectrum;
+    frame.resize (static_cast<std::size_t> (size));
+    spectrum.resize (static_cast<std::size_t> (fft.bins()));
+    std::vector<double> window (static_cast<std::size_t> (size));
+    for (int n = 0; n < size; ++n)
+    {
+        const double a = 2.0 * pi * n / size;
+        // Blackman-Harris keeps leakage below -90 dB two bins further out than Hann reaches -30.
+        window[static_cast<std::size_t> (n)] = lowSidelobes ? 0.35875 - 0.48829 * std::cos (a) + 0.14128 * std::cos (2 * a) - 0.01168 * std::cos (3 * a)
+                                                            : 0.5 - 0.5 * std::cos (a);
+    }
+    std::vector<double> power (static_cast<std::size_t> (fft.bins()), 0.0);
+    for (const auto& channel : x)
+        for (auto start = from; start + static_cast<std::size_t> (size) <= std::min (to, channel.size()); start += static_cast<std::size_t> (size / 4))
+        {
+            for (int n = 0; n < size; ++n)
+                frame.data()[n] = static_cast<float> (channel[start + static_cast<std::size_t> (n)] * window[static_cast<std::size_t> (n)]);
+            fft.forward (frame.data(), spectrum.data());
+            for (int k = 0; k < fft.bins(); ++k)
+                power[static_cast<std::size_t> (k)] += std::norm (spectrum.data()[k]);
+        }
+    return power;
+}
+
+double powerDb (double power) { return 10.0 * std::log10 (power + 1.0e-30); }
+
+// Mean absolute difference of two spectra in dB, each floored 40 dB below the ideal's peak, over
+// the bins where either rises above that floor (20 Hz to 10 kHz).
+double spectralDistance (const std::vector<double>& out, const std::vector<double>& ideal, int size)
+{
+    double outTotal = 0.0, idealTotal = 0.0;
+    for (std::size_t k = 0; k < out.size(); ++k)
+    {
+        outTotal += out[k];
+        idealTotal += ideal[k];
+    }
+    const double floor = powerDb (*std::max_element (ideal.begin(), ideal.end()) / idealTotal) - 40.0;
+    double sum = 0.0;
+    int count = 0;
+    for (auto k = static_cast<std::size_t> (20.0 * size / rate); k < static_cast<std::size_t> (10000.0 * size / rate); ++k)
+    {
+        const double a = std::max (powerDb (out[k] / outTotal), floor);
+        const double b = std::max (powerDb (ideal[k] / idealTotal), floor);
+        if (a > floor || b > floor)
+        {
+            sum += std::abs (a - b);
+            ++count;
+        }
+    }
+    return count > 0 ? sum / count : 0.0;
+}
+
+// Strongest component 15 to 200 Hz from the tone at hz, relative to the tone.
+double besideTone (const std::vector<double>& power, double hz, int size)
+{
+    const auto bin = [&] (double f) { return static_cast<std::ptrdiff_t> (std::lround (f * size / rate)); };
+    double tone = 0.0, beside = 0.0;
+    for (auto k = bin (hz - 10.0); k <= bin (hz + 10.0); ++k)
+        tone += power[static_cast<std::size_t> (k)];
+    for (const double side : { -1.0, 1.0 })
+        for (auto k = bin (hz + side * 15.0); k != bin (hz + side * 200.0); k += static_cast<std::ptrdiff_t> (side))
+            beside = std::max (beside, power[static_cast<std::size_t> (k)]);
+    return powerDb (beside / tone);
+}
+
+// Third-octave band levels from 100 Hz to 5 kHz of the output against the ideal's bands (the
+// input's, scaled by multiplier), the level difference between them taken out: mean |dB|.
+double colourError (const std::vector<double>& out, const std::vector<double>& input, double multiplier, int size)
+{
+    const auto band = [&] (const std::vector<double>& power, double lo, double hi)
+    {
+        double sum = 0.0;
+        for (auto k = static_cast<std::size_t> (lo * size / rate); k < static_cast<std::size_t> (hi * size / rate); ++k)
+            sum += power[k];
+        return powerDb (sum);
+    };
+    std::vector<double> differences;
+    for (double lo = 100.0; lo * std::pow (2.0, 1.0 / 3.0) <= 5000.0; lo *= std::pow (2.0, 1.0 / 3.0))
+    {
+        const double hi = lo * std::pow (2.0, 1.0 / 3.0);
+        differences.push_back (band (out, lo, hi) - band (input, lo / multiplier, hi / multiplier));
+    }
+    double mean = 0.0;
+    for (const double d : differences)
+        mean += d / static_cast<double> (differences.size());
+    double error = 0.0;
+    for (const double d : differences)
+        error += std::abs (d - mean) / static_cast<double> (differences.size());
+    return error;
+}
+
+// Energy in the second half of the gap after each drum hit relative to its first 50 ms, in dB.
+double drumTailDb (const Channels& x, double ratio, int latency)
+{
+    double burst = 0.0, tail = 0.0;
+    const auto energy = [&] (double from, double to)
+    {
+        double sum = 0.0;
+        for (const auto& channel : x)
+            for (auto n = static_cast<std::size_t> (from); n < std::min (static_cast<std::size_t> (to), channel.size()); ++n)
+                sum += static_cast<double> (channel[n]) * channel[n];
+        return sum;
+    };
+    for (int hit = 0; hit < drumHits; ++hit)
+    {
+        const double start = ratio * drumOnset (hit) + latency;
+        burst += energy (start, start + ratio * samplesFor (0.05));
+        tail += energy (start + 0.5 * ratio * drumStep, start + ratio * drumStep);
+    }
+    return powerDb (tail / burst);
+}
+
+// Loudest block of the second difference against the median block, in dB, with blocks of one
+// period of the fundamental hz so that a steady tone fills each alike: it stays near 0, a click
+// or a frame-rate discontinuity raises it.
+double clickScore (const std::vector<float>& x, std::size_t from, std::size_t to, double hz)
+{
+    const auto period = static_cast<std::size_t> (std::lround (rate / hz));
+    std::vector<double> blocks;
+    for (auto start = std::max<std::size_t> (from, 2); start + period <= std::min (to, x.size()); start += period)
+    {
+        double sum = 0.0;
+        for (auto n = start; n < start + period; ++n)
+        {
+            const double d = static_cast<double> (x[n]) - 2.0 * x[n - 1] + x[n - 2];
+            sum += d * d;
+        }
+        blocks.push_back (sum);
+    }
+    if (blocks.empty())
+        return 0.0;
+    const double loudest = *std::max_element (blocks.begin(), blocks.end());
+    std::nth_element (blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t> (blocks.size() / 2), blocks.end());
+    return powerDb (loudest / blocks[blocks.size() / 2]);
+}
+
+std::string idealFigure (double value)
+{
+    char text[40];
+    std::snprintf (text, sizeof text, "ideal %.2f", value);
+    return text;
+}
+
+void addIdealReferenceCases (std::vector<Case>& list)
+{
+    struct Setting { double ratio; float semitones; };
+    const auto multiplierOf = [] (float semitones) { return std::pow (2.0, semitones / 12.0); };
+    const auto idealSteady = [] (double ratio) { return std::pair { static_cast<std::size_t> (ratio * settleSamples), static_cast<std::size_t> (ratio * (inputSamples - settleSamples)) }; };
+    constexpr int distanceSize = 4096;
+    constexpr int sidebandSize = 16384;
+
+    for (const auto& s : { Setting { 1.0, -12.0f }, Setting { 1.0, 12.0f }, Setting { 1.5, 7.0f }, Setting { 1.5, -5.0f }, Setting { 2.0, 0.0f } })
+        list.push_back ({ label ("harmonic tone spectral distance, 40 dB range (dB)", s.ratio, s.semitones), "ideal 0", [=] (Engine engine)
+                          {
+                              const auto out = engine ({ harmonicTone (inputSamples, 1.0) }, s.ratio, s.semitones);
+                              const auto [from, to] = steadyPart (out, s.ratio);
+                              const auto ideal = harmonicTone (static_cast<int> (s.ratio * inputSamples), multiplierOf (s.semitones));
+                              const auto [idealFrom, idealTo] = idealSteady (s.ratio);
+                              return spectralDistance (powerSpectrum (out.audio, from, to, distanceSize, false),
+                                                       powerSpectrum ({ ideal }, idealFrom, idealTo, distanceSize, false), distanceSize);
+                          } });
+
+    for (const auto& s : { Setting { 1.0, 0.0f }, Setting { 1.0, -12.0f }, Setting { 1.0, 12.0f }, Setting { 1.5, -5.0f }, Setting { 1.5, 7.0f } })
+    {
+        const double target = 440.0 * multiplierOf (s.semitones);
+        list.push_back ({ label ("sine residual beside the tone (dB)", s.ratio, s.semitones), idealFigure (besideTone (powerSpectrum ({ sine (target, inputSamples) }, 0, inputSamples, sidebandSize, true), target, sidebandSize)), [=] (Engine engine)
+                          {
+                              const auto out = engine ({ sine (440.0, inputSamples) }, s.ratio, s.semitones);
+                              const auto [from, to] = steadyPart (out, s.ratio);
+                              return besideTone (powerSpectrum (out.audio, from, to, sidebandSize, true), target, sidebandSize);
+                          } });
+    }
+
+    const auto pink = pinkNoise (inputSamples, 11);
+    for (const auto& s : { Setting { 1.0, 12.0f }, Setting { 2.0, 12.0f }, Setting { 1.0, -12.0f } })
+        list.push_back ({ label ("pink noise spectrum colour error (dB)", s.ratio, s.semitones), "ideal 0", [=] (Engine engine)
+                          {
+                              const auto out = engine ({ pink }, s.ratio, s.semitones);
+                              const auto [from, to] = steadyPart (out, s.ratio);
+                              return colourError (powerSpectrum (out.audio, from, to, distanceSize, false),
+                                                  powerSpectrum ({ pink }, 0, pink.size(), distanceSize, false), multiplierOf (s.semitones), distanceSize);
+                          } });
+    const auto drumInput = drums();
+    const auto drumLength = drumInput[0].size();
+    for (const auto& s : { Setting { 1.5, 0.0f }, Setting { 2.0, 0.0f }, Setting { 2.0, 12.0f } })
+        list.push_back ({ label ("drums spectrum colour error (dB)", s.ratio, s.semitones), "ideal 0", [=] (Engine engine)
+                          {
+                              const auto out = engine (drumInput, s.ratio, s.semitones);
+                              const auto from = static_cast<std::size_t> (out.latency);
+                              const auto to = from + static_cast<std::size_t> (s.ratio * static_cast<double> (drumLength));
+                              return colourError (powerSpectrum (out.audio, from, to, distanceSize, false),
+                                                  powerSpectrum (drumInput, 0, drumLength, distanceSize, false), multiplierOf (s.semitones), distanceSize);
+                          } });
+
+    const auto inputTail = drumTailDb (drumInput, 1.0, 0);
+    for (const auto& s : { Setting { 2.0, 0.0f }, Setting { 2.0, 12.0f } })
+        list.push_back ({ label ("drum burst tail growth (dB)", s.ratio, s.semitones), "ideal 0", [=] (Engine engine)
+                          {
+                              const auto out = engine (drumInput, s.ratio, s.semitones);
+                              return drumTailDb (out.audio, s.ratio, out.latency) - inputTail;
+                          } });
+
+    for (const auto& s : { Setting { 1.5, 12.0f }, Setting { 1.5, -12.0f }, Setting { 1.0, 12.0f } })
+    {
+        const auto ideal = harmonicTone (static_cast<int> (s.ratio * inputSamples), multiplierOf (s.semitones));
+        const auto [idealFrom, idealTo] = idealSteady (s.ratio);
+        const double fundamental = 220.0 * multiplierOf (s.semitones);
+        list.push_back ({ label ("harmonic tone click score (dB)", s.ratio, s.semitones), idealFigure (clickScore (ideal, idealFrom, idealTo, fundamental)), [=] (Engine engine)
+                          {
+                              const auto out = engine ({ harmonicTone (inputSamples, 1.0) }, s.ratio, s.semitones);
+                              const auto [from, to] = steadyPart (out, s.ratio);
+                              return clickScore (out.audio[0], from, to, fundamental);
+                          } });
+    }
+}
+
 std::map<std::string, std::map<std::string, double>> results; // row, engine
 
 void printTable (const std::vector<Case>& list)
@@ -229,6 +468,7 @@ int main (int argc, char** argv)
     std::vector<Case> list;
     addTestSignalCases (list);
     addMaterialCases (list);
+    addIdealReferenceCases (list);
     for (const auto& c : list)
         for (const auto& [name, engine] : engines)
             benchmark::RegisterBenchmark ((c.row + " / " + name).c_str(), [c, name = std::string (name), engine = engine] (benchmark::State& state)

@@ -118,6 +118,47 @@ TEST (SpectralStretch, SineKeepsPitchAndLevel)
     }
 }
 
+// A sine moved in pitch comes out as one steady sine: what is left after fitting one at the
+// expected frequency in each short stretch is noise, not a swing at the frame rate.
+TEST (SpectralStretch, ShiftedSineCarriesNoFrameRateSidebands)
+{
+    struct Case { double ratio; float semitones; };
+    for (const auto& c : { Case { 1.0, -12.0f }, Case { 1.0, 12.0f }, Case { 1.5, 7.0f }, Case { 1.5, -5.0f }, Case { 2.0, -12.0f } })
+    {
+        Stretcher s;
+        s.library.setTransposeSemitones (c.semitones, 8000.0f / rate);
+        const auto out = s.run ({ sine (440.0, 2 * 44100) }, c.ratio)[0];
+        const auto [from, to] = steadyPart (c.ratio, 2 * 44100);
+        const double w = 2.0 * pi * 440.0 * std::pow (2.0, c.semitones / 12.0) / rate;
+        constexpr std::size_t length = 4096;
+        double residual = 0.0, total = 0.0;
+        for (auto start = from; start + length <= to; start += length)
+        {
+            // Least squares for a cos + b sin.
+            double cc = 0.0, ss = 0.0, cs = 0.0, xc = 0.0, xs = 0.0;
+            for (auto n = start; n < start + length; ++n)
+            {
+                const double cosine = std::cos (w * static_cast<double> (n));
+                const double sine = std::sin (w * static_cast<double> (n));
+                cc += cosine * cosine;
+                ss += sine * sine;
+                cs += cosine * sine;
+                xc += out[n] * cosine;
+                xs += out[n] * sine;
+            }
+            const double a = (xc * ss - xs * cs) / (cc * ss - cs * cs);
+            const double b = (xs * cc - xc * cs) / (cc * ss - cs * cs);
+            for (auto n = start; n < start + length; ++n)
+            {
+                const double e = out[n] - a * std::cos (w * static_cast<double> (n)) - b * std::sin (w * static_cast<double> (n));
+                residual += e * e;
+                total += static_cast<double> (out[n]) * out[n];
+            }
+        }
+        EXPECT_LT (decibels (std::sqrt (residual / total)), -70.0) << c.ratio << " " << c.semitones;
+    }
+}
+
 TEST (SpectralStretch, PinkNoiseKeepsItsLevel)
 {
     struct Case { double ratio; float semitones; };

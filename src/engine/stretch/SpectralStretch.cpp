@@ -132,6 +132,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         block = blockSamples;
         interval = intervalSamples;
         prepareCoherenceGains();
+        prepareFractionTaps();
     }
 
     reset();
@@ -421,6 +422,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     previousWasOnset = onset;
 
     shifted.clear();
+    float shapeCorrelation = 0.0f, shapePower = 0.0f;
     const double hopOut = interval;
     const double hopIn = analysisHop;
     for (int i = 0; i < peaks.count(); ++i)
@@ -446,8 +448,18 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const int end = peaks.regionEnd (i);
         std::fill (rotation.begin() + begin, rotation.begin() + end, angle);
 
-        // Whole bins only: the frame-to-frame phase advance carries the exact frequency.
+        // The region moves by whole bins plus a fraction; see prepareFractionTaps.
         const auto shift = static_cast<int> (std::lround (outBin - inBin));
+        const auto fraction = static_cast<float> (outBin - inBin - shift);
+        const float position = (fraction + 0.5f) * static_cast<float> (fractionSteps);
+        const auto step = std::min (static_cast<std::size_t> (std::max (position, 0.0f)), static_cast<std::size_t> (fractionSteps - 1));
+        const float along = std::clamp (position - static_cast<float> (step), 0.0f, 1.0f);
+        const auto tap = [&] (std::size_t j) { return fractionTaps[3 * step + j] + along * (fractionTaps[3 * step + 3 + j] - fractionTaps[3 * step + j]); };
+        shapeCorrelation += power[p] * (fractionCorrelation[step] + along * (fractionCorrelation[step + 1] - fractionCorrelation[step]));
+        shapePower += power[p];
+        const float below = tap (0);
+        const float centre = tap (1);
+        const float above = tap (2);
         const int from = std::max (begin, -shift);
         const int to = std::min (end, bins - shift);
         for (int c = 0; c < channelCount; ++c)
@@ -460,7 +472,17 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
                 const auto r = carriesAttack ? std::polar (1.0f, static_cast<float> (wrapPhase (-twoPi * (k + shift) * attackShift / block))) : rotor;
                 const float re = in[k].real() * r.real() - in[k].imag() * r.imag();
                 const float im = in[k].real() * r.imag() + in[k].imag() * r.real();
-                out[k + shift] += std::complex<float> (re, im);
+                const std::complex<float> moved (re, im);
+                if (fraction == 0.0f)
+                {
+                    out[k + shift] += moved;
+                    continue;
+                }
+                out[k + shift] += centre * moved;
+                if (k + shift > 0)
+                    out[k + shift - 1] += below * moved;
+                if (k + shift + 1 < bins)
+                    out[k + shift + 1] += above * moved;
             }
         }
     }
@@ -471,7 +493,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     // Frames left as analysed overlap coherently by construction; only changed ones are measured.
     const bool changed = analysisHop != interval || multiplier != 1.0f;
     const bool reshaped = carriesAttack || isGated();
-    const float gain = changed && haveHistory && ! onset && ! reshaped ? coherenceGain() : 1.0f;
+    const float gain = changed && haveHistory && ! onset && ! reshaped ? coherenceGain (shapePower > 0.0f ? shapeCorrelation / shapePower : 1.0f) : 1.0f;
     if (! addToOutput (gain))
     {
         // One bad frame must not poison the phases and the overlap for good.
@@ -563,7 +585,7 @@ void SpectralStretch::synthesise (int channel) noexcept
     }
 }
 
-float SpectralStretch::coherenceGain() noexcept
+float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept
 {
     // Correlation of this frame with the previous one where they overlap. Partials carried on
     // coherently correlate as the windows do; noise whose phases were changed, or a partial
@@ -583,7 +605,7 @@ float SpectralStretch::coherenceGain() noexcept
         }
     }
     const double energy = current * previous;
-    const double measured = energy > 0.0 ? cross / std::sqrt (energy) / windowCorrelation : 1.0;
+    const double measured = energy > 0.0 ? cross / std::sqrt (energy) / (windowCorrelation * shapeCorrelation) : 1.0;
     coherence = 0.5f * coherence + 0.5f * static_cast<float> (std::clamp (measured, 0.0, 1.0));
 
     const float position = coherence * static_cast<float> (coherenceSteps - 1);
@@ -621,6 +643,98 @@ bool SpectralStretch::addToOutput (float gain) noexcept
     }
     std::swap (synthesised, previousSynthesised);
     return true;
+}
+
+void SpectralStretch::prepareFractionTaps()
+{
+    // A partial moved by whole bins keeps, inside each synthesised frame, its old frequency's
+    // fractional part, while the phase from frame to frame follows the new one: neighbouring
+    // frames then meet out of phase and the overlap-add swings at the frame rate, putting
+    // sidebands block / interval bins either side of the partial. Spreading the moved region
+    // over three bins shapes each frame so that a steady partial at the fractional position
+    // sums to a steady tone: the frame's spectrum (window product times the partial) is held at
+    // its level at the partial and made zero at the frame-rate sidebands. The window product is
+    // Hann squared, whose transform at any distance in bins has the closed form below.
+    const auto sinc = [] (double x) { return std::abs (x) < 1.0e-12 ? 1.0 : std::sin (twoPi * 0.5 * x) / (twoPi * 0.5 * x); };
+    const auto windowAt = [&] (double x)
+    {
+        return 0.375 * sinc (x) + 0.25 * (sinc (x - 1.0) + sinc (x + 1.0)) + 0.0625 * (sinc (x - 2.0) + sinc (x + 2.0));
+    };
+    const double sideband = static_cast<double> (block) / interval;
+    const auto moveAsItIs = [] (float* taps)
+    {
+        taps[0] = 0.0f;
+        taps[1] = 1.0f;
+        taps[2] = 0.0f;
+    };
+    fractionTaps.resize (3 * (fractionSteps + 1));
+    for (int i = 0; i <= fractionSteps; ++i)
+    {
+        // Taps below, at and above the moved bin; at no fraction the bin moves as it is.
+        const double fraction = static_cast<double> (i) / fractionSteps - 0.5;
+        auto* taps = fractionTaps.data() + 3 * i;
+        if (i * 2 == fractionSteps)
+        {
+            moveAsItIs (taps);
+            continue;
+        }
+        // Rows: the frame's spectrum at -sideband, at the partial, at +sideband.
+        double m[3][3];
+        const double targets[3] = { 0.0, windowAt (0.0), 0.0 };
+        for (int row = 0; row < 3; ++row)
+            for (int j = 0; j < 3; ++j)
+                m[row][j] = windowAt ((row - 1) * sideband - (j - 1) + fraction);
+        const auto det = [] (const double (&a)[3][3])
+        {
+            return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0])
+                   + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        };
+        const double whole = det (m);
+        // Windows that already sum to a steady tone leave nothing to solve for.
+        if (! std::isfinite (1.0 / whole))
+        {
+            moveAsItIs (taps);
+            continue;
+        }
+        for (int j = 0; j < 3; ++j)
+        {
+            double replaced[3][3];
+            for (int row = 0; row < 3; ++row)
+                for (int k = 0; k < 3; ++k)
+                    replaced[row][k] = k == j ? targets[row] : m[row][k];
+            taps[j] = static_cast<float> (det (replaced) / whole);
+        }
+    }
+
+    // The taps reshape a frame in time, so coherently carried frames correlate over their
+    // overlap unlike plain windows; coherenceGain must not read that as lost coherence.
+    fractionCorrelation.resize (fractionSteps + 1);
+    const auto w = static_cast<std::size_t> (block);
+    const auto h = static_cast<std::size_t> (interval);
+    for (int i = 0; i <= fractionSteps; ++i)
+    {
+        const double fraction = static_cast<double> (i) / fractionSteps - 0.5;
+        const auto* taps = fractionTaps.data() + 3 * i;
+        const auto shape = [&] (std::size_t n)
+        {
+            const double m = static_cast<double> (n) - static_cast<double> (block / 2);
+            std::complex<double> g {};
+            for (int j = 0; j < 3; ++j)
+                g += static_cast<double> (taps[j]) * std::polar (1.0, twoPi * ((j - 1) - fraction) * m / block);
+            return frameWeight[n] * g;
+        };
+        double cross = 0.0, current = 0.0, previous = 0.0;
+        for (std::size_t n = 0; n + h < w; ++n)
+        {
+            const auto a = shape (n);
+            const auto b = shape (n + h);
+            cross += (a * std::conj (b)).real();
+            current += std::norm (a);
+            previous += std::norm (b);
+        }
+        // Measured against a plain window that carries the partial on its exact track.
+        fractionCorrelation[static_cast<std::size_t> (i)] = static_cast<float> (cross / std::sqrt (current * previous) / windowCorrelation);
+    }
 }
 
 void SpectralStretch::prepareCoherenceGains()

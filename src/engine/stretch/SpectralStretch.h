@@ -25,7 +25,8 @@ namespace spectral
 // moments, and the output samples they leave uncovered are raised by the share they miss.
 //
 // Phase: every spectral peak owns a region of bins that is moved as a whole (identity phase
-// locking). The unit keeps, per region, the rotation between the analysis phases and the
+// locking); under a pitch change the move's fraction of a bin goes through three taps, so that a
+// moved partial still overlap-adds to a steady tone. The unit keeps, per region, the rotation between the analysis phases and the
 // synthesis phases; at an unchanged speed and pitch that rotation stays zero, which makes the
 // unit transparent. All decisions (peaks, rotations, randomisation) come from the channels
 // together and apply to all of them alike, so the image between channels is kept and identical
@@ -81,9 +82,10 @@ private:
     double mapFrequency (double bin) const noexcept;
     float randomPhase() noexcept;
     void synthesise (int channel) noexcept;
-    float coherenceGain() noexcept;
+    float coherenceGain (float shapeCorrelation) noexcept;
     bool addToOutput (float gain) noexcept;
     void prepareCoherenceGains();
+    void prepareFractionTaps();
     void emit (float* const* outputs, int offset, int count) noexcept;
     void storeInputHistory (const float* const* inputs, int inputSamples) noexcept;
     void forgetSpectralHistory() noexcept;
@@ -131,6 +133,9 @@ private:
     std::vector<float> synthesised, previousSynthesised; // channelCount x block, in output order
     static constexpr int coherenceSteps = 33;
     std::vector<float> coherenceGains; // by frame-to-frame coherence, 0 to 1
+    static constexpr int fractionSteps = 256;
+    std::vector<float> fractionTaps; // three per step of the fractional bin move, -0.5 to 0.5
+    std::vector<float> fractionCorrelation; // overlap correlation of a frame so shaped, to a plain one
     double windowCorrelation = 1.0;
     float coherence = 1.0f;
 
