@@ -1,6 +1,7 @@
 // CPU cost of stretching one second of stereo 48 kHz audio, in 512-sample blocks, at time
-// ratios 1, 2 and 5: our StftStretcher against Rubber Band's R2 and R3 real-time engines
-// (reference points only). After the runs, each engine's cost is printed relative to ours.
+// ratios 1, 2 and 5 and with the pitch moved by +7 semitones at ratios 1 and 2: our StftStretcher
+// against Rubber Band's R2 and R3 real-time engines (reference points only). After the runs,
+// each engine's cost is printed relative to ours.
 
 #include "engine/StftStretcher.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -40,10 +42,11 @@ juce::AudioBuffer<float> testBlocks()
 void ours (benchmark::State& state)
 {
     const auto ratio = static_cast<float> (state.range (0));
+    const auto semitones = static_cast<float> (state.range (1));
     const auto audio = testBlocks();
     StftStretcher stretcher (1592612839u);
     stretcher.prepare (sampleRate, 2);
-    stretcher.setPitchAndRatio (0.0f, ratio);
+    stretcher.setPitchAndRatio (semitones, ratio);
     juce::AudioBuffer<float> block (2, blockSize), output (2, blockSize * 6);
 
     for (auto _ : state)
@@ -60,8 +63,9 @@ void rubberBand (benchmark::State& state, RubberBand::RubberBandStretcher::Optio
 {
     using RubberBand::RubberBandStretcher;
     const auto ratio = static_cast<double> (state.range (0));
+    const auto pitchScale = std::pow (2.0, static_cast<double> (state.range (1)) / 12.0);
     const auto audio = testBlocks();
-    RubberBandStretcher stretcher (sampleRate, 2, RubberBandStretcher::OptionProcessRealTime | engine, ratio, 1.0);
+    RubberBandStretcher stretcher (sampleRate, 2, RubberBandStretcher::OptionProcessRealTime | engine, ratio, pitchScale);
     std::vector<float> left (blockSize * 16), right (blockSize * 16);
     float* out[] = { left.data(), right.data() };
 
@@ -78,19 +82,26 @@ void rubberBand (benchmark::State& state, RubberBand::RubberBandStretcher::Optio
 void rubberBandR2 (benchmark::State& state) { rubberBand (state, RubberBand::RubberBandStretcher::OptionEngineFaster); }
 void rubberBandR3 (benchmark::State& state) { rubberBand (state, RubberBand::RubberBandStretcher::OptionEngineFiner); }
 
-BENCHMARK (ours)->Arg (1)->Arg (2)->Arg (5)->Unit (benchmark::kMillisecond);
-BENCHMARK (rubberBandR2)->Arg (1)->Arg (2)->Arg (5)->Unit (benchmark::kMillisecond);
-BENCHMARK (rubberBandR3)->Arg (1)->Arg (2)->Arg (5)->Unit (benchmark::kMillisecond);
+// Time ratio and semitones.
+void cases (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "ratio", "semitones" })->Args ({ 1, 0 })->Args ({ 2, 0 })->Args ({ 5, 0 })->Args ({ 1, 7 })->Args ({ 2, 7 })->Unit (benchmark::kMillisecond);
+}
+
+BENCHMARK (ours)->Apply (cases);
+BENCHMARK (rubberBandR2)->Apply (cases);
+BENCHMARK (rubberBandR3)->Apply (cases);
 
 void printComparison (const CpuTimeReporter& reporter)
 {
-    std::printf ("\n| ratio | ours (CPU s per s of audio) | R2 | R3 | R2 / ours | R3 / ours |\n|---|---|---|---|---|---|\n");
-    for (const std::string ratio : { "1", "2", "5" })
+    std::printf ("\n| ratio | semitones | ours (CPU s per s of input) | R2 | R3 | R2 / ours | R3 / ours |\n|---|---|---|---|---|---|---|\n");
+    for (const auto& [ratio, semitones] : { std::pair { "1", "0" }, { "2", "0" }, { "5", "0" }, { "1", "7" }, { "2", "7" } })
     {
-        const double a = reporter.cpuSecondsOf ("ours/" + ratio);
-        const double r2 = reporter.cpuSecondsOf ("rubberBandR2/" + ratio), r3 = reporter.cpuSecondsOf ("rubberBandR3/" + ratio);
+        const auto name = [&] (const char* engine) { return std::string (engine) + "/ratio:" + ratio + "/semitones:" + semitones; };
+        const double a = reporter.cpuSecondsOf (name ("ours"));
+        const double r2 = reporter.cpuSecondsOf (name ("rubberBandR2")), r3 = reporter.cpuSecondsOf (name ("rubberBandR3"));
         if (a > 0.0)
-            std::printf ("| %s | %.4f | %.4f | %.4f | %.2f | %.2f |\n", ratio.c_str(), a, r2, r3, r2 / a, r3 / a);
+            std::printf ("| %s | %s | %.4f | %.4f | %.4f | %.2f | %.2f |\n", ratio, semitones, a, r2, r3, r2 / a, r3 / a);
     }
 }
 } // namespace
