@@ -15,9 +15,11 @@
 #include "engine/stretch/RealFft.h"
 
 #include <algorithm>
+#include <complex>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,34 @@ std::vector<float> harmonicTone (int samples, double multiplier)
     return out;
 }
 
+// Noise with a pink spectrum made by additive synthesis: partials at random frequencies spread
+// evenly on a log scale from 40 Hz to 12 kHz (so equal power per octave), random phases, every
+// frequency scaled by multiplier. At 1 it is the input; at a shifted pitch and the stretched
+// length it is what a perfect engine would put out, with the same partials in the same bands.
+std::vector<float> additivePinkNoise (int samples, double multiplier)
+{
+    constexpr int partials = 3000;
+    std::minstd_rand random (31);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    std::vector<double> sum (static_cast<std::size_t> (samples), 0.0);
+    for (int i = 0; i < partials; ++i)
+    {
+        const double hz = 40.0 * std::pow (12000.0 / 40.0, unit (random)) * multiplier;
+        const double phase = 2.0 * pi * unit (random);
+        if (hz >= 0.5 * rate)
+            continue;
+        // A rotating phasor: one complex multiply per sample instead of a sine.
+        const std::complex<double> step = std::polar (1.0, 2.0 * pi * hz / rate);
+        std::complex<double> phasor = std::polar (0.01, phase);
+        for (auto& x : sum)
+        {
+            x += phasor.imag();
+            phasor *= step;
+        }
+    }
+    return { sum.begin(), sum.end() };
+}
+
 // Mean power spectrum of [from, to) of every channel together, in frames of size samples with a
 // hop of a quarter frame.
 std::vector<double> powerSpectrum (const Channels& x, std::size_t from, std::size_t to, int size, bool lowSidelobes)
@@ -397,14 +427,16 @@ void addIdealReferenceCases (std::vector<Case>& list)
                           } });
     }
 
-    const auto pink = pinkNoise (inputSamples, 11);
+    const auto pink = additivePinkNoise (inputSamples, 1.0);
     for (const auto& s : { Setting { 1.0, 12.0f }, Setting { 2.0, 12.0f }, Setting { 1.0, -12.0f } })
         list.push_back ({ label ("pink noise spectrum colour error (dB)", s.ratio, s.semitones), "ideal 0", [=] (Engine engine)
                           {
                               const auto out = engine ({ pink }, s.ratio, s.semitones);
                               const auto [from, to] = steadyPart (out, s.ratio);
+                              const auto ideal = additivePinkNoise (static_cast<int> (s.ratio * inputSamples), multiplierOf (s.semitones));
+                              const auto [idealFrom, idealTo] = idealSteady (s.ratio);
                               return colourError (powerSpectrum (out.audio, from, to, distanceSize, false),
-                                                  powerSpectrum ({ pink }, 0, pink.size(), distanceSize, false), multiplierOf (s.semitones), distanceSize);
+                                                  powerSpectrum ({ ideal }, idealFrom, idealTo, distanceSize, false), 1.0, distanceSize);
                           } });
     const auto drumInput = drums();
     const auto drumLength = drumInput[0].size();
