@@ -46,7 +46,6 @@ namespace
 juce::var toVar (bool value) { return value; }
 juce::var toVar (int32_t value) { return value; }
 juce::var toVar (float value) { return static_cast<double> (value); }
-juce::var toVar (const juce::String& value) { return value; }
 
 bool fromVar (const juce::var& value, bool) { return static_cast<bool> (value); }
 int32_t fromVar (const juce::var& value, int32_t) { return static_cast<int> (value); }

@@ -317,7 +317,9 @@ TEST_F (TopBarWindow, KeyFixerPutsTheKeyOnAWholeSemitone)
         EXPECT_TRUE (oneNewStep (before, history(), "Pitch Change"));
         EXPECT_FALSE (processor.forwardRequested.load());
         if (c.expectedPitch != 12.0f)
+        {
             EXPECT_EQ (editor->hintText, "Click to perfect the key of the audio. Current drift is 0.00st") << "read afresh after the click";
+        }
     }
 
     // Nothing to do while spinning down, or for a key total that is not a number (a host can

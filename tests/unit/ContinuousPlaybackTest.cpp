@@ -161,7 +161,9 @@ TEST_P (ContinuousPlaybackJump, CrossfadesFromTheDroppedBacklogToLiveWithEqualPo
             ASSERT_NEAR (out.getSample (0, i), expected, 0.02) << "output sample " << k;
         }
         if (blockIndex == 0)
+        {
             EXPECT_NEAR (jumping.playback.secondsBehindLive (sampleRate), (produced - blockSize) * (double) blockSize / produced / sampleRate, 1e-6);
+        }
     }
     EXPECT_EQ (jumping.playback.forwardFadeRemaining(), 0);
 }
@@ -170,4 +172,4 @@ INSTANTIATE_TEST_SUITE_P (
     Jumps, ContinuousPlaybackJump,
     ::testing::Values (JumpCase { "AfterABacklogBuiltAtHalfSpeed", 2.0f, 60 },
                        JumpCase { "WithAnEmptyBacklogChangesNothing", 1.0f, 10 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P (
         GrowthCase { "AppendReachingTheMaximumWritesWhatFits", 100, 150, true, 200, { 150, 0 }, { 150, 150 } },
         GrowthCase { "MaximumNotAPowerOfTwoOfTheMinimum", 100, 300, true, 90, { 90, 90, 90, 0 }, { 100, 200, 300, 300 } },
         GrowthCase { "FixedCapacityStopsAtTheFirstMisfit", 64, 64, false, 50, { 50, 0 }, { 64, 64 } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (GrowableAudioFifo, GrowsReadsAndStopsWithoutAllocatingOrLocking)
 {

@@ -70,7 +70,7 @@ TEST (LevelHistory, LevelsAreScaledClampedAndSmoothed)
 TEST (LevelHistory, VisibleCountFollowsTheViewWidth)
 {
     LevelHistory history;
-    for (const auto [width, count] : { std::pair { 300, 36 }, std::pair { 4, 1 }, std::pair { 4000, 356 }, std::pair { 742, 89 } })
+    for (const auto& [width, count] : { std::pair { 300, 36 }, std::pair { 4, 1 }, std::pair { 4000, 356 }, std::pair { 742, 89 } })
     {
         history.setVisibleWidth (width);
         EXPECT_EQ (history.visibleCount, count) << width;

@@ -38,7 +38,9 @@ TEST (RealtimeManagerLatency, ComputedFromTheSettingsAsTheBuiltEngineHasIt)
         engine.prepare (settings);
         EXPECT_EQ (RealtimeManager::latencyFor (settings), engine.readouts().latency()) << c.sampleRate << " " << c.speed << " " << c.stretch;
         if (c.expected >= 0)
+        {
             EXPECT_EQ (RealtimeManager::latencyFor (settings), c.expected) << c.sampleRate << " " << c.speed << " " << c.stretch;
+        }
     }
 }
 } // namespace

@@ -4,8 +4,6 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace render
 {
 RenderSession::RenderSession (juce::AudioProcessor& processorToDrive, RenderOptions renderOptions)
