@@ -98,6 +98,25 @@ TEST (SpectralStretch, InputSampleAppearsWhereTheLatencyContractPutsIt)
     }
 }
 
+TEST (SpectralStretch, AClickOutOfSilenceKeepsItsLevel)
+{
+    // One frame carries the click and the frames around it leave it out, having nothing else to
+    // play; the output is raised by the share they leave out, or the click comes out at the
+    // carrying frame's window level, 4 dB down.
+    for (const double ratio : { 1.5, 2.0, 5.0 })
+    {
+        Stretcher s;
+        std::vector<float> input (60000, 0.0f);
+        input[20000] = 1.0f;
+        const auto out = s.run ({ input }, ratio)[0];
+
+        double energy = 0.0;
+        for (const float x : out)
+            energy += static_cast<double> (x) * x;
+        EXPECT_NEAR (decibels (std::sqrt (energy)), 0.0, 1.5) << "ratio " << ratio;
+    }
+}
+
 TEST (SpectralStretch, SineKeepsPitchAndLevel)
 {
     struct Case { double ratio; float semitones; double hz; double toleranceCents; };

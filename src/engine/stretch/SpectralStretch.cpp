@@ -325,6 +325,18 @@ void SpectralStretch::planAttack (std::int64_t frameStart, int analysisHop) noex
     }
 }
 
+void SpectralStretch::recordMissingCover() noexcept
+{
+    // Recorded before the frame is known to sound: a frame whose gates leave nothing of it (an
+    // attack out of silence) still leaves its share of the overlap-add to the frame that carries
+    // the attack, which would otherwise come out at its own window's level only.
+    if (! isGated())
+        return;
+    const auto start = static_cast<int> (outputPosition % block);
+    for (int n = 0; n < block; ++n)
+        missingCover[static_cast<std::size_t> ((start + n) % block)] += static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * (1.0f - gateGain (n));
+}
+
 bool SpectralStretch::isGated() const noexcept
 {
     return gateStart < block || gateEnd > 0;
@@ -386,7 +398,9 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const auto analysisHop = static_cast<int> (std::min<std::int64_t> (analysisEnd - previousAnalysisEnd, block));
     previousAnalysisEnd = analysisEnd;
 
-    if (! gatherWindowedFrames (inputs, analysisEnd, analysisHop))
+    const bool sounding = gatherWindowedFrames (inputs, analysisEnd, analysisHop);
+    recordMissingCover();
+    if (! sounding)
     {
         forgetSpectralHistory();
         return;
@@ -626,10 +640,6 @@ bool SpectralStretch::addToOutput (float gain) noexcept
     }
     if (! std::isfinite (magnitude))
         return false;
-
-    if (isGated())
-        for (int n = 0; n < block; ++n)
-            missingCover[static_cast<std::size_t> ((start + n) % block)] += static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * (1.0f - gateGain (n));
 
     for (int c = 0; c < channelCount; ++c)
     {

@@ -73,6 +73,7 @@ private:
     void planAttack (std::int64_t frameStart, int analysisHop) noexcept;
     void measureAttackEnergy() noexcept;
     int findAttack (int from) const noexcept;
+    void recordMissingCover() noexcept;
     bool isGated() const noexcept;
     float gateGain (int n) const noexcept;
     void estimateFrequencies (int analysisHop) noexcept;
