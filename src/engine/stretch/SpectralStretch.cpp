@@ -44,7 +44,8 @@ namespace
     constexpr float attackStrength = 0.05f;
     constexpr float attackRise = 10.0f;
     // Gates around an attack fade over attackFade samples; frames after the one that carries the
-    // attack leave out its first attackHold samples.
+    // attack leave out its first attackHold samples, and an attack found within them is taken as
+    // part of the one carried.
     constexpr int attackFade = 32;
     constexpr int attackHold = 256;
     // Where frames miss part of their window, the others are raised by at most 1 / minimumCover.
@@ -299,7 +300,10 @@ void SpectralStretch::planAttack (std::int64_t frameStart, int analysisHop) noex
     measureAttackEnergy();
     const int half = block / 2;
     const double stretch = static_cast<double> (interval) / analysisHop;
-    const auto alreadyCarried = std::clamp<std::int64_t> (lastCarriedAttack + attackBlock - frameStart, 0, block);
+    // A hit can rise in steps (channels starting a few samples apart, a second sound on top):
+    // were such a step carried by the next frame as an attack of its own, that frame would carry
+    // the first one again at another delay, and the two copies would comb-filter the hit.
+    const auto alreadyCarried = std::clamp<std::int64_t> (lastCarriedAttack + attackHold - frameStart, 0, block);
     if (const int ahead = findAttack (static_cast<int> (alreadyCarried)); ahead < block)
     {
         if (ahead > half + analysisHop / 2)
