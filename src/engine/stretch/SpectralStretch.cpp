@@ -43,6 +43,9 @@ namespace
     constexpr int attackLookBack = 8;
     constexpr float attackStrength = 0.05f;
     constexpr float attackRise = 10.0f;
+    // Within its block, an attack starts at the first sample with this share of the block's mean
+    // difference energy or more.
+    constexpr float onsetShareOfBlock = 0.1f;
     // Gates around an attack fade over attackFade samples; frames after the one that carries the
     // attack leave out its first attackHold samples, and an attack found within them is taken as
     // part of the one carried.
@@ -368,15 +371,8 @@ void SpectralStretch::measureAttackEnergy() noexcept
     for (int b = 0; b < blocks; ++b)
     {
         float energy = 0.0f;
-        for (int c = 0; c < channelCount; ++c)
-        {
-            const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
-            for (int n = std::max (1, b * attackBlock); n < (b + 1) * attackBlock; ++n)
-            {
-                const float d = raw[n] - raw[n - 1];
-                energy += d * d;
-            }
-        }
+        for (int n = std::max (1, b * attackBlock); n < (b + 1) * attackBlock; ++n)
+            energy += differenceEnergy (n);
         attackEnergy[static_cast<std::size_t> (b)] = energy;
         strongestAttackEnergy = std::max (strongestAttackEnergy, energy);
     }
@@ -392,9 +388,35 @@ int SpectralStretch::findAttack (int from) const noexcept
             before += attackEnergy[static_cast<std::size_t> (k)];
         const float e = attackEnergy[static_cast<std::size_t> (b)];
         if (e > attackStrength * strongestAttackEnergy && e * attackLookBack > attackRise * before)
-            return b * attackBlock;
+            return onsetWithin (b, before);
     }
     return block;
+}
+
+int SpectralStretch::onsetWithin (int attackIndex, float before) const noexcept
+{
+    // Taken at the start of its detection block, an attack would land up to (stretch - 1) blocks
+    // before its stretched place, into the end of the sound before it. Its first sample is the
+    // first whose difference rises as far above the blocks before as the block does, and is not
+    // lost in the block's own level.
+    const float threshold = std::max (attackRise * before / (attackLookBack * attackBlock),
+                                      onsetShareOfBlock * attackEnergy[static_cast<std::size_t> (attackIndex)] / attackBlock);
+    for (int n = std::max (1, attackIndex * attackBlock); n < (attackIndex + 1) * attackBlock; ++n)
+        if (differenceEnergy (n) > threshold)
+            return n;
+    return attackIndex * attackBlock;
+}
+
+float SpectralStretch::differenceEnergy (int n) const noexcept
+{
+    float energy = 0.0f;
+    for (int c = 0; c < channelCount; ++c)
+    {
+        const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        const float d = raw[n] - raw[n - 1];
+        energy += d * d;
+    }
+    return energy;
 }
 
 void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd) noexcept

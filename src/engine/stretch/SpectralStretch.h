@@ -73,6 +73,8 @@ private:
     void planAttack (std::int64_t frameStart, int analysisHop) noexcept;
     void measureAttackEnergy() noexcept;
     int findAttack (int from) const noexcept;
+    int onsetWithin (int attackIndex, float before) const noexcept;
+    float differenceEnergy (int n) const noexcept;
     void recordMissingCover() noexcept;
     bool isGated() const noexcept;
     float gateGain (int n) const noexcept;
