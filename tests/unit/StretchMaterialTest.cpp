@@ -21,11 +21,11 @@ struct Rendering
     }
 };
 
-Rendering stretched (const Channels& input, double ratio)
+Rendering stretched (const Channels& input, double ratio, float semitones = 0.0f)
 {
     spectral::SpectralStretch library (1592612839u);
     library.presetDefault (static_cast<int> (input.size()), rate);
-    library.setTransposeSemitones (0.0f, 8000.0f / rate);
+    library.setTransposeSemitones (semitones, 8000.0f / rate);
     auto padded = input;
     for (auto& channel : padded)
         channel.resize (channel.size() + 2 * 5292, 0.0f);
@@ -70,14 +70,17 @@ TEST (StretchMaterial, DrumAttacksStayCrisp)
     ASSERT_LT (original.preEchoDb, -60.0);
 
     // Smeared over the overlapping frames, a hit rises over 20 ms with its echo ahead of it
-    // within 10 dB. Ratio 5 is where the spin-down ends.
-    struct Case { double ratio; double extraRiseMs; double preEchoDb; };
-    for (const auto& c : { Case { 2.0, 4.0, -20.0 }, Case { 0.5, 4.0, -20.0 }, Case { 5.0, 8.0, -12.0 } })
+    // within 10 dB. Ratio 5 is where the spin-down ends. Transposed, the hit's regions move by
+    // different numbers of bins and must still meet at one instant; left at the phases that only
+    // suit their unmoved frequencies, they rise over almost 4 ms at +12 and 5 ms at -12 st.
+    struct Case { double ratio; float semitones; double extraRiseMs; double preEchoDb; };
+    for (const auto& c : { Case { 2.0, 0.0f, 4.0, -20.0 }, Case { 0.5, 0.0f, 4.0, -20.0 }, Case { 5.0, 0.0f, 8.0, -12.0 },
+                           Case { 2.0, -12.0f, 2.5, -20.0 }, Case { 2.0, 12.0f, 2.5, -15.0 } })
     {
-        const auto out = stretched (input, c.ratio);
+        const auto out = stretched (input, c.ratio, c.semitones);
         const auto attack = typicalDrumAttack (out.audio, c.ratio, out.latency);
-        EXPECT_LT (attack.riseMs, original.riseMs + c.extraRiseMs) << "ratio " << c.ratio;
-        EXPECT_LT (attack.preEchoDb, c.preEchoDb) << "ratio " << c.ratio;
+        EXPECT_LT (attack.riseMs, original.riseMs + c.extraRiseMs) << "ratio " << c.ratio << ", " << c.semitones << " st";
+        EXPECT_LT (attack.preEchoDb, c.preEchoDb) << "ratio " << c.ratio << ", " << c.semitones << " st";
     }
 }
 

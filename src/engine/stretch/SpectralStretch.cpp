@@ -296,6 +296,7 @@ void SpectralStretch::planAttack (std::int64_t frameStart, int analysisHop) noex
     gateStart = block;
     gateEnd = 0;
     attackShift = 0.0;
+    attackOffset = 0.0;
     carriesAttack = false;
     if (analysisHop <= 0 || analysisHop == interval)
         return;
@@ -320,6 +321,7 @@ void SpectralStretch::planAttack (std::int64_t frameStart, int analysisHop) noex
         {
             carriesAttack = true;
             attackShift = (stretch - 1.0) * (ahead - half);
+            attackOffset = ahead - half;
             return;
         }
     }
@@ -474,7 +476,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
 
         // The rotation carries on from whichever region held this bin in the previous frame,
         // which follows a partial as it glides across bins.
-        double turn = carriesAttack ? -twoPi * outBin * attackShift / block : 0.0;
+        double turn = carriesAttack ? attackTurn (inBin, outBin) : 0.0;
         if (haveHistory && ! carriesAttack && ! (onset && power[p] > rise * previousPower[p]))
         {
             turn = previousRotation[p] + wrapPhase (twoPi * (outBin * hopOut - inBin * hopIn) / block);
@@ -509,7 +511,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
             for (int k = from; k < to; ++k)
             {
                 // An attack is moved by a delay that is exact in every bin, not only at the peak.
-                const auto r = carriesAttack ? std::polar (1.0f, static_cast<float> (wrapPhase (-twoPi * (k + shift) * attackShift / block))) : rotor;
+                const auto r = carriesAttack ? std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, k + shift)))) : rotor;
                 const float re = in[k].real() * r.real() - in[k].imag() * r.imag();
                 const float im = in[k].real() * r.imag() + in[k].imag() * r.real();
                 const std::complex<float> moved (re, im);
@@ -597,6 +599,15 @@ bool SpectralStretch::isOnset (float rise) const noexcept
             rising += power[k];
     }
     return rising > onsetShare * total;
+}
+
+double SpectralStretch::attackTurn (double inBin, double outBin) const noexcept
+{
+    // The analysis phases place the attack attackOffset from the frame's centre at the input
+    // bin's frequency. Moved to the output bin and delayed by attackShift, the same phase must
+    // hold there at the output frequency; otherwise regions moved by different numbers of bins
+    // (any pitch change) meet at different times and the attack smears.
+    return -twoPi * (outBin * (attackOffset + attackShift) - inBin * attackOffset) / block;
 }
 
 double SpectralStretch::mapFrequency (double bin) const noexcept
