@@ -98,6 +98,29 @@ TEST (SpectralStretch, InputSampleAppearsWhereTheLatencyContractPutsIt)
     }
 }
 
+TEST (SpectralStretch, AClickOutOfSilenceLandsInPlaceAtItsLevel)
+{
+    // One frame carries the click and the frames around it leave it out, having nothing else to
+    // play; the output is raised by the share they leave out, or the click comes out at the
+    // carrying frame's window level, 4 dB down. Placed by its 64-sample detection block instead
+    // of its own sample, it lands up to (ratio - 1) blocks early.
+    for (const double ratio : { 1.5, 2.0, 5.0 })
+    {
+        Stretcher s;
+        const int at = 20000;
+        std::vector<float> input (60000, 0.0f);
+        input[static_cast<std::size_t> (at)] = 1.0f;
+        const auto out = s.run ({ input }, ratio)[0];
+
+        const auto loudest = std::max_element (out.begin(), out.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+        double energy = 0.0;
+        for (const float x : out)
+            energy += static_cast<double> (x) * x;
+        EXPECT_NEAR (decibels (std::sqrt (energy)), 0.0, 1.5) << "ratio " << ratio;
+        EXPECT_NEAR (static_cast<double> (loudest - out.begin()), ratio * at + latencyFor (5292, ratio), 2.0) << "ratio " << ratio;
+    }
+}
+
 TEST (SpectralStretch, SineKeepsPitchAndLevel)
 {
     struct Case { double ratio; float semitones; double hz; double toleranceCents; };

@@ -21,15 +21,43 @@ struct Rendering
     }
 };
 
-Rendering stretched (const Channels& input, double ratio)
+Rendering stretched (const Channels& input, double ratio, float semitones = 0.0f)
 {
     spectral::SpectralStretch library (1592612839u);
     library.presetDefault (static_cast<int> (input.size()), rate);
-    library.setTransposeSemitones (0.0f, 8000.0f / rate);
+    library.setTransposeSemitones (semitones, 8000.0f / rate);
     auto padded = input;
     for (auto& channel : padded)
         channel.resize (channel.size() + 2 * 5292, 0.0f);
     return { stretch (library, padded, ratio, 512), latencyFor (library.blockSamples(), ratio) };
+}
+
+// Third-octave band levels in dB from 200 Hz to 5 kHz of all channels between from and to, their
+// mean taken out.
+std::vector<double> toneColour (const Channels& x, int from, int to)
+{
+    ShortSpectrum transform;
+    std::vector<double> power (ShortSpectrum::bins);
+    for (const auto& channel : x)
+        for (int start = from; start + ShortSpectrum::size <= to; start += ShortSpectrum::size / 4)
+        {
+            const auto spectrum = transform.of (channel, start);
+            for (std::size_t k = 0; k < power.size(); ++k)
+                power[k] += std::norm (spectrum[k]);
+        }
+    std::vector<double> levels;
+    const double third = std::pow (2.0, 1.0 / 3.0);
+    for (double low = 200.0; low * third <= 5000.0; low *= third)
+    {
+        double sum = 1.0e-30;
+        for (int k = ShortSpectrum::binOf (low); k < ShortSpectrum::binOf (low * third); ++k)
+            sum += power[static_cast<std::size_t> (k)];
+        levels.push_back (10.0 * std::log10 (sum));
+    }
+    const double mean = std::accumulate (levels.begin(), levels.end(), 0.0) / static_cast<double> (levels.size());
+    for (auto& level : levels)
+        level -= mean;
+    return levels;
 }
 } // namespace
 
@@ -42,14 +70,33 @@ TEST (StretchMaterial, DrumAttacksStayCrisp)
     ASSERT_LT (original.preEchoDb, -60.0);
 
     // Smeared over the overlapping frames, a hit rises over 20 ms with its echo ahead of it
-    // within 10 dB. Ratio 5 is where the spin-down ends.
-    struct Case { double ratio; double extraRiseMs; double preEchoDb; };
-    for (const auto& c : { Case { 2.0, 4.0, -20.0 }, Case { 0.5, 4.0, -20.0 }, Case { 5.0, 8.0, -12.0 } })
+    // within 10 dB. Ratio 5 is where the spin-down ends. Transposed, the hit's regions move by
+    // different numbers of bins and must still meet at one instant; left at the phases that only
+    // suit their unmoved frequencies, they rise over almost 4 ms at +12 and 5 ms at -12 st.
+    struct Case { double ratio; float semitones; double extraRiseMs; double preEchoDb; };
+    for (const auto& c : { Case { 2.0, 0.0f, 4.0, -20.0 }, Case { 0.5, 0.0f, 4.0, -20.0 }, Case { 5.0, 0.0f, 8.0, -12.0 },
+                           Case { 2.0, -12.0f, 2.5, -20.0 }, Case { 2.0, 12.0f, 2.5, -15.0 } })
     {
-        const auto out = stretched (input, c.ratio);
+        const auto out = stretched (input, c.ratio, c.semitones);
         const auto attack = typicalDrumAttack (out.audio, c.ratio, out.latency);
-        EXPECT_LT (attack.riseMs, original.riseMs + c.extraRiseMs) << "ratio " << c.ratio;
-        EXPECT_LT (attack.preEchoDb, c.preEchoDb) << "ratio " << c.ratio;
+        EXPECT_LT (attack.riseMs, original.riseMs + c.extraRiseMs) << "ratio " << c.ratio << ", " << c.semitones << " st";
+        EXPECT_LT (attack.preEchoDb, c.preEchoDb) << "ratio " << c.ratio << ", " << c.semitones << " st";
+    }
+}
+
+TEST (StretchMaterial, DrumsKeepTheirToneColour)
+{
+    // A hit carried twice, at two delays a few milliseconds apart, is comb-filtered: its notches
+    // take single bands 3 dB and more below the others.
+    const auto input = drums();
+    const auto length = input[0].size();
+    const auto original = toneColour (input, 0, static_cast<int> (length));
+    for (const double ratio : { 1.5, 2.0, 0.5 })
+    {
+        const auto out = stretched (input, ratio);
+        const auto colour = toneColour (out.audio, out.latency, out.at (ratio, length));
+        for (std::size_t band = 0; band < colour.size(); ++band)
+            EXPECT_NEAR (colour[band], original[band], 2.0) << "ratio " << ratio << ", band " << band;
     }
 }
 

@@ -43,8 +43,12 @@ namespace
     constexpr int attackLookBack = 8;
     constexpr float attackStrength = 0.05f;
     constexpr float attackRise = 10.0f;
+    // Within its block, an attack starts at the first sample with this share of the block's mean
+    // difference energy or more.
+    constexpr float onsetShareOfBlock = 0.1f;
     // Gates around an attack fade over attackFade samples; frames after the one that carries the
-    // attack leave out its first attackHold samples.
+    // attack leave out its first attackHold samples, and an attack found within them is taken as
+    // part of the one carried.
     constexpr int attackFade = 32;
     constexpr int attackHold = 256;
     // Where frames miss part of their window, the others are raised by at most 1 / minimumCover.
@@ -292,6 +296,7 @@ void SpectralStretch::planAttack (std::int64_t frameStart, int analysisHop) noex
     gateStart = block;
     gateEnd = 0;
     attackShift = 0.0;
+    attackOffset = 0.0;
     carriesAttack = false;
     if (analysisHop <= 0 || analysisHop == interval)
         return;
@@ -299,7 +304,10 @@ void SpectralStretch::planAttack (std::int64_t frameStart, int analysisHop) noex
     measureAttackEnergy();
     const int half = block / 2;
     const double stretch = static_cast<double> (interval) / analysisHop;
-    const auto alreadyCarried = std::clamp<std::int64_t> (lastCarriedAttack + attackBlock - frameStart, 0, block);
+    // A hit can rise in steps (channels starting a few samples apart, a second sound on top):
+    // were such a step carried by the next frame as an attack of its own, that frame would carry
+    // the first one again at another delay, and the two copies would comb-filter the hit.
+    const auto alreadyCarried = std::clamp<std::int64_t> (lastCarriedAttack + attackHold - frameStart, 0, block);
     if (const int ahead = findAttack (static_cast<int> (alreadyCarried)); ahead < block)
     {
         if (ahead > half + analysisHop / 2)
@@ -313,6 +321,7 @@ void SpectralStretch::planAttack (std::int64_t frameStart, int analysisHop) noex
         {
             carriesAttack = true;
             attackShift = (stretch - 1.0) * (ahead - half);
+            attackOffset = ahead - half;
             return;
         }
     }
@@ -323,6 +332,18 @@ void SpectralStretch::planAttack (std::int64_t frameStart, int analysisHop) noex
         const double early = (1.0 - stretch) * static_cast<double> (half - behind);
         gateEnd = static_cast<int> (behind) + attackHold + static_cast<int> (std::max (0.0, early));
     }
+}
+
+void SpectralStretch::recordMissingCover() noexcept
+{
+    // Recorded before the frame is known to sound: a frame whose gates leave nothing of it (an
+    // attack out of silence) still leaves its share of the overlap-add to the frame that carries
+    // the attack, which would otherwise come out at its own window's level only.
+    if (! isGated())
+        return;
+    const auto start = static_cast<int> (outputPosition % block);
+    for (int n = 0; n < block; ++n)
+        missingCover[static_cast<std::size_t> ((start + n) % block)] += static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * (1.0f - gateGain (n));
 }
 
 bool SpectralStretch::isGated() const noexcept
@@ -352,15 +373,8 @@ void SpectralStretch::measureAttackEnergy() noexcept
     for (int b = 0; b < blocks; ++b)
     {
         float energy = 0.0f;
-        for (int c = 0; c < channelCount; ++c)
-        {
-            const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
-            for (int n = std::max (1, b * attackBlock); n < (b + 1) * attackBlock; ++n)
-            {
-                const float d = raw[n] - raw[n - 1];
-                energy += d * d;
-            }
-        }
+        for (int n = std::max (1, b * attackBlock); n < (b + 1) * attackBlock; ++n)
+            energy += differenceEnergy (n);
         attackEnergy[static_cast<std::size_t> (b)] = energy;
         strongestAttackEnergy = std::max (strongestAttackEnergy, energy);
     }
@@ -376,9 +390,35 @@ int SpectralStretch::findAttack (int from) const noexcept
             before += attackEnergy[static_cast<std::size_t> (k)];
         const float e = attackEnergy[static_cast<std::size_t> (b)];
         if (e > attackStrength * strongestAttackEnergy && e * attackLookBack > attackRise * before)
-            return b * attackBlock;
+            return onsetWithin (b, before);
     }
     return block;
+}
+
+int SpectralStretch::onsetWithin (int attackIndex, float before) const noexcept
+{
+    // Taken at the start of its detection block, an attack would land up to (stretch - 1) blocks
+    // before its stretched place, into the end of the sound before it. Its first sample is the
+    // first whose difference rises as far above the blocks before as the block does, and is not
+    // lost in the block's own level.
+    const float threshold = std::max (attackRise * before / (attackLookBack * attackBlock),
+                                      onsetShareOfBlock * attackEnergy[static_cast<std::size_t> (attackIndex)] / attackBlock);
+    for (int n = std::max (1, attackIndex * attackBlock); n < (attackIndex + 1) * attackBlock; ++n)
+        if (differenceEnergy (n) > threshold)
+            return n;
+    return attackIndex * attackBlock;
+}
+
+float SpectralStretch::differenceEnergy (int n) const noexcept
+{
+    float energy = 0.0f;
+    for (int c = 0; c < channelCount; ++c)
+    {
+        const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        const float d = raw[n] - raw[n - 1];
+        energy += d * d;
+    }
+    return energy;
 }
 
 void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd) noexcept
@@ -386,7 +426,9 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const auto analysisHop = static_cast<int> (std::min<std::int64_t> (analysisEnd - previousAnalysisEnd, block));
     previousAnalysisEnd = analysisEnd;
 
-    if (! gatherWindowedFrames (inputs, analysisEnd, analysisHop))
+    const bool sounding = gatherWindowedFrames (inputs, analysisEnd, analysisHop);
+    recordMissingCover();
+    if (! sounding)
     {
         forgetSpectralHistory();
         return;
@@ -434,7 +476,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
 
         // The rotation carries on from whichever region held this bin in the previous frame,
         // which follows a partial as it glides across bins.
-        double turn = carriesAttack ? -twoPi * outBin * attackShift / block : 0.0;
+        double turn = carriesAttack ? attackTurn (inBin, outBin) : 0.0;
         if (haveHistory && ! carriesAttack && ! (onset && power[p] > rise * previousPower[p]))
         {
             turn = previousRotation[p] + wrapPhase (twoPi * (outBin * hopOut - inBin * hopIn) / block);
@@ -469,7 +511,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
             for (int k = from; k < to; ++k)
             {
                 // An attack is moved by a delay that is exact in every bin, not only at the peak.
-                const auto r = carriesAttack ? std::polar (1.0f, static_cast<float> (wrapPhase (-twoPi * (k + shift) * attackShift / block))) : rotor;
+                const auto r = carriesAttack ? std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, k + shift)))) : rotor;
                 const float re = in[k].real() * r.real() - in[k].imag() * r.imag();
                 const float im = in[k].real() * r.imag() + in[k].imag() * r.real();
                 const std::complex<float> moved (re, im);
@@ -559,6 +601,15 @@ bool SpectralStretch::isOnset (float rise) const noexcept
     return rising > onsetShare * total;
 }
 
+double SpectralStretch::attackTurn (double inBin, double outBin) const noexcept
+{
+    // The analysis phases place the attack attackOffset from the frame's centre at the input
+    // bin's frequency. Moved to the output bin and delayed by attackShift, the same phase must
+    // hold there at the output frequency; otherwise regions moved by different numbers of bins
+    // (any pitch change) meet at different times and the attack smears.
+    return -twoPi * (outBin * (attackOffset + attackShift) - inBin * attackOffset) / block;
+}
+
 double SpectralStretch::mapFrequency (double bin) const noexcept
 {
     const double limit = static_cast<double> (tonality) * block;
@@ -626,10 +677,6 @@ bool SpectralStretch::addToOutput (float gain) noexcept
     }
     if (! std::isfinite (magnitude))
         return false;
-
-    if (isGated())
-        for (int n = 0; n < block; ++n)
-            missingCover[static_cast<std::size_t> ((start + n) % block)] += static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * (1.0f - gateGain (n));
 
     for (int c = 0; c < channelCount; ++c)
     {

@@ -73,12 +73,16 @@ private:
     void planAttack (std::int64_t frameStart, int analysisHop) noexcept;
     void measureAttackEnergy() noexcept;
     int findAttack (int from) const noexcept;
+    int onsetWithin (int attackIndex, float before) const noexcept;
+    float differenceEnergy (int n) const noexcept;
+    void recordMissingCover() noexcept;
     bool isGated() const noexcept;
     float gateGain (int n) const noexcept;
     void estimateFrequencies (int analysisHop) noexcept;
     double peakPosition (int peak) const noexcept;
     bool isOnset (float rise) const noexcept;
     bool isTonal (int peak) const noexcept;
+    double attackTurn (double inBin, double outBin) const noexcept;
     double mapFrequency (double bin) const noexcept;
     float randomPhase() noexcept;
     void synthesise (int channel) noexcept;
@@ -121,6 +125,7 @@ private:
     int gateStart = 0;        // this frame leaves out its samples from here on (none: block)...
     int gateEnd = 0;          // ...and before here (none: 0)
     double attackShift = 0.0; // delay that puts the attack this frame carries in its stretched place
+    double attackOffset = 0.0; // where that attack lies in the analysed frame, from its centre
     bool carriesAttack = false;
     static constexpr std::int64_t noAttack = -(std::int64_t { 1 } << 40);
     std::int64_t lastCarriedAttack = noAttack; // input sample of the latest attack a frame carried
