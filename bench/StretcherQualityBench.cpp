@@ -440,7 +440,8 @@ void addIdealReferenceCases (std::vector<Case>& list)
                           } });
     const auto drumInput = drums();
     const auto drumLength = drumInput[0].size();
-    for (const auto& s : { Setting { 1.5, 0.0f }, Setting { 2.0, 0.0f }, Setting { 2.0, 12.0f } })
+    // Ratio 2 at -12 st is half speed, where speed and pitch move together.
+    for (const auto& s : { Setting { 1.5, 0.0f }, Setting { 2.0, 0.0f }, Setting { 2.0, 12.0f }, Setting { 2.0, -12.0f } })
         list.push_back ({ label ("drums spectrum colour error (dB)", s.ratio, s.semitones), "ideal 0", [=] (Engine engine)
                           {
                               const auto out = engine (drumInput, s.ratio, s.semitones);
