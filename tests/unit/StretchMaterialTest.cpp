@@ -33,8 +33,8 @@ Rendering stretched (const Channels& input, double ratio, float semitones = 0.0f
 }
 
 // Third-octave band levels in dB from 200 Hz to 5 kHz of all channels between from and to, their
-// mean taken out.
-std::vector<double> toneColour (const Channels& x, int from, int to)
+// mean taken out; with every band edge scaled by frequencyScale.
+std::vector<double> toneColour (const Channels& x, int from, int to, double frequencyScale = 1.0)
 {
     ShortSpectrum transform;
     std::vector<double> power (ShortSpectrum::bins);
@@ -50,7 +50,7 @@ std::vector<double> toneColour (const Channels& x, int from, int to)
     for (double low = 200.0; low * third <= 5000.0; low *= third)
     {
         double sum = 1.0e-30;
-        for (int k = ShortSpectrum::binOf (low); k < ShortSpectrum::binOf (low * third); ++k)
+        for (int k = ShortSpectrum::binOf (low * frequencyScale); k < ShortSpectrum::binOf (low * third * frequencyScale); ++k)
             sum += power[static_cast<std::size_t> (k)];
         levels.push_back (10.0 * std::log10 (sum));
     }
@@ -72,10 +72,12 @@ TEST (StretchMaterial, DrumAttacksStayCrisp)
     // Smeared over the overlapping frames, a hit rises over 20 ms with its echo ahead of it
     // within 10 dB. Ratio 5 is where the spin-down ends. Transposed, the hit's regions move by
     // different numbers of bins and must still meet at one instant; left at the phases that only
-    // suit their unmoved frequencies, they rise over almost 4 ms at +12 and 5 ms at -12 st.
+    // suit their unmoved frequencies, they rise over almost 4 ms at +12 and 5 ms at -12 st. At half
+    // speed an octave down, the pitch follows the speed and the hit is simply played slower: moved
+    // region by region instead, its echo ahead of it rises to about -22 dB.
     struct Case { double ratio; float semitones; double extraRiseMs; double preEchoDb; };
     for (const auto& c : { Case { 2.0, 0.0f, 4.0, -20.0 }, Case { 0.5, 0.0f, 4.0, -20.0 }, Case { 5.0, 0.0f, 8.0, -12.0 },
-                           Case { 2.0, -12.0f, 2.5, -20.0 }, Case { 2.0, 12.0f, 2.5, -15.0 } })
+                           Case { 2.0, -12.0f, 2.5, -30.0 }, Case { 2.0, 12.0f, 2.5, -15.0 } })
     {
         const auto out = stretched (input, c.ratio, c.semitones);
         const auto attack = typicalDrumAttack (out.audio, c.ratio, out.latency);
@@ -87,16 +89,18 @@ TEST (StretchMaterial, DrumAttacksStayCrisp)
 TEST (StretchMaterial, DrumsKeepTheirToneColour)
 {
     // A hit carried twice, at two delays a few milliseconds apart, is comb-filtered: its notches
-    // take single bands 3 dB and more below the others.
+    // take single bands 3 dB and more below the others. At half speed an octave down, a hit's
+    // broadband spread must move down with its tone, or the highs come out too loud.
     const auto input = drums();
     const auto length = input[0].size();
-    const auto original = toneColour (input, 0, static_cast<int> (length));
-    for (const double ratio : { 1.5, 2.0, 0.5 })
+    struct Setting { double ratio; float semitones; };
+    for (const auto& s : { Setting { 1.5, 0.0f }, Setting { 2.0, 0.0f }, Setting { 0.5, 0.0f }, Setting { 2.0, -12.0f } })
     {
-        const auto out = stretched (input, ratio);
-        const auto colour = toneColour (out.audio, out.latency, out.at (ratio, length));
+        const auto original = toneColour (input, 0, static_cast<int> (length), std::exp2 (-s.semitones / 12.0));
+        const auto out = stretched (input, s.ratio, s.semitones);
+        const auto colour = toneColour (out.audio, out.latency, out.at (s.ratio, length));
         for (std::size_t band = 0; band < colour.size(); ++band)
-            EXPECT_NEAR (colour[band], original[band], 2.0) << "ratio " << ratio << ", band " << band;
+            EXPECT_NEAR (colour[band], original[band], 2.0) << "ratio " << s.ratio << ", " << s.semitones << " st, band " << band;
     }
 }
 

@@ -51,6 +51,8 @@ namespace
     // part of the one carried.
     constexpr int attackFade = 32;
     constexpr int attackHold = 256;
+    // A speed change moves the pitch with it when time and pitch ratios cancel to within this.
+    constexpr float speedTolerance = 0.005f;
     // Where frames miss part of their window, the others are raised by at most 1 / minimumCover.
     constexpr float minimumCover = 0.25f;
 } // namespace
@@ -529,8 +531,18 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         }
     }
 
+    // Slowed down with the pitch following the speed, the frame that carries an attack is simply
+    // the input played at that speed. Read so, the hit keeps its timing in every bin and its
+    // broadband spread moves down with its tone, which regions moved by their peaks' distances
+    // cannot give. The phases above still set where the following frames carry on from.
+    const bool attackAtSpeed = carriesAttack && multiplier < 1.0f && std::abs (stretch * multiplier - 1.0f) < speedTolerance;
     for (int c = 0; c < channelCount; ++c)
-        synthesise (c);
+    {
+        if (attackAtSpeed)
+            playAttackAtSpeed (c);
+        else
+            synthesise (c);
+    }
 
     // Frames left as analysed overlap coherently by construction; only changed ones are measured.
     const bool changed = analysisHop != interval || multiplier != 1.0f;
@@ -634,6 +646,17 @@ void SpectralStretch::synthesise (int channel) noexcept
         const int source = n >= half ? n - half : n + block - half;
         out[n] = time[source] * synthesisWindow[static_cast<std::size_t> (n)];
     }
+}
+
+void SpectralStretch::playAttackAtSpeed (int channel) noexcept
+{
+    const float* raw = rawFrames.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
+    float* out = synthesised.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
+    // The attack lies attackOffset from the frame's centre and is placed attackShift later.
+    const double attack = block / 2 + attackOffset;
+    const double placed = attack + attackShift;
+    for (int n = 0; n < block; ++n)
+        out[n] = static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * interpolator.at (raw, block, attack + (n - placed) * multiplier);
 }
 
 float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept

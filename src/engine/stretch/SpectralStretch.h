@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/stretch/RealFft.h"
+#include "engine/stretch/SincInterpolator.h"
 #include "engine/stretch/SpectralPeaks.h"
 
 #include <complex>
@@ -22,7 +23,8 @@ namespace spectral
 // over up to half a block once the speed changes. While stretching, only the frame with the
 // attack nearest its centre carries it, delayed to its stretched place and with its analysis
 // phases; frames before leave out the attack and what follows, frames after leave out its first
-// moments, and the output samples they leave uncovered are raised by the share they miss.
+// moments, and the output samples they leave uncovered are raised by the share they miss. When
+// the pitch falls with a slower speed, the carrying frame is the input read at that speed.
 //
 // Phase: every spectral peak owns a region of bins that is moved as a whole (identity phase
 // locking); under a pitch change the move's fraction of a bin goes through three taps, so that a
@@ -86,6 +88,7 @@ private:
     double mapFrequency (double bin) const noexcept;
     float randomPhase() noexcept;
     void synthesise (int channel) noexcept;
+    void playAttackAtSpeed (int channel) noexcept;
     float coherenceGain (float shapeCorrelation) noexcept;
     bool addToOutput (float gain) noexcept;
     void prepareCoherenceGains();
@@ -113,6 +116,7 @@ private:
 
     RealFft fft;
     SpectralPeaks peaks;
+    SincInterpolator interpolator;
     std::vector<float> analysisWindow;
     std::vector<float> synthesisWindow; // includes the FFT scale and the overlap-add normalisation
     std::vector<float> inputHistory;    // channelCount x block, sample i at slot i mod block

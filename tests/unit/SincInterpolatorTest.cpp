@@ -1,0 +1,59 @@
+#include "engine/stretch/SincInterpolator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+std::vector<float> sineAt (double cyclesPerSample, int length)
+{
+    std::vector<float> x (static_cast<std::size_t> (length));
+    for (int n = 0; n < length; ++n)
+        x[static_cast<std::size_t> (n)] = static_cast<float> (std::sin (2.0 * pi * cyclesPerSample * n + 0.3));
+    return x;
+}
+} // namespace
+
+TEST (SincInterpolator, ReadsWholePositionsAsTheSamplesThemselves)
+{
+    const spectral::SincInterpolator interpolator;
+    const auto x = sineAt (0.137, 64);
+    for (int n = 0; n < 64; ++n)
+        EXPECT_FLOAT_EQ (interpolator.at (x.data(), 64, n), x[static_cast<std::size_t> (n)]) << n;
+}
+
+TEST (SincInterpolator, ReadsBetweenSamplesAsTheBandLimitedSignal)
+{
+    // Error against the sine itself at positions that step through every fraction, in dB of the
+    // sine's level; away from the ends, where the kernel has all its samples.
+    struct Case { double cyclesPerSample; double errorDb; };
+    const spectral::SincInterpolator interpolator;
+    for (const auto& c : { Case { 0.01, -90.0 }, Case { 0.1, -90.0 }, Case { 0.3, -80.0 }, Case { 0.4, -60.0 } })
+    {
+        const int length = 4096;
+        const auto x = sineAt (c.cyclesPerSample, length);
+        double error = 0.0, level = 0.0;
+        for (double position = 100.0; position < length - 100.0; position += 0.6180339887)
+        {
+            const double exact = std::sin (2.0 * pi * c.cyclesPerSample * position + 0.3);
+            const double difference = interpolator.at (x.data(), length, position) - exact;
+            error += difference * difference;
+            level += exact * exact;
+        }
+        const double errorDb = 10.0 * std::log10 (error / level);
+        EXPECT_LT (errorDb, c.errorDb) << c.cyclesPerSample << " cycles per sample";
+    }
+}
+
+TEST (SincInterpolator, ReadsSilenceBeyondTheBlock)
+{
+    const spectral::SincInterpolator interpolator;
+    const std::vector<float> ones (32, 1.0f);
+    EXPECT_EQ (interpolator.at (ones.data(), 32, -spectral::SincInterpolator::halfTaps - 0.5), 0.0f);
+    EXPECT_EQ (interpolator.at (ones.data(), 32, 32 + spectral::SincInterpolator::halfTaps - 0.5), 0.0f);
+    EXPECT_NEAR (interpolator.at (ones.data(), 32, 15.5), 1.0f, 0.01f);
+}
