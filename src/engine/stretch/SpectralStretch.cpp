@@ -781,24 +781,27 @@ void SpectralStretch::prepareFractionTaps()
     fractionCorrelation.resize (fractionSteps + 1);
     const auto w = static_cast<std::size_t> (block);
     const auto h = static_cast<std::size_t> (interval);
+    // A frame so shaped is frameWeight times the three taps' phasors at bins -1, 0 and +1, all
+    // turned by the fraction's own phasor. Between frames one interval apart that turn differs by
+    // a constant, so only the bin phasors vary with the sample: they are tabulated once instead of
+    // taking three sines and cosines per sample, step and frame.
+    std::vector<std::complex<double>> binPhasor (w);
+    for (std::size_t n = 0; n < w; ++n)
+        binPhasor[n] = std::polar (1.0, twoPi * (static_cast<double> (n) - static_cast<double> (block / 2)) / block);
+    std::vector<std::complex<double>> shape (w);
     for (int i = 0; i <= fractionSteps; ++i)
     {
         const double fraction = static_cast<double> (i) / fractionSteps - 0.5;
         const auto* taps = fractionTaps.data() + 3 * i;
-        const auto shape = [&] (std::size_t n)
-        {
-            const double m = static_cast<double> (n) - static_cast<double> (block / 2);
-            std::complex<double> g {};
-            for (int j = 0; j < 3; ++j)
-                g += static_cast<double> (taps[j]) * std::polar (1.0, twoPi * ((j - 1) - fraction) * m / block);
-            return frameWeight[n] * g;
-        };
+        for (std::size_t n = 0; n < w; ++n)
+            shape[n] = frameWeight[n] * (static_cast<double> (taps[0]) * std::conj (binPhasor[n]) + static_cast<double> (taps[1]) + static_cast<double> (taps[2]) * binPhasor[n]);
+        const auto turn = std::polar (1.0, twoPi * fraction * static_cast<double> (interval) / block);
         double cross = 0.0, current = 0.0, previous = 0.0;
         for (std::size_t n = 0; n + h < w; ++n)
         {
-            const auto a = shape (n);
-            const auto b = shape (n + h);
-            cross += (a * std::conj (b)).real();
+            const auto a = shape[n];
+            const auto b = shape[n + h];
+            cross += (turn * a * std::conj (b)).real();
             current += std::norm (a);
             previous += std::norm (b);
         }
@@ -827,14 +830,17 @@ void SpectralStretch::prepareCoherenceGains()
 
     // Output power when frames k apart correlate by coherence^k, relative to full coherence.
     coherenceGains.assign (static_cast<std::size_t> (coherenceSteps), 1.0f);
+    std::vector<double> correlationAt ((w - 1) / h + 1); // by the number of frames apart
     for (int step = 0; step + 1 < coherenceSteps; ++step)
     {
         const double kappa = static_cast<double> (step) / (coherenceSteps - 1);
+        for (std::size_t apart = 0; apart < correlationAt.size(); ++apart)
+            correlationAt[apart] = std::pow (kappa, static_cast<double> (apart));
         double sum = 0.0;
         for (std::size_t t = 0; t < h; ++t)
             for (std::size_t i = t; i < w; i += h)
                 for (std::size_t j = t; j < w; j += h)
-                    sum += weight[i] * weight[j] * std::pow (kappa, static_cast<double> ((i > j ? i - j : j - i) / h));
+                    sum += weight[i] * weight[j] * correlationAt[(i > j ? i - j : j - i) / h];
         coherenceGains[static_cast<std::size_t> (step)] = static_cast<float> (1.0 / std::sqrt (sum / static_cast<double> (h)));
     }
 }
