@@ -104,6 +104,8 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         inputHistory.resize (w * static_cast<std::size_t> (channels));
         rawFrames.resize (w * static_cast<std::size_t> (channels));
         attackEnergy.resize (w / attackBlock + 1);
+        differenceEnergy.resize (w);
+        gateGains.resize (w);
         missingCover.resize (w);
         frameWeight.resize (w);
         outputSum.resize (w * static_cast<std::size_t> (channels));
@@ -255,36 +257,41 @@ bool SpectralStretch::gatherWindowedFrames (const float* const* inputs, std::int
         const float* history = inputHistory.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
         const float* input = inputs[c] + (start + fromHistory - inputPosition);
         float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
-        for (int n = 0; n < block; ++n)
+        // The history is a ring, so its part of the frame is at most two runs.
+        const int firstRun = std::min (fromHistory, block - historySlot);
+        std::copy_n (history + historySlot, firstRun, raw);
+        std::copy_n (history, fromHistory - firstRun, raw + firstRun);
+        for (int n = fromHistory; n < block; ++n)
         {
-            float x;
-            if (n < fromHistory)
-            {
-                const int slot = historySlot + n;
-                x = history[slot < block ? slot : slot - block];
-            }
-            else
-            {
-                x = input[n - fromHistory];
-                x = std::isfinite (x) ? x : 0.0f;
-            }
-            loudest = std::max (loudest, std::abs (x));
-            raw[n] = x;
+            const float x = input[n - fromHistory];
+            raw[n] = std::isfinite (x) ? x : 0.0f;
         }
+        for (int n = 0; n < block; ++n)
+            loudest = std::max (loudest, std::abs (raw[n]));
     }
 
     planAttack (start, analysisHop);
     const bool gated = isGated();
+    if (gated)
+        for (int n = 0; n < block; ++n)
+            gateGains[static_cast<std::size_t> (n)] = gateGain (n);
     for (int c = 0; c < channelCount; ++c)
     {
         const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
         float* out = frames.data() + static_cast<std::size_t> (c) * frameStride;
-        for (int n = 0; n < block; ++n)
+        // The window's centre goes to index 0, so phases refer to the frame's centre: the second
+        // half of the frame comes first.
+        const auto window = [&] (int from, int to, float* target)
         {
-            // The window's centre goes to index 0, so phases refer to the frame's centre.
-            const int target = n >= half ? n - half : n + block - half;
-            out[target] = raw[n] * analysisWindow[static_cast<std::size_t> (n)] * (gated ? gateGain (n) : 1.0f);
-        }
+            if (gated)
+                for (int n = from; n < to; ++n)
+                    target[n - from] = raw[n] * analysisWindow[static_cast<std::size_t> (n)] * gateGains[static_cast<std::size_t> (n)];
+            else
+                for (int n = from; n < to; ++n)
+                    target[n - from] = raw[n] * analysisWindow[static_cast<std::size_t> (n)];
+        };
+        window (half, block, out);
+        window (0, half, out + (block - half));
     }
     return ! isSilent (loudest);
 }
@@ -345,7 +352,7 @@ void SpectralStretch::recordMissingCover() noexcept
         return;
     const auto start = static_cast<int> (outputPosition % block);
     for (int n = 0; n < block; ++n)
-        missingCover[static_cast<std::size_t> ((start + n) % block)] += static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * (1.0f - gateGain (n));
+        missingCover[static_cast<std::size_t> ((start + n) % block)] += static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * (1.0f - gateGains[static_cast<std::size_t> (n)]);
 }
 
 bool SpectralStretch::isGated() const noexcept
@@ -371,12 +378,25 @@ float SpectralStretch::gateGain (int n) const noexcept
 void SpectralStretch::measureAttackEnergy() noexcept
 {
     const int blocks = block / attackBlock;
+    const int measured = blocks * attackBlock;
+    // Sample-to-sample difference energy of all channels together, once for every use below.
+    std::fill (differenceEnergy.begin(), differenceEnergy.end(), 0.0f);
+    for (int c = 0; c < channelCount; ++c)
+    {
+        const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        for (int n = 1; n < measured; ++n)
+        {
+            const float d = raw[n] - raw[n - 1];
+            differenceEnergy[static_cast<std::size_t> (n)] += d * d;
+        }
+    }
+
     strongestAttackEnergy = 0.0f;
     for (int b = 0; b < blocks; ++b)
     {
         float energy = 0.0f;
         for (int n = std::max (1, b * attackBlock); n < (b + 1) * attackBlock; ++n)
-            energy += differenceEnergy (n);
+            energy += differenceEnergy[static_cast<std::size_t> (n)];
         attackEnergy[static_cast<std::size_t> (b)] = energy;
         strongestAttackEnergy = std::max (strongestAttackEnergy, energy);
     }
@@ -406,21 +426,9 @@ int SpectralStretch::onsetWithin (int attackIndex, float before) const noexcept
     const float threshold = std::max (attackRise * before / (attackLookBack * attackBlock),
                                       onsetShareOfBlock * attackEnergy[static_cast<std::size_t> (attackIndex)] / attackBlock);
     for (int n = std::max (1, attackIndex * attackBlock); n < (attackIndex + 1) * attackBlock; ++n)
-        if (differenceEnergy (n) > threshold)
+        if (differenceEnergy[static_cast<std::size_t> (n)] > threshold)
             return n;
     return attackIndex * attackBlock;
-}
-
-float SpectralStretch::differenceEnergy (int n) const noexcept
-{
-    float energy = 0.0f;
-    for (int c = 0; c < channelCount; ++c)
-    {
-        const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
-        const float d = raw[n] - raw[n - 1];
-        energy += d * d;
-    }
-    return energy;
 }
 
 void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd) noexcept
