@@ -117,6 +117,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         power.resize (static_cast<std::size_t> (bins));
         previousPower.resize (static_cast<std::size_t> (bins));
         frequency.resize (static_cast<std::size_t> (bins));
+        attackRotors.resize (static_cast<std::size_t> (bins));
         rotation.resize (static_cast<std::size_t> (bins));
         previousRotation.resize (static_cast<std::size_t> (bins));
         synthesised.resize (w * static_cast<std::size_t> (channels));
@@ -447,12 +448,12 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     for (int c = 0; c < channelCount; ++c)
         fft.forward (frames.data() + static_cast<std::size_t> (c) * frameStride, spectrum (spectra, c));
 
-    for (int k = 0; k < bins; ++k)
+    std::fill (power.begin(), power.end(), 0.0f);
+    for (int c = 0; c < channelCount; ++c)
     {
-        float sum = 0.0f;
-        for (int c = 0; c < channelCount; ++c)
-            sum += std::norm (spectrum (spectra, c)[k]);
-        power[static_cast<std::size_t> (k)] = sum;
+        const auto* bin = spectrum (spectra, c);
+        for (int k = 0; k < bins; ++k)
+            power[static_cast<std::size_t> (k)] += std::norm (bin[k]);
     }
 
     if (peaks.find (power.data()) == 0)
@@ -473,7 +474,14 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const bool onset = carriesAttack || (haveHistory && ! previousWasOnset && isOnset (rise));
     previousWasOnset = onset;
 
-    shifted.clear();
+    // Slowed down with the pitch following the speed, the frame that carries an attack is simply
+    // the input played at that speed. Read so, the hit keeps its timing in every bin and its
+    // broadband spread moves down with its tone, which regions moved by their peaks' distances
+    // cannot give. Its spectrum is then not moved; the phases below still set where the
+    // following frames carry on from.
+    const bool attackAtSpeed = carriesAttack && multiplier < 1.0f && std::abs (stretch * multiplier - 1.0f) < speedTolerance;
+    if (! attackAtSpeed)
+        shifted.clear();
     float shapeCorrelation = 0.0f, shapePower = 0.0f;
     const double hopOut = interval;
     const double hopIn = analysisHop;
@@ -494,7 +502,6 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
                 turn += randomAmount * randomPhase();
         }
         const auto angle = static_cast<float> (wrapPhase (turn));
-        const std::complex<float> rotor (std::cos (angle), std::sin (angle));
 
         const int begin = peaks.regionStart (i);
         const int end = peaks.regionEnd (i);
@@ -509,41 +516,11 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const auto tap = [&] (std::size_t j) { return fractionTaps[3 * step + j] + along * (fractionTaps[3 * step + 3 + j] - fractionTaps[3 * step + j]); };
         shapeCorrelation += power[p] * (fractionCorrelation[step] + along * (fractionCorrelation[step + 1] - fractionCorrelation[step]));
         shapePower += power[p];
-        const float below = tap (0);
-        const float centre = tap (1);
-        const float above = tap (2);
-        const int from = std::max (begin, -shift);
-        const int to = std::min (end, bins - shift);
-        for (int c = 0; c < channelCount; ++c)
-        {
-            const auto* in = spectrum (spectra, c);
-            auto* out = spectrum (shifted, c);
-            for (int k = from; k < to; ++k)
-            {
-                // An attack is moved by a delay that is exact in every bin, not only at the peak.
-                const auto r = carriesAttack ? std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, k + shift)))) : rotor;
-                const float re = in[k].real() * r.real() - in[k].imag() * r.imag();
-                const float im = in[k].real() * r.imag() + in[k].imag() * r.real();
-                const std::complex<float> moved (re, im);
-                if (fraction == 0.0f)
-                {
-                    out[k + shift] += moved;
-                    continue;
-                }
-                out[k + shift] += centre * moved;
-                if (k + shift > 0)
-                    out[k + shift - 1] += below * moved;
-                if (k + shift + 1 < bins)
-                    out[k + shift + 1] += above * moved;
-            }
-        }
+        if (! attackAtSpeed)
+            moveRegion ({ std::max (begin, -shift), std::min (end, bins - shift), shift, fraction != 0.0f, { tap (0), tap (1), tap (2) } },
+                        std::complex<float> (std::cos (angle), std::sin (angle)));
     }
 
-    // Slowed down with the pitch following the speed, the frame that carries an attack is simply
-    // the input played at that speed. Read so, the hit keeps its timing in every bin and its
-    // broadband spread moves down with its tone, which regions moved by their peaks' distances
-    // cannot give. The phases above still set where the following frames carry on from.
-    const bool attackAtSpeed = carriesAttack && multiplier < 1.0f && std::abs (stretch * multiplier - 1.0f) < speedTolerance;
     for (int c = 0; c < channelCount; ++c)
     {
         if (attackAtSpeed)
@@ -567,9 +544,52 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
 
     std::swap (power, previousPower);
     std::swap (rotation, previousRotation);
-    for (int c = 0; c < channelCount; ++c)
-        std::copy (spectrum (spectra, c), spectrum (spectra, c) + bins, spectrum (previousSpectra, c));
+    spectra.swap (previousSpectra); // the next analysis overwrites what spectra then holds
     haveHistory = true;
+}
+
+void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> rotor) noexcept
+{
+    const auto turned = [] (std::complex<float> x, std::complex<float> r)
+    {
+        return std::complex<float> (x.real() * r.real() - x.imag() * r.imag(), x.real() * r.imag() + x.imag() * r.real());
+    };
+    const auto moveBy = [&] (auto rotorAt)
+    {
+        for (int c = 0; c < channelCount; ++c)
+        {
+            const auto* in = spectrum (spectra, c);
+            auto* out = spectrum (shifted, c);
+            if (! move.spread)
+            {
+                for (int k = move.from; k < move.to; ++k)
+                    out[k + move.shift] += turned (in[k], rotorAt (k));
+                continue;
+            }
+            const auto [below, centre, above] = move.taps;
+            for (int k = move.from; k < move.to; ++k)
+            {
+                const auto moved = turned (in[k], rotorAt (k));
+                const int target = k + move.shift;
+                out[target] += centre * moved;
+                if (target > 0)
+                    out[target - 1] += below * moved;
+                if (target + 1 < bins)
+                    out[target + 1] += above * moved;
+            }
+        }
+    };
+
+    if (! carriesAttack)
+    {
+        moveBy ([rotor] (int) { return rotor; });
+        return;
+    }
+    // An attack is moved by a delay that is exact in every bin, not only at the peak; the bins'
+    // rotors serve all channels.
+    for (int k = move.from; k < move.to; ++k)
+        attackRotors[static_cast<std::size_t> (k)] = std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, k + move.shift))));
+    moveBy ([this] (int k) { return attackRotors[static_cast<std::size_t> (k)]; });
 }
 
 void SpectralStretch::estimateFrequencies (int analysisHop) noexcept
@@ -648,12 +668,12 @@ void SpectralStretch::synthesise (int channel) noexcept
     fft.inverse (spectrum (shifted, channel), time);
 
     float* out = synthesised.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
+    // The frame's centre is at index 0 of the transform: its second half comes first.
     const int half = block / 2;
-    for (int n = 0; n < block; ++n)
-    {
-        const int source = n >= half ? n - half : n + block - half;
-        out[n] = time[source] * synthesisWindow[static_cast<std::size_t> (n)];
-    }
+    for (int n = 0; n < half; ++n)
+        out[n] = time[n + block - half] * synthesisWindow[static_cast<std::size_t> (n)];
+    for (int n = half; n < block; ++n)
+        out[n] = time[n - half] * synthesisWindow[static_cast<std::size_t> (n)];
 }
 
 void SpectralStretch::playAttackAtSpeed (int channel) noexcept

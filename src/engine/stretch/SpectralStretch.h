@@ -4,6 +4,7 @@
 #include "engine/stretch/SincInterpolator.h"
 #include "engine/stretch/SpectralPeaks.h"
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <random>
@@ -86,6 +87,15 @@ private:
     double attackTurn (double inBin, double outBin) const noexcept;
     double mapFrequency (double bin) const noexcept;
     float randomPhase() noexcept;
+    // Bins [from, to) of a region, moved up by shift bins, and by the fraction of a bin through
+    // three taps (below, at, above the moved bin) when spread.
+    struct RegionMove
+    {
+        int from, to, shift;
+        bool spread;
+        std::array<float, 3> taps;
+    };
+    void moveRegion (const RegionMove& move, std::complex<float> rotor) noexcept;
     void synthesise (int channel) noexcept;
     void playAttackAtSpeed (int channel) noexcept;
     float coherenceGain (float shapeCorrelation) noexcept;
@@ -139,6 +149,7 @@ private:
     FftBuffer<std::complex<float>> spectra, previousSpectra, shifted;
     std::vector<float> power, previousPower;
     std::vector<float> frequency;   // instantaneous frequency in bins, valid at peaks
+    std::vector<std::complex<float>> attackRotors; // by bin, for a frame that carries an attack
     std::vector<float> rotation, previousRotation;
     std::vector<float> synthesised, previousSynthesised; // channelCount x block, in output order
     static constexpr int coherenceSteps = 33;
