@@ -306,12 +306,26 @@ TEST (SpectralStretch, RealtimeCallsNeitherAllocateNorLock)
     std::vector<float> left (20000), right (20000);
     float* out[] = { left.data(), right.data() };
 
+    // Clicks over a tone make frames that carry an attack and frames gated around it, moved in
+    // pitch bin by bin and, half as fast an octave down, played at speed.
+    const auto clicks = toneWithClicks (4 * 7919);
+
     RealtimeGuard guard;
     for (int call = 0; call < 40; ++call)
     {
         s.library.setTransposeSemitones (static_cast<float> (call % 13) - 6.0f, 0.18f);
         s.library.process (in, 1 + (call * 97) % 4096, out, (call * 331) % 20000);
         s.library.process (in, 1, out, call % 3);
+    }
+    for (const auto& [ratio, semitones] : { std::pair { 1.5, 7.0f }, { 2.0, -12.0f } })
+    {
+        s.library.setTransposeSemitones (semitones, 0.18f);
+        CallLengths lengths { ratio };
+        for (int start = 0; start + 512 <= static_cast<int> (clicks.size()); start += 512)
+        {
+            const float* at[] = { clicks.data() + start, clicks.data() + start };
+            s.library.process (at, 512, out, lengths.next (512));
+        }
     }
     s.library.reset();
     s.library.configure (2, 5292, 1323);
