@@ -5,7 +5,6 @@
 #include "dialogs/SavePresetDialog.h"
 #include "dialogs/TempoTargetDialog.h"
 #include "editor/PluginProcessorEditor.h"
-#include "editor/PresetManager.h"
 #include "services/HiddenText.h"
 
 #include <cmath>
@@ -28,29 +27,12 @@ DialogsSection::~DialogsSection()
         it->reset();
 }
 
-std::atomic<bool>& DialogsSection::requestFlag (Dialog which) const noexcept
-{
-    auto& processor = editor.pluginProcessor;
-    switch (which)
-    {
-        case Dialog::tempoTarget: return processor.tempoTargetDialogRequested;
-        case Dialog::copyright: return processor.copyrightDialogRequested;
-        case Dialog::savePreset: return processor.savePresetDialogRequested;
-        case Dialog::manualSpeed: return processor.speedDialogRequested;
-        case Dialog::manualPitch: return processor.pitchDialogRequested;
-        case Dialog::manualChopSpeed: return processor.chopSpeedDialogRequested;
-        case Dialog::manualChopPitch: return processor.chopPitchDialogRequested;
-        case Dialog::manualStretch: break;
-    }
-    return processor.stretchDialogRequested;
-}
-
 void DialogsSection::timerCallback()
 {
     bool changed = false;
-    for (size_t i = 0; i < numDialogs; ++i)
+    for (size_t i = 0; i < numDialogRequests; ++i)
     {
-        const bool requested = requestFlag (static_cast<Dialog> (i)).load();
+        const bool requested = editor.isDialogRequested (static_cast<DialogRequest> (i));
         if (requested != cachedRequests[i])
         {
             cachedRequests[i] = requested;
@@ -72,14 +54,14 @@ void DialogsSection::timerCallback()
 void DialogsSection::refreshDialogs()
 {
     repaint();
-    for (size_t i = 0; i < numDialogs; ++i)
+    for (size_t i = 0; i < numDialogRequests; ++i)
     {
         if (cachedRequests[i] == handledRequests[i])
             continue;
 
         // Marked as handled first, so the nested pass below does not act on it again.
         handledRequests[i] = cachedRequests[i];
-        const auto which = static_cast<Dialog> (i);
+        const auto which = static_cast<DialogRequest> (i);
         if (cachedRequests[i])
         {
             openDialog (which);
@@ -92,22 +74,22 @@ void DialogsSection::refreshDialogs()
     }
 }
 
-void DialogsSection::openDialog (Dialog which)
+void DialogsSection::openDialog (DialogRequest which)
 {
     switch (which)
     {
-        case Dialog::manualSpeed: showManualSpeedEditDialog(); break;
-        case Dialog::manualPitch: showManualPitchEditDialog(); break;
-        case Dialog::manualChopSpeed: showManualChopSpeedEditDialog(); break;
-        case Dialog::manualChopPitch: showManualChopPitchEditDialog(); break;
-        case Dialog::manualStretch: showManualStretchEditDialog(); break;
-        case Dialog::tempoTarget: showTempoTargetDialog(); break;
-        case Dialog::copyright: showCopyrightDialog(); break;
-        case Dialog::savePreset: showSavePresetDialog(); break;
+        case DialogRequest::manualSpeed: showManualSpeedEditDialog(); break;
+        case DialogRequest::manualPitch: showManualPitchEditDialog(); break;
+        case DialogRequest::manualChopSpeed: showManualChopSpeedEditDialog(); break;
+        case DialogRequest::manualChopPitch: showManualChopPitchEditDialog(); break;
+        case DialogRequest::manualStretch: showManualStretchEditDialog(); break;
+        case DialogRequest::tempoTarget: showTempoTargetDialog(); break;
+        case DialogRequest::copyright: showCopyrightDialog(); break;
+        case DialogRequest::savePreset: showSavePresetDialog(); break;
     }
 }
 
-void DialogsSection::closeDialog (Dialog which)
+void DialogsSection::closeDialog (DialogRequest which)
 {
     if (auto dialog = std::move (dialogs[index (which)]))
         dialog->exitModalState (0);
@@ -118,14 +100,14 @@ juce::AudioProcessorEditor* DialogsSection::findEditor() const
     return findParentComponentOfClass<juce::AudioProcessorEditor>();
 }
 
-std::function<bool()> DialogsSection::requestTaker (Dialog which)
+std::function<bool()> DialogsSection::requestTaker (DialogRequest which)
 {
     return [self = juce::Component::SafePointer<DialogsSection> (this), which] {
-        return self != nullptr && self->requestFlag (which).exchange (false);
+        return self != nullptr && self->editor.takeDialogRequest (which);
     };
 }
 
-void DialogsSection::present (Dialog which, std::unique_ptr<DialogFrame> dialog)
+void DialogsSection::present (DialogRequest which, std::unique_ptr<DialogFrame> dialog)
 {
     auto& shown = *dialog;
     dialogs[index (which)] = std::move (dialog);
@@ -147,7 +129,7 @@ void DialogsSection::present (Dialog which, std::unique_ptr<DialogFrame> dialog)
 }
 
 template <typename DialogType>
-void DialogsSection::showManualDialog (Dialog which, const juce::AudioParameterFloat& parameter,
+void DialogsSection::showManualDialog (DialogRequest which, const juce::AudioParameterFloat& parameter,
                                        void (PluginProcessorEditor::*change) (bool, bool, float))
 {
     const float startValue = parameter.get();
@@ -164,29 +146,29 @@ void DialogsSection::showManualDialog (Dialog which, const juce::AudioParameterF
 
 void DialogsSection::showManualSpeedEditDialog()
 {
-    showManualDialog<KDManualSpeedEditDialog> (Dialog::manualSpeed, *editor.pluginProcessor.speedParameter, &PluginProcessorEditor::changeSpeed);
+    showManualDialog<KDManualSpeedEditDialog> (DialogRequest::manualSpeed, *editor.pluginProcessor.speedParameter, &PluginProcessorEditor::changeSpeed);
 }
 
 void DialogsSection::showManualPitchEditDialog()
 {
-    showManualDialog<KDManualPitchEditDialog> (Dialog::manualPitch, *editor.pluginProcessor.pitchParameter, &PluginProcessorEditor::changePitch);
+    showManualDialog<KDManualPitchEditDialog> (DialogRequest::manualPitch, *editor.pluginProcessor.pitchParameter, &PluginProcessorEditor::changePitch);
 }
 
 void DialogsSection::showManualChopSpeedEditDialog()
 {
-    showManualDialog<KDManualChopSpeedEditDialog> (Dialog::manualChopSpeed, *editor.pluginProcessor.speedParameter,
+    showManualDialog<KDManualChopSpeedEditDialog> (DialogRequest::manualChopSpeed, *editor.pluginProcessor.speedParameter,
                                                    &PluginProcessorEditor::changeSpeed);
 }
 
 void DialogsSection::showManualChopPitchEditDialog()
 {
-    showManualDialog<KDManualChopPitchEditDialog> (Dialog::manualChopPitch, *editor.pluginProcessor.pitchParameter,
+    showManualDialog<KDManualChopPitchEditDialog> (DialogRequest::manualChopPitch, *editor.pluginProcessor.pitchParameter,
                                                    &PluginProcessorEditor::changePitch);
 }
 
 void DialogsSection::showManualStretchEditDialog()
 {
-    showManualDialog<KDManualStretchEditDialog> (Dialog::manualStretch, *editor.pluginProcessor.stretchParameter,
+    showManualDialog<KDManualStretchEditDialog> (DialogRequest::manualStretch, *editor.pluginProcessor.stretchParameter,
                                                  &PluginProcessorEditor::changeStretch);
 }
 
@@ -197,16 +179,16 @@ void DialogsSection::showTempoTargetDialog()
         if (self != nullptr)
             self->applyTargetTempo (targetBpm, modeToken);
     };
-    dialog->onCancel = [takeRequest = requestTaker (Dialog::tempoTarget)] { takeRequest(); };
+    dialog->onCancel = [takeRequest = requestTaker (DialogRequest::tempoTarget)] { takeRequest(); };
     dialog->startValue = dialog->value = editor.pluginProcessor.resultingTempo.load();
-    present (Dialog::tempoTarget, std::move (dialog));
+    present (DialogRequest::tempoTarget, std::move (dialog));
 }
 
 void DialogsSection::showCopyrightDialog()
 {
     auto dialog = std::make_unique<KDCopyrightDialog> (findEditor());
-    dialog->onClose = [takeRequest = requestTaker (Dialog::copyright)] { takeRequest(); };
-    present (Dialog::copyright, std::move (dialog));
+    dialog->onClose = [takeRequest = requestTaker (DialogRequest::copyright)] { takeRequest(); };
+    present (DialogRequest::copyright, std::move (dialog));
 }
 
 void DialogsSection::showSavePresetDialog()
@@ -216,13 +198,13 @@ void DialogsSection::showSavePresetDialog()
         if (self != nullptr)
             self->savePresetFromDialog (typedName);
     };
-    dialog->onCancel = [takeRequest = requestTaker (Dialog::savePreset)] { takeRequest(); };
-    present (Dialog::savePreset, std::move (dialog));
+    dialog->onCancel = [takeRequest = requestTaker (DialogRequest::savePreset)] { takeRequest(); };
+    present (DialogRequest::savePreset, std::move (dialog));
 }
 
 void DialogsSection::applyTargetTempo (float targetBpm, const juce::String& modeToken)
 {
-    if (! requestFlag (Dialog::tempoTarget).exchange (false))
+    if (! editor.takeDialogRequest (DialogRequest::tempoTarget))
         return;
 
     auto& processor = editor.pluginProcessor;
@@ -272,61 +254,8 @@ void DialogsSection::applyTempoEdit (float targetBpm, bool redoSpeed)
     editor.changePitch (false, false, speedBefore - newSpeed + pitchBefore);
 }
 
-juce::String DialogsSection::uniqueUserPresetName (const juce::String& cleanedName) const
-{
-    // Taken is decided by the file a name maps to, not by the listed names, so that names that
-    // clean or case-fold to a stored preset's file, or a folder of that name, never replace it.
-    const auto& presets = *editor.presetManager;
-    const auto taken = [&presets] (const juce::String& name) {
-        return presets.getPresetFile (name, PresetManager::userPresets).exists();
-    };
-
-    auto candidate = cleanedName;
-    for (int n = 2; taken (candidate); ++n)
-    {
-        const auto suffix = " " + juce::String (n);
-        auto base = cleanedName;
-        while (base.isNotEmpty() && PresetManager::cleanPresetName (base + suffix) != base + suffix)
-            base = base.dropLastCharacters (1).trimEnd();
-        candidate = base + suffix;
-    }
-    return candidate;
-}
-
 void DialogsSection::savePresetFromDialog (const juce::String& typedName)
 {
-    auto& processor = editor.pluginProcessor;
-    if (! requestFlag (Dialog::savePreset).exchange (false) || editor.presetManager == nullptr)
-        return;
-
-    const auto cleanedName = PresetManager::cleanPresetName (typedName);
-    if (cleanedName.isEmpty())
-        return;
-
-    const auto name = uniqueUserPresetName (cleanedName);
-    const auto previousName = processor.presetName.load();
-    const bool previousDirty = processor.isPresetDirty.load();
-    processor.isPresetDirty.store (false);
-    processor.presetName.store (name);
-    editor.publishStateChange();
-
-    // User presets carry neither the material's tempo nor its key: loading one keeps them.
-    auto state = processor.createPluginStateTree();
-    auto internalState = state.getChildWithName ("InternalState");
-    internalState.removeChild (internalState.getChildWithName ("OriginalTempoTree"), nullptr);
-    internalState.removeChild (internalState.getChildWithName ("KeyTree"), nullptr);
-
-    const auto error = editor.presetManager->savePreset (name, state, PresetManager::userPresets);
-    if (error.isNotEmpty())
-    {
-        processor.presetName.store (previousName);
-        processor.isPresetDirty.store (previousDirty);
-        editor.publishStateChange();
-        editor.hintText = error;
-        return;
-    }
-
-    editor.undoManager.clearUndoHistory();
-    processor.countStateChange();
-    processor.countStateChange();
+    if (editor.takeDialogRequest (DialogRequest::savePreset))
+        editor.saveUserPreset (typedName);
 }

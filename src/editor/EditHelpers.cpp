@@ -1,4 +1,4 @@
-// The edit path: every undoable edit a view makes runs through these helpers of the editor.
+// The edit path: every change a view makes to the model runs through these helpers of the editor.
 #include "editor/PluginProcessorEditor.h"
 
 #include "editor/ParameterGesture.h"
@@ -86,6 +86,18 @@ void PluginProcessorEditor::changeParameter (const ParameterEdit& edit, bool req
     publishStateChange();
 }
 
+void PluginProcessorEditor::beginParameterDrag (const ParameterEdit& edit)
+{
+    auto* parameter = pluginProcessor.*edit.parameter;
+    this->*edit.dragStartTree = edit.build (parameter);
+    auto& gestureActive = pluginProcessor.*edit.gestureActive;
+    if (parameter != nullptr && ! gestureActive)
+    {
+        gestureActive = true;
+        parameter->beginChangeGesture();
+    }
+}
+
 void PluginProcessorEditor::previewParameter (const ParameterEdit& edit, float value)
 {
     edit.apply (edit.treeWithValue (pluginProcessor, value), pluginProcessor.*edit.parameter);
@@ -112,6 +124,9 @@ void PluginProcessorEditor::commitParameterDrag (const ParameterEdit& edit)
 void PluginProcessorEditor::changeSpeed (bool requestForward, bool newTransaction, float semitones) { changeParameter (speedEdit, requestForward, newTransaction, semitones); }
 void PluginProcessorEditor::changePitch (bool requestForward, bool newTransaction, float semitones) { changeParameter (pitchEdit, requestForward, newTransaction, semitones); }
 void PluginProcessorEditor::changeStretch (bool requestForward, bool newTransaction, float factor) { changeParameter (stretchEdit, requestForward, newTransaction, factor); }
+void PluginProcessorEditor::beginSpeedDrag() { beginParameterDrag (speedEdit); }
+void PluginProcessorEditor::beginPitchDrag() { beginParameterDrag (pitchEdit); }
+void PluginProcessorEditor::beginStretchDrag() { beginParameterDrag (stretchEdit); }
 void PluginProcessorEditor::previewSpeed (float semitones) { previewParameter (speedEdit, semitones); }
 void PluginProcessorEditor::previewPitch (float semitones) { previewParameter (pitchEdit, semitones); }
 void PluginProcessorEditor::previewStretch (float factor) { previewParameter (stretchEdit, factor); }
@@ -125,7 +140,7 @@ PluginProcessorEditor::PostAction PluginProcessorEditor::makePostAction (bool re
 {
     return [editor = juce::Component::SafePointer<PluginProcessorEditor> (this), requestForward] {
         if (editor != nullptr && requestForward)
-            editor->pluginProcessor.forwardRequested.store (true);
+            editor->requestForward();
     };
 }
 
@@ -133,20 +148,125 @@ PluginProcessorEditor::PostAction PluginProcessorEditor::makeSpeedPostAction (bo
 PluginProcessorEditor::PostAction PluginProcessorEditor::makePitchPostAction (bool requestForward) { return makePostAction (requestForward); }
 PluginProcessorEditor::PostAction PluginProcessorEditor::makeStretchPostAction (bool requestForward) { return makePostAction (requestForward); }
 
+void PluginProcessorEditor::performNewStep (std::unique_ptr<juce::UndoableAction> action, const juce::String& transactionName)
+{
+    performUndoableAction (action, transactionName);
+}
+
 void PluginProcessorEditor::changePlaybackMode (int mode)
 {
     const bool known = mode == PlaybackMode::simple || mode == PlaybackMode::chop || mode == PlaybackMode::stretch;
     if (! known || mode == pluginProcessor.playbackMode.load())
         return;
 
-    std::unique_ptr<juce::UndoableAction> action = UndoableStateCommand::makePlaybackModeAction (pluginProcessor, Model::PlaybackMode { mode });
-    performUndoableAction (action, "Playback Mode Change");
+    performNewStep (UndoableStateCommand::makePlaybackModeAction (pluginProcessor, Model::PlaybackMode { mode }), "Playback Mode Change");
+}
+
+void PluginProcessorEditor::changeReverb (const Model::Reverb& reverb)
+{
+    performNewStep (UndoableStateCommand::makeReverbAction (pluginProcessor, reverb), "Reverb Change");
+}
+
+void PluginProcessorEditor::changeOriginalKey (int32_t key)
+{
+    performNewStep (UndoableStateCommand::makeKeyAction (pluginProcessor, Model::Key { key }), "Key Change");
+}
+
+void PluginProcessorEditor::changeSpindown (bool start)
+{
+    auto tree = buildSpindownTree (pluginProcessor.spindownParameter);
+    tree.setProperty (StateIds::isSpinningDown, start ? 1 : 0, nullptr);
+    performNewStep (UndoableStateCommand::makeSpindownAction (pluginProcessor, tree), start ? "Spindown Start" : "Spindown Cancel");
+}
+
+void PluginProcessorEditor::changeChopLength (int32_t lengthId)
+{
+    performNewStep (UndoableStateCommand::makeChopAction (pluginProcessor, { lengthId, pluginProcessor.chopSmoothMs.load() }), "Chop Length Change");
+}
+
+void PluginProcessorEditor::changeChopSmoothing (float milliseconds)
+{
+    performNewStep (UndoableStateCommand::makeChopAction (pluginProcessor, { pluginProcessor.chopLengthId.load(), milliseconds }), "Chop Smooth Change");
+}
+
+void PluginProcessorEditor::undo() { finishHistoryStep (undoManager.undo()); }
+void PluginProcessorEditor::redo() { finishHistoryStep (undoManager.redo()); }
+
+// The steps write the model themselves; the history's bookkeeping is left to do.
+void PluginProcessorEditor::finishHistoryStep (bool done)
+{
+    pluginProcessor.countStateChange();
+    if (done)
+        publishStateChange();
+}
+
+void PluginProcessorEditor::toggleGainStage()
+{
+    pluginProcessor.disableGainReduction.store (! pluginProcessor.disableGainReduction.load());
+    publishStateChange();
 }
 
 void PluginProcessorEditor::toggleHardLimiter()
 {
     pluginProcessor.disableLimiter.store (! pluginProcessor.disableLimiter.load());
     publishStateChange();
+}
+
+void PluginProcessorEditor::changeSpindownEngine (int engine)
+{
+    if (ModelNormalise::spindownEngine (pluginProcessor.spindownEngine.load()) == engine)
+        return;
+
+    pluginProcessor.spindownEngine.store (engine);
+    publishStateChange();
+}
+
+void PluginProcessorEditor::adoptHostTempo()
+{
+    auto& p = pluginProcessor;
+    if (p.hasHostTempo.load())
+    {
+        p.originalTempo.store (p.hostTempo.load());
+        p.hostTempoDiffers.store (! (p.hostTempo.load() == p.originalTempo.load()));
+    }
+    publishStateChange();
+}
+
+void PluginProcessorEditor::requestForward()
+{
+    pluginProcessor.forwardRequested.store (true);
+}
+
+namespace
+{
+// Indexed by DialogRequest.
+std::atomic<bool> SharedStateBlock::* const dialogRequestFlags[] = {
+    &SharedStateBlock::tempoTargetDialogRequested, &SharedStateBlock::copyrightDialogRequested,
+    &SharedStateBlock::savePresetDialogRequested,  &SharedStateBlock::speedDialogRequested,
+    &SharedStateBlock::pitchDialogRequested,       &SharedStateBlock::chopSpeedDialogRequested,
+    &SharedStateBlock::chopPitchDialogRequested,   &SharedStateBlock::stretchDialogRequested,
+};
+static_assert (std::size (dialogRequestFlags) == numDialogRequests);
+} // namespace
+
+std::atomic<bool>& PluginProcessorEditor::dialogRequestFlag (DialogRequest which) const
+{
+    return pluginProcessor.*dialogRequestFlags[static_cast<size_t> (which)];
+}
+
+bool PluginProcessorEditor::isDialogRequested (DialogRequest which) const { return dialogRequestFlag (which).load(); }
+void PluginProcessorEditor::requestDialog (DialogRequest which) { dialogRequestFlag (which).store (true); }
+bool PluginProcessorEditor::takeDialogRequest (DialogRequest which) { return dialogRequestFlag (which).exchange (false); }
+
+void PluginProcessorEditor::setAdShowing (bool showing)
+{
+    pluginProcessor.isAdShowing.store (showing);
+}
+
+void PluginProcessorEditor::chooseScale (float scale)
+{
+    scalingManager.setScale (scale);
+    applySavedScale();
 }
 
 void PluginProcessorEditor::openWebLink (const juce::String& value)
@@ -156,6 +276,11 @@ void PluginProcessorEditor::openWebLink (const juce::String& value)
                              .withParameter (HiddenText::decode (HiddenTextStore::webLinkMediumParameter), HiddenText::utmMedium())
                              .withParameter (HiddenText::decode (HiddenTextStore::webLinkContentParameter), value);
     platform::openWebUrl (address); // refuses anything but a plain https address, an empty one too
+}
+
+juce::StringArray PluginProcessorEditor::presetNames (int folder) const
+{
+    return presetManager->getPresetNames (folder);
 }
 
 void PluginProcessorEditor::loadPreset (const juce::String& name)
@@ -171,4 +296,41 @@ void PluginProcessorEditor::loadPreset (const juce::String& name, int folder)
 void PluginProcessorEditor::loadPresetFile (const juce::File& file)
 {
     applyPresetFile (file, pluginProcessor, undoManager);
+}
+
+void PluginProcessorEditor::saveUserPreset (const juce::String& typedName)
+{
+    if (presetManager == nullptr)
+        return;
+    const auto cleanedName = PresetManager::cleanPresetName (typedName);
+    if (cleanedName.isEmpty())
+        return;
+
+    auto& p = pluginProcessor;
+    const auto name = presetManager->freeUserPresetName (cleanedName);
+    const auto previousName = p.presetName.load();
+    const bool previousDirty = p.isPresetDirty.load();
+    p.isPresetDirty.store (false);
+    p.presetName.store (name);
+    publishStateChange();
+
+    // User presets carry neither the material's tempo nor its key: loading one keeps them.
+    auto state = p.createPluginStateTree();
+    auto internalState = state.getChildWithName ("InternalState");
+    internalState.removeChild (internalState.getChildWithName ("OriginalTempoTree"), nullptr);
+    internalState.removeChild (internalState.getChildWithName ("KeyTree"), nullptr);
+
+    const auto error = presetManager->savePreset (name, state, PresetManager::userPresets);
+    if (error.isNotEmpty())
+    {
+        p.presetName.store (previousName);
+        p.isPresetDirty.store (previousDirty);
+        publishStateChange();
+        hintText = error;
+        return;
+    }
+
+    undoManager.clearUndoHistory();
+    p.countStateChange();
+    p.countStateChange();
 }

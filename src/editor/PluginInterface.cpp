@@ -8,7 +8,7 @@ PluginInterface::PluginInterface (PluginProcessorEditor& editorToUse, AdServiceE
 {
     // The flag lives in the processor and would outlive a window closed with an ad up; an ad
     // shows only while this window's banner holds one.
-    editor.pluginProcessor.isAdShowing.store (false);
+    editor.setAdShowing (false);
 
     // Children from back to front: the information bar goes below the banner, the banner below
     // the splash view, as they are built.
@@ -51,7 +51,7 @@ PluginInterface::~PluginInterface()
 // The banner appears or goes at the next tick, when the timer sees the flag change.
 void PluginInterface::showAd (bool isShowing)
 {
-    editor.pluginProcessor.isAdShowing.store (isShowing);
+    editor.setAdShowing (isShowing);
     resized();
 }
 

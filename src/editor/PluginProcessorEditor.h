@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ads/AdServiceEndpoints.h"
+#include "editor/DialogRequest.h"
 #include "editor/PresetManager.h"
 #include "editor/UndoableStateCommand.h"
 #include "processor/PluginProcessor.h"
@@ -45,6 +46,12 @@ public:
     void changePitch (bool requestForward, bool newTransaction, float semitones);
     void changeStretch (bool requestForward, bool newTransaction, float factor);
 
+    // At a slider's drag start: remembers the parameter's tree for the drag's undo step and
+    // opens the parameter's host gesture unless one is open.
+    void beginSpeedDrag();
+    void beginPitchDrag();
+    void beginStretchDrag();
+
     // While a slider drag holds the parameter's gesture open: write without an undo step.
     void previewSpeed (float semitones);
     void previewPitch (float semitones);
@@ -66,8 +73,43 @@ public:
     // one are ignored.
     void changePlaybackMode (int mode);
 
-    // Flips the hard limiter; not undoable.
+    // Model fields as undoable edits of their own: the reverb ("Reverb Change"), the working
+    // key ("Key Change"), starting or cancelling a spin-down ("Spindown Start", "Spindown
+    // Cancel"), and the chop window's length or smoothing ("Chop Length Change", "Chop Smooth
+    // Change"; the step holds both, so its undo restores them together).
+    void changeReverb (const Model::Reverb&);
+    void changeOriginalKey (int32_t key);
+    void changeSpindown (bool start);
+    void changeChopLength (int32_t lengthId);
+    void changeChopSmoothing (float milliseconds);
+
+    // Undoes or redoes one step of the history. Either way the change counter moves; the saved
+    // state is refreshed and the host told only when there was a step to take.
+    void undo();
+    void redo();
+
+    // Edits outside the undo history that leave the preset's changed mark alone; the session
+    // still saves them. The gain stage and the hard limiter flip; the spin-down engine is
+    // chosen (the one in use already: nothing happens); the original tempo becomes the host's,
+    // when the host reports one.
+    void toggleGainStage();
     void toggleHardLimiter();
+    void changeSpindownEngine (int engine);
+    void adoptHostTempo();
+
+    // Asks the engine to drop its backlog and jump back to the live input at its next block.
+    void requestForward();
+
+    // The dialog request flags: whether one is raised, raising it, and taking it down. Taking
+    // succeeds for the first taker only, so a second click that arrives before the host's next
+    // poll does nothing.
+    bool isDialogRequested (DialogRequest) const;
+    void requestDialog (DialogRequest);
+    bool takeDialogRequest (DialogRequest);
+
+    // The root view relays the ad banner's ready and closed events here; the flag lives in
+    // the processor, so it outlives the window.
+    void setAdShowing (bool showing);
 
     // Opens the product's web page in the browser, tagged with where the click came from and
     // `value`. Needs no window: the settings menu and the information bar share it.
@@ -75,6 +117,9 @@ public:
 
     // Refreshes the saved state and tells the host that state other than parameters changed.
     void publishStateChange();
+
+    // The names of the presets in a folder (PresetManager::Folder), sorted.
+    juce::StringArray presetNames (int folder) const;
 
     // Loads the named preset, from the user folder when it holds one of that name, else from
     // "Default Presets". Nothing happens while a spin-down runs or when the file is no
@@ -84,6 +129,17 @@ public:
     // Loads the named preset from one folder (PresetManager::Folder) only, as a menu listing
     // that folder means it, even when the other folder holds a preset of the same name.
     void loadPreset (const juce::String& name, int folder);
+
+    // Saves the current state as a user preset under the typed name, cleaned and made unique
+    // so that no stored preset is replaced, without the material's own tempo and key. The
+    // preset name becomes the new one and its changed mark clears; a failed write puts both
+    // back and shows the reason on the hint line. A save empties the undo history. A name
+    // that cleans to nothing saves nothing.
+    void saveUserPreset (const juce::String& typedName);
+
+    // Saves the scale and applies it; the editor stays at 1.0 while the display cannot hold
+    // the larger window, and takes the saved scale when it opens where it fits.
+    void chooseScale (float scale);
 
     // Takes the saved scale when the editor fits the display at it, else 1.0, and resizes to it.
     void applySavedScale();
@@ -120,9 +176,13 @@ private:
     float liveSpindownSemitones() const;
 
     void changeParameter (const ParameterEdit&, bool requestForward, bool newTransaction, float value);
+    void beginParameterDrag (const ParameterEdit&);
     void previewParameter (const ParameterEdit&, float value);
     void commitParameterDrag (const ParameterEdit&);
     PostAction makePostAction (bool requestForward);
+    void performNewStep (std::unique_ptr<juce::UndoableAction> action, const juce::String& transactionName);
+    void finishHistoryStep (bool done);
+    std::atomic<bool>& dialogRequestFlag (DialogRequest) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessorEditor)
 };

@@ -156,9 +156,9 @@ bool RealtimeScreen::keyPressed (const juce::KeyPress& key, juce::Component*)
     if (shortcut == HistoryShortcut::none)
         return false;
 
-    const bool done = shortcut == HistoryShortcut::undo ? editor.undoManager.undo() : editor.undoManager.redo();
-    editor.pluginProcessor.countStateChange();
-    if (done)
-        editor.publishStateChange();
+    if (shortcut == HistoryShortcut::undo)
+        editor.undo();
+    else
+        editor.redo();
     return true;
 }

@@ -64,7 +64,7 @@ juce::PopupMenu SettingsMenu::buildPopupMenu()
     menu.setLookAndFeel (&lookAndFeel);
 
     menu.addItem (juce::PopupMenu::Item ("View Licence Agreement")
-                      .setAction (whileAlive ([] (SettingsMenu& m) { m.editor.pluginProcessor.copyrightDialogRequested.store (true); })));
+                      .setAction (whileAlive ([] (SettingsMenu& m) { m.editor.requestDialog (DialogRequest::copyright); })));
     menu.addItem (juce::PopupMenu::Item ("View Manual").setAction (whileAlive ([] (SettingsMenu& m) { m.openManual(); })));
     menu.addSeparator();
 
@@ -76,7 +76,7 @@ juce::PopupMenu SettingsMenu::buildPopupMenu()
     menu.addSubMenu ("Load Preset", loadMenu, ! spinningDown);
 
     menu.addItem (juce::PopupMenu::Item ("Save Preset")
-                      .setAction (whileAlive ([] (SettingsMenu& m) { m.editor.pluginProcessor.savePresetDialogRequested.store (true); })));
+                      .setAction (whileAlive ([] (SettingsMenu& m) { m.editor.requestDialog (DialogRequest::savePreset); })));
     menu.addItem (juce::PopupMenu::Item ("View Preset Folder").setAction (whileAlive ([] (SettingsMenu& m) { m.revealPresetFolder(); })));
     menu.addSeparator();
 
@@ -90,7 +90,7 @@ juce::PopupMenu SettingsMenu::buildPopupMenu()
 
 juce::PopupMenu SettingsMenu::buildPresetMenu (int folder)
 {
-    auto names = editor.presetManager->getPresetNames (folder);
+    auto names = editor.presetNames (folder);
     if (folder == PresetManager::defaultPresets)
         names = defaultPresetsFirst (names);
 
@@ -110,7 +110,7 @@ juce::PopupMenu SettingsMenu::buildEffectsMenu()
     juce::PopupMenu effects;
 
     juce::PopupMenu::Item gainItem ((gainReductionOff ? "Enable " : "Disable ") + juce::String (1.5, 1) + " dB Reduction (Gain Stage)");
-    gainItem.setAction (whileAlive ([] (SettingsMenu& m) { m.toggleGainReduction(); }));
+    gainItem.setAction (whileAlive ([] (SettingsMenu& m) { m.editor.toggleGainStage(); }));
     if (gainReductionOff)
         gainItem.setColour (switchedOffColour);
     effects.addItem (gainItem);
@@ -132,18 +132,18 @@ juce::PopupMenu SettingsMenu::buildSpindownEngineMenu()
     for (const auto& [choice, text] : { std::pair { varispeedEngine, "Varispeed Spindown" }, std::pair { originalEngine, "Original Spindown" } })
         engines.addItem (juce::PopupMenu::Item (text)
                              .setTicked (engine == choice)
-                             .setAction (whileAlive ([choice = choice] (SettingsMenu& m) { m.chooseSpindownEngine (choice); })));
+                             .setAction (whileAlive ([choice = choice] (SettingsMenu& m) { m.editor.changeSpindownEngine (choice); })));
     return engines;
 }
 
 juce::PopupMenu::Item SettingsMenu::buildScaleItem()
 {
     if (editor.scalingManager.appliedScale != 1.0f)
-        return juce::PopupMenu::Item ("Scale-down Plugin Dimensions").setAction (whileAlive ([] (SettingsMenu& m) { m.chooseScale (1.0f); }));
+        return juce::PopupMenu::Item ("Scale-down Plugin Dimensions").setAction (whileAlive ([] (SettingsMenu& m) { m.editor.chooseScale (1.0f); }));
 
     return juce::PopupMenu::Item ("Scale-up Plugin Dimensions")
         .setEnabled (editor.canFitScale (1.5f))
-        .setAction (whileAlive ([] (SettingsMenu& m) { m.chooseScale (1.5f); }));
+        .setAction (whileAlive ([] (SettingsMenu& m) { m.editor.chooseScale (1.5f); }));
 }
 
 void SettingsMenu::openManual()
@@ -160,28 +160,3 @@ void SettingsMenu::revealPresetFolder()
         platform::revealFolder (folder);
 }
 
-// Not an undoable edit: it leaves the preset's changed mark and the undo history alone.
-void SettingsMenu::toggleGainReduction()
-{
-    auto& processor = editor.pluginProcessor;
-    processor.disableGainReduction.store (! processor.disableGainReduction.load());
-    editor.publishStateChange();
-}
-
-void SettingsMenu::chooseSpindownEngine (int engine)
-{
-    auto& processor = editor.pluginProcessor;
-    if (ModelNormalise::spindownEngine (processor.spindownEngine.load()) == engine)
-        return;
-
-    processor.spindownEngine.store (engine);
-    editor.publishStateChange();
-}
-
-// The choice is saved even when the display cannot hold the larger window now; the editor then
-// stays at 1.0 and takes the saved scale when it opens where it fits.
-void SettingsMenu::chooseScale (float scale)
-{
-    editor.scalingManager.setScale (scale);
-    editor.applySavedScale();
-}

@@ -37,9 +37,6 @@ private:
 
     void openManual();
     void revealPresetFolder();
-    void toggleGainReduction();
-    void chooseSpindownEngine (int engine);
-    void chooseScale (float scale);
     bool isSpinningDown() const;
 
     PluginProcessorEditor& editor;

@@ -14,14 +14,6 @@
 
 namespace
 {
-// One undoable change of the chop window: both fields go into the step, so its undo restores
-// the length and the smoothing together.
-void performChopEdit (PluginProcessorEditor& editor, Model::Chop chop, const juce::String& name)
-{
-    std::unique_ptr<juce::UndoableAction> action = UndoableStateCommand::makeChopAction (editor.pluginProcessor, chop);
-    editor.performUndoableAction (action, name);
-}
-
 // The chop arrows of `value` ("Speed" or "Pitch") step its slider's value by exactly one, without
 // rounding to whole semitones, act during a spin-down too, and jump to live only when clicked
 // outside Chop mode.
@@ -133,7 +125,7 @@ void ChopWindowOvalSelector::mouseDown (const juce::MouseEvent& event)
     const int id = chopLengthOption (chopWindowSegmentIds[static_cast<size_t> (segment)]).id;
     if (id == processor.chopLengthId.load())
         return;
-    performChopEdit (editor, { id, processor.chopSmoothMs.load() }, "Chop Length Change");
+    editor.changeChopLength (id);
 }
 
 void ChopWindowOvalSelector::updateHint()
@@ -330,10 +322,10 @@ void ChopSection::createManualEditButtons()
     speedValueFace = makeValueButtonFace (valueButtonWidth, valueButtonHeight);
     pitchValueFace = makeValueButtonFace (valueButtonWidth, valueButtonHeight);
     chopSpeedValueButton = createValueButton (*this, editor, *speedValueFace, valueFont,
-                                              { "chopSpeedValueButton", "ManualChopSpeedEditButton", &SharedStateBlock::chopSpeedDialogRequested,
+                                              { "chopSpeedValueButton", "ManualChopSpeedEditButton", DialogRequest::manualChopSpeed,
                                                 "Click to manually enter a chop speed value in semitones.", "chopSpeedSlider", 0.0 });
     chopPitchValueButton = createValueButton (*this, editor, *pitchValueFace, valueFont,
-                                              { "chopPitchValueButton", "ManualChopPitchEditButton", &SharedStateBlock::chopPitchDialogRequested,
+                                              { "chopPitchValueButton", "ManualChopPitchEditButton", DialogRequest::manualChopPitch,
                                                 "Click to manually enter a chop pitch value in semitones.", "chopPitchSlider", 0.0 });
     addAndMakeVisible (*chopSpeedValueButton);
     addAndMakeVisible (*chopPitchValueButton);
@@ -351,7 +343,7 @@ void ChopSection::createSmoothButton()
             return;
         auto& processor = safeSection->editor.pluginProcessor;
         const int next = (findNearestChopSmoothOption (processor.chopSmoothMs.load()).id + 1) % static_cast<int> (chopSmoothOptions.size());
-        performChopEdit (safeSection->editor, { processor.chopLengthId.load(), chopSmoothOptions[static_cast<size_t> (next)].ms }, "Chop Smooth Change");
+        safeSection->editor.changeChopSmoothing (chopSmoothOptions[static_cast<size_t> (next)].ms);
         // The disc and the hint under the mouse show the new preset without waiting for a tick.
         safeSection->timerCallback();
         safeSection->updateSmoothButtonHint();

@@ -50,7 +50,7 @@ MainControlSection::MainControlSection (PluginProcessorEditor& editorToUse)
     addButton (stretchModeButton, "STRETCH", "stretchModeButton", mode (PlaybackMode::stretch), fixedHint ("Stretch mode"));
     // The toggles write their hint again after a click, so it offers the opposite action at once.
     addButton (gainStageButton, "GAIN STAGE", "gainStageButton",
-               [] (MainControlSection& strip) { strip.flipGainStage(); strip.updateGainStageHint(); },
+               [] (MainControlSection& strip) { strip.editor.toggleGainStage(); strip.updateGainStageHint(); },
                [] (MainControlSection& strip) { strip.updateGainStageHint(); });
     addButton (limiterButton, "LIMITER", "limiterButton",
                [] (MainControlSection& strip) { strip.editor.toggleHardLimiter(); strip.updateLimiterHint(); },
@@ -89,14 +89,6 @@ void MainControlSection::addButton (std::unique_ptr<MainControlButton>& button,
         safeStrip->repaint();
     };
     addAndMakeVisible (*button);
-}
-
-void MainControlSection::flipGainStage()
-{
-    auto& processor = editor.pluginProcessor;
-    processor.disableGainReduction.store (! processor.disableGainReduction.load());
-    processor.disableLimiter.store (processor.disableLimiter.load());
-    editor.publishStateChange();
 }
 
 void MainControlSection::updateGainStageHint()

@@ -54,7 +54,6 @@ private:
                     std::function<void (MainControlSection&)> click,
                     std::function<void (MainControlSection&)> writeHint);
     MainControlButton* currentModeButton() const;
-    void flipGainStage();
     void updateGainStageHint();
     void updateLimiterHint();
 

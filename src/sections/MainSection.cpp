@@ -65,10 +65,10 @@ void MainSection::createPitchArrowButtons()
 void MainSection::createManualEditButtons()
 {
     speedValueButton = createValueButton (*this, editor, *speedValueFace, valueFont,
-                                          { "speedValueButton", "ManualSpeedEditButton", &SharedStateBlock::speedDialogRequested,
+                                          { "speedValueButton", "ManualSpeedEditButton", DialogRequest::manualSpeed,
                                             "Click to manually enter a speed value in semitones.", "speedSlider", 0.0 });
     pitchValueButton = createValueButton (*this, editor, *pitchValueFace, valueFont,
-                                          { "pitchValueButton", "ManualPitchEditButton", &SharedStateBlock::pitchDialogRequested,
+                                          { "pitchValueButton", "ManualPitchEditButton", DialogRequest::manualPitch,
                                             "Click to manually enter a pitch value in semitones.", "pitchSlider", 0.0 });
     addAndMakeVisible (*speedValueButton);
     addAndMakeVisible (*pitchValueButton);

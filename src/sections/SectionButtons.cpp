@@ -115,9 +115,9 @@ std::unique_ptr<SvgButton> createValueButton (juce::Component& section,
                                               const juce::Font& valueFont,
                                               const ValueButtonRow& row)
 {
-    const auto requestDialog = [safeSection = safe (section), &editor, flag = row.dialogRequest] {
+    const auto requestDialog = [safeSection = safe (section), &editor, dialog = row.dialog] {
         if (safeSection != nullptr)
-            (editor.pluginProcessor.*flag).exchange (true);
+            editor.requestDialog (dialog);
     };
 
     auto button = std::make_unique<SvgButton> (row.componentName, juce::String(), face, valueFont, labelColour, labelFontHeight,

@@ -56,7 +56,7 @@ struct ValueButtonRow
 {
     juce::String componentId;
     juce::String componentName;
-    std::atomic<bool> SharedStateBlock::*dialogRequest = nullptr;
+    DialogRequest dialog = DialogRequest::manualSpeed;
     juce::String hint;
     // "Reset Value" sets the section's child slider with this ID, notifying its owner.
     juce::String resetSliderId;

@@ -1,18 +1,14 @@
 #include "sections/SectionSlider.h"
 
-#include "processor/StateTree.h"
-
 SectionSliderKnobs speedSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
 {
     return { .componentId = componentId,
              .range = { -12.0, 0.0 },
              .parameter = &PluginProcessor::speedParameter,
-             .gestureActive = &PluginProcessor::speedGestureActive,
-             .dragStartTree = &PluginProcessorEditor::speedDragStartTree,
-             .buildTree = &buildSpeedTree,
-             .preview = [] (PluginProcessorEditor& e, float v) { e.previewSpeed (v); },
-             .commit = [] (PluginProcessorEditor& e) { e.commitSpeedDrag(); },
-             .change = [] (PluginProcessorEditor& e, float v) { e.changeSpeed (false, true, v); },
+             .begin = &PluginProcessorEditor::beginSpeedDrag,
+             .preview = &PluginProcessorEditor::previewSpeed,
+             .commit = &PluginProcessorEditor::commitSpeedDrag,
+             .change = &PluginProcessorEditor::changeSpeed,
              .refreshHintAtDragEdges = refreshHintAtDragEdges };
 }
 
@@ -21,12 +17,10 @@ SectionSliderKnobs pitchSliderKnobs (const juce::String& componentId, bool refre
     return { .componentId = componentId,
              .range = { -12.0, 12.0 },
              .parameter = &PluginProcessor::pitchParameter,
-             .gestureActive = &PluginProcessor::pitchGestureActive,
-             .dragStartTree = &PluginProcessorEditor::pitchDragStartTree,
-             .buildTree = &buildPitchTree,
-             .preview = [] (PluginProcessorEditor& e, float v) { e.previewPitch (v); },
-             .commit = [] (PluginProcessorEditor& e) { e.commitPitchDrag(); },
-             .change = [] (PluginProcessorEditor& e, float v) { e.changePitch (false, true, v); },
+             .begin = &PluginProcessorEditor::beginPitchDrag,
+             .preview = &PluginProcessorEditor::previewPitch,
+             .commit = &PluginProcessorEditor::commitPitchDrag,
+             .change = &PluginProcessorEditor::changePitch,
              .refreshHintAtDragEdges = refreshHintAtDragEdges };
 }
 
@@ -36,12 +30,10 @@ SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId)
              .range = { 0.5, 1.0 },
              .resetValue = 1.0,
              .parameter = &PluginProcessor::stretchParameter,
-             .gestureActive = &PluginProcessor::stretchGestureActive,
-             .dragStartTree = &PluginProcessorEditor::stretchDragStartTree,
-             .buildTree = &buildStretchTree,
-             .preview = [] (PluginProcessorEditor& e, float v) { e.previewStretch (v); },
-             .commit = [] (PluginProcessorEditor& e) { e.commitStretchDrag(); },
-             .change = [] (PluginProcessorEditor& e, float v) { e.changeStretch (false, true, v); },
+             .begin = &PluginProcessorEditor::beginStretchDrag,
+             .preview = &PluginProcessorEditor::previewStretch,
+             .commit = &PluginProcessorEditor::commitStretchDrag,
+             .change = &PluginProcessorEditor::changeStretch,
              .snapToResetTolerance = 0.0f,
              .snapToIntegers = false };
 }
@@ -114,7 +106,7 @@ void bindSectionSlider (WrenSlider& slider,
     slider.mouseUpCallback = clearHint;
     slider.mouseExitCallback = clearHint;
 
-    slider.onDragStart = [safeSection, refreshHint, &editor, &processor, &isDragging, knobs] {
+    slider.onDragStart = [safeSection, refreshHint, &editor, &isDragging, knobs] {
         if (safeSection == nullptr)
             return;
         if (knobs.refreshHintAtDragEdges)
@@ -123,14 +115,7 @@ void bindSectionSlider (WrenSlider& slider,
             return; // the drag under way keeps its start value and gesture
 
         isDragging = true;
-        auto* parameter = processor.*knobs.parameter;
-        editor.*knobs.dragStartTree = knobs.buildTree (parameter);
-        auto& gestureActive = processor.*knobs.gestureActive;
-        if (parameter != nullptr && ! gestureActive)
-        {
-            gestureActive = true;
-            parameter->beginChangeGesture();
-        }
+        (editor.*knobs.begin)();
     };
 
     // Only a drag this slider started is committed: a commit against a start tree left by an
@@ -141,7 +126,7 @@ void bindSectionSlider (WrenSlider& slider,
         if (isDragging)
         {
             isDragging = false;
-            knobs.commit (editor);
+            (editor.*knobs.commit)();
         }
         if (knobs.refreshHintAtDragEdges)
             refreshHint();
@@ -152,9 +137,9 @@ void bindSectionSlider (WrenSlider& slider,
             return;
         const auto value = static_cast<float> (slider.getValue());
         if (isDragging)
-            knobs.preview (editor, value);
+            (editor.*knobs.preview) (value);
         else
-            knobs.change (editor, value);
+            (editor.*knobs.change) (false, true, value);
     };
 
     slider.mouseDownCallback = [safeSection, refreshHint, &slider, &processor, knobs] (const juce::MouseEvent& event) {

@@ -24,16 +24,15 @@ struct SectionSliderKnobs
     // Double click, Alt+click and a right press without host menu return here.
     double resetValue = 0.0;
 
-    // The parameter the slider stands for, its gesture flag and the editor's drag-start tree.
+    // The parameter the slider stands for, whose host menu a right press shows.
     juce::AudioParameterFloat* PluginProcessor::*parameter = nullptr;
-    bool PluginProcessor::*gestureActive = nullptr;
-    juce::ValueTree PluginProcessorEditor::*dragStartTree = nullptr;
-    juce::ValueTree (*buildTree) (const juce::AudioParameterFloat*) = nullptr;
 
-    // During a drag; at the drag end (records the step and closes the gesture); outside a drag.
-    std::function<void (PluginProcessorEditor&, float)> preview;
-    std::function<void (PluginProcessorEditor&)> commit;
-    std::function<void (PluginProcessorEditor&, float)> change;
+    // The edit helpers: at the drag start (remembers the start and opens the host gesture);
+    // during a drag; at the drag end (records the step and closes the gesture); outside a drag.
+    void (PluginProcessorEditor::*begin)() = nullptr;
+    void (PluginProcessorEditor::*preview) (float) = nullptr;
+    void (PluginProcessorEditor::*commit)() = nullptr;
+    void (PluginProcessorEditor::*change) (bool requestForward, bool newTransaction, float value) = nullptr;
 
     // An absolute drag snaps to the reset value within this distance (0: no snap point), and
     // any drag to whole numbers within 0.05 when `snapToIntegers` is set.

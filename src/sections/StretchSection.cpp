@@ -68,11 +68,11 @@ void StretchSection::createPitchArrowButtons()
 void StretchSection::createManualEditButtons()
 {
     stretchValueButton = createValueButton (*this, editor, *stretchValueFace, valueFont,
-                                            { "stretchValueButton", "ManualStretchEditButton", &SharedStateBlock::stretchDialogRequested,
+                                            { "stretchValueButton", "ManualStretchEditButton", DialogRequest::manualStretch,
                                               "Click to manually enter a stretch factor.", "stretchSlider", 1.0 });
     // The same pitch, so the same dialog as in Simple mode.
     pitchValueButton = createValueButton (*this, editor, *pitchValueFace, valueFont,
-                                          { "stretchPitchValueButton", "ManualPitchEditButton", &SharedStateBlock::pitchDialogRequested,
+                                          { "stretchPitchValueButton", "ManualPitchEditButton", DialogRequest::manualPitch,
                                             "Click to manually enter a pitch value in semitones.", "stretchPitchSlider", 0.0 });
     addAndMakeVisible (*stretchValueButton);
     addAndMakeVisible (*pitchValueButton);

@@ -455,16 +455,11 @@ bool TopSection::isSpinningDown() const
     return spindown.getValue() >= 0.5f;
 }
 
-void TopSection::perform (std::unique_ptr<juce::UndoableAction> action, const juce::String& name)
-{
-    editor.performUndoableAction (action, name);
-}
-
 void TopSection::toggleReverb()
 {
     auto& p = editor.pluginProcessor;
     const juce::Component::SafePointer<TopSection> self (this);
-    perform (UndoableStateCommand::makeReverbAction (p, topBarRules::nextReverbState (p.UseReverb.load(), p.ReverbType.load())), "Reverb Change");
+    editor.changeReverb (topBarRules::nextReverbState (p.UseReverb.load(), p.ReverbType.load()));
     if (self != nullptr)
         self->repaint();
 }
@@ -507,26 +502,20 @@ void TopSection::toggleRpm33()
 
 void TopSection::toggleSpindown()
 {
-    auto& p = editor.pluginProcessor;
-    const bool spinning = isSpinningDown();
-    auto tree = buildSpindownTree (p.spindownParameter);
-    tree.setProperty (StateIds::isSpinningDown, spinning ? 0 : 1, nullptr);
-    perform (UndoableStateCommand::makeSpindownAction (p, tree), spinning ? "Spindown Cancel" : "Spindown Start");
+    editor.changeSpindown (! isSpinningDown());
 }
 
 void TopSection::requestForward()
 {
-    auto& p = editor.pluginProcessor;
-    if (isSpinningDown() || p.playbackMode.load() == PlaybackMode::chop)
+    if (isSpinningDown() || editor.pluginProcessor.playbackMode.load() == PlaybackMode::chop)
         return;
-    p.forwardRequested.exchange (true);
+    editor.requestForward();
 }
 
 void TopSection::stepWorkingKey (int step)
 {
-    auto& p = editor.pluginProcessor;
     const juce::Component::SafePointer<TopSection> self (this);
-    perform (UndoableStateCommand::makeKeyAction (p, Model::Key { topBarRules::steppedWorkingKey (p.originalKey.load(), step) }), "Key Change");
+    editor.changeOriginalKey (topBarRules::steppedWorkingKey (editor.pluginProcessor.originalKey.load(), step));
     if (self != nullptr)
         self->repaint();
 }
@@ -586,21 +575,13 @@ juce::String TopSection::tempoFixerHint() const
 
 void TopSection::requestTargetTempo()
 {
-    editor.pluginProcessor.tempoTargetDialogRequested.exchange (true);
+    editor.requestDialog (DialogRequest::tempoTarget);
 }
 
 void TopSection::refreshTempoFromHost()
 {
-    auto& p = editor.pluginProcessor;
-    if (p.hasHostTempo.load())
-    {
-        p.originalTempo.exchange (p.hostTempo.load());
-        p.hostTempoDiffers.exchange (! (p.hostTempo.load() == p.originalTempo.load()));
-    }
-
-    // Not undoable and not a preset edit, but the session must still save the new tempo.
     const juce::Component::SafePointer<TopSection> self (this);
-    editor.publishStateChange();
+    editor.adoptHostTempo();
     if (self != nullptr)
         self->repaint();
 }

@@ -68,7 +68,6 @@ private:
     juce::String tempoFixerHint() const;
 
     bool isSpinningDown() const;
-    void perform (std::unique_ptr<juce::UndoableAction> action, const juce::String& name);
     void showMiddleRowState();
     void updateForwardButton (int mode, bool idle, bool spinning);
     void storeReadoutTexts (const juce::String& workingKey, const juce::String& resultingKey, const juce::String& resultingTempo);
