@@ -4,13 +4,13 @@
 #include "dialogs/ManualValueDialogs.h"
 #include "dialogs/SavePresetDialog.h"
 #include "dialogs/TempoTargetDialog.h"
-#include "editor/PluginProcessorEditor.h"
+#include "editor/EditContext.h"
 #include "services/HiddenText.h"
 
 #include <cmath>
 
-DialogsSection::DialogsSection (PluginProcessorEditor& editorToUse)
-    : editor (editorToUse)
+DialogsSection::DialogsSection (EditContext& editContext)
+    : edit (editContext)
 {
     setOpaque (true);
     setSize (1, 1);
@@ -32,7 +32,7 @@ void DialogsSection::timerCallback()
     bool changed = false;
     for (size_t i = 0; i < numDialogRequests; ++i)
     {
-        const bool requested = editor.isDialogRequested (static_cast<DialogRequest> (i));
+        const bool requested = edit.isDialogRequested (static_cast<DialogRequest> (i));
         if (requested != cachedRequests[i])
         {
             cachedRequests[i] = requested;
@@ -40,7 +40,7 @@ void DialogsSection::timerCallback()
         }
     }
 
-    const auto counter = editor.pluginProcessor.stateChangeCounter.load();
+    const auto counter = edit.state().stateChangeCounter.load();
     if (counter != cachedStateChangeCounter)
     {
         cachedStateChangeCounter = counter;
@@ -103,7 +103,7 @@ juce::AudioProcessorEditor* DialogsSection::findEditor() const
 std::function<bool()> DialogsSection::requestTaker (DialogRequest which)
 {
     return [self = juce::Component::SafePointer<DialogsSection> (this), which] {
-        return self != nullptr && self->editor.takeDialogRequest (which);
+        return self != nullptr && self->edit.takeDialogRequest (which);
     };
 }
 
@@ -113,7 +113,7 @@ void DialogsSection::present (DialogRequest which, std::unique_ptr<DialogFrame> 
     dialogs[index (which)] = std::move (dialog);
 
     shown.setOpaque (false);
-    shown.desktopScale = editor.scalingManager.appliedScale;
+    shown.desktopScale = edit.appliedScale();
     shown.setEscapeKeyCancels (false);
     shown.createComponents();
     shown.createButtons();
@@ -130,14 +130,14 @@ void DialogsSection::present (DialogRequest which, std::unique_ptr<DialogFrame> 
 
 template <typename DialogType>
 void DialogsSection::showManualDialog (DialogRequest which, const juce::AudioParameterFloat& parameter,
-                                       void (PluginProcessorEditor::*change) (bool, bool, float))
+                                       void (EditContext::*change) (bool, bool, float))
 {
     const float startValue = parameter.get();
     auto dialog = std::make_unique<DialogType> (findEditor());
 
     dialog->onSave = [self = juce::Component::SafePointer<DialogsSection> (this), takeRequest = requestTaker (which), change] (float value) {
         if (takeRequest())
-            (self->editor.*change) (true, true, value);
+            (self->edit.*change) (true, true, value);
     };
     dialog->onCancel = [takeRequest = requestTaker (which)] { takeRequest(); };
     dialog->value = startValue;
@@ -146,30 +146,30 @@ void DialogsSection::showManualDialog (DialogRequest which, const juce::AudioPar
 
 void DialogsSection::showManualSpeedEditDialog()
 {
-    showManualDialog<KDManualSpeedEditDialog> (DialogRequest::manualSpeed, *editor.pluginProcessor.speedParameter, &PluginProcessorEditor::changeSpeed);
+    showManualDialog<KDManualSpeedEditDialog> (DialogRequest::manualSpeed, *edit.parameters().speed, &EditContext::changeSpeed);
 }
 
 void DialogsSection::showManualPitchEditDialog()
 {
-    showManualDialog<KDManualPitchEditDialog> (DialogRequest::manualPitch, *editor.pluginProcessor.pitchParameter, &PluginProcessorEditor::changePitch);
+    showManualDialog<KDManualPitchEditDialog> (DialogRequest::manualPitch, *edit.parameters().pitch, &EditContext::changePitch);
 }
 
 void DialogsSection::showManualChopSpeedEditDialog()
 {
-    showManualDialog<KDManualChopSpeedEditDialog> (DialogRequest::manualChopSpeed, *editor.pluginProcessor.speedParameter,
-                                                   &PluginProcessorEditor::changeSpeed);
+    showManualDialog<KDManualChopSpeedEditDialog> (DialogRequest::manualChopSpeed, *edit.parameters().speed,
+                                                   &EditContext::changeSpeed);
 }
 
 void DialogsSection::showManualChopPitchEditDialog()
 {
-    showManualDialog<KDManualChopPitchEditDialog> (DialogRequest::manualChopPitch, *editor.pluginProcessor.pitchParameter,
-                                                   &PluginProcessorEditor::changePitch);
+    showManualDialog<KDManualChopPitchEditDialog> (DialogRequest::manualChopPitch, *edit.parameters().pitch,
+                                                   &EditContext::changePitch);
 }
 
 void DialogsSection::showManualStretchEditDialog()
 {
-    showManualDialog<KDManualStretchEditDialog> (DialogRequest::manualStretch, *editor.pluginProcessor.stretchParameter,
-                                                 &PluginProcessorEditor::changeStretch);
+    showManualDialog<KDManualStretchEditDialog> (DialogRequest::manualStretch, *edit.parameters().stretch,
+                                                 &EditContext::changeStretch);
 }
 
 void DialogsSection::showTempoTargetDialog()
@@ -180,7 +180,7 @@ void DialogsSection::showTempoTargetDialog()
             self->applyTargetTempo (targetBpm, modeToken);
     };
     dialog->onCancel = [takeRequest = requestTaker (DialogRequest::tempoTarget)] { takeRequest(); };
-    dialog->startValue = dialog->value = editor.pluginProcessor.resultingTempo.load();
+    dialog->startValue = dialog->value = edit.state().resultingTempo.load();
     present (DialogRequest::tempoTarget, std::move (dialog));
 }
 
@@ -204,11 +204,10 @@ void DialogsSection::showSavePresetDialog()
 
 void DialogsSection::applyTargetTempo (float targetBpm, const juce::String& modeToken)
 {
-    if (! editor.takeDialogRequest (DialogRequest::tempoTarget))
+    if (! edit.takeDialogRequest (DialogRequest::tempoTarget))
         return;
 
-    auto& processor = editor.pluginProcessor;
-    if (processor.spindownParameter->get() || ! (processor.originalTempo.load() > 0.0f))
+    if (edit.isSpinningDown() || ! (edit.state().originalTempo.load() > 0.0f))
         return;
 
     if (modeToken == HiddenText::tempoRedoSpeedToken())
@@ -219,21 +218,20 @@ void DialogsSection::applyTargetTempo (float targetBpm, const juce::String& mode
 
 void DialogsSection::applyTempoEdit (float targetBpm, bool redoSpeed)
 {
-    auto& processor = editor.pluginProcessor;
-    const float originalTempo = processor.originalTempo.load();
+    const float originalTempo = edit.state().originalTempo.load();
 
     // Each pair is one undo step: the second edit joins the first one's transaction.
-    if (processor.playbackMode.load() == PlaybackMode::stretch)
+    if (edit.state().playbackMode.load() == PlaybackMode::stretch)
     {
         const float ratio = targetBpm / originalTempo;
         if (redoSpeed)
         {
-            editor.changePitch (false, true, 0.0f);
-            editor.changeStretch (true, false, ratio);
+            edit.changePitch (false, true, 0.0f);
+            edit.changeStretch (true, false, ratio);
         }
         else
         {
-            editor.changeStretch (true, true, ratio);
+            edit.changeStretch (true, true, ratio);
         }
         return;
     }
@@ -241,21 +239,21 @@ void DialogsSection::applyTempoEdit (float targetBpm, bool redoSpeed)
     const float semitones = -12.0f * std::log2 (originalTempo / targetBpm);
     if (redoSpeed)
     {
-        editor.changePitch (false, true, 0.0f);
-        editor.changeSpeed (true, false, semitones);
+        edit.changePitch (false, true, 0.0f);
+        edit.changeSpeed (true, false, semitones);
         return;
     }
 
     // The pitch takes up what the speed change moves, so speed plus pitch stays as it was.
-    const float speedBefore = processor.speedParameter->get();
-    const float pitchBefore = processor.pitchParameter->get();
+    const float speedBefore = edit.parameters().speed->get();
+    const float pitchBefore = edit.parameters().pitch->get();
     const float newSpeed = juce::jlimit (-12.0f, 0.0f, semitones);
-    editor.changeSpeed (true, true, newSpeed);
-    editor.changePitch (false, false, speedBefore - newSpeed + pitchBefore);
+    edit.changeSpeed (true, true, newSpeed);
+    edit.changePitch (false, false, speedBefore - newSpeed + pitchBefore);
 }
 
 void DialogsSection::savePresetFromDialog (const juce::String& typedName)
 {
-    if (editor.takeDialogRequest (DialogRequest::savePreset))
-        editor.saveUserPreset (typedName);
+    if (edit.takeDialogRequest (DialogRequest::savePreset))
+        edit.saveUserPreset (typedName);
 }

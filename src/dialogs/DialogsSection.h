@@ -7,7 +7,7 @@
 
 #include <array>
 
-class PluginProcessorEditor;
+class EditContext;
 
 // Opens and closes the modal dialogs. Views never open a dialog themselves: they raise one of
 // the processor's request flags. This invisible 1 x 1 child of the main screen polls the flags;
@@ -18,7 +18,7 @@ class DialogsSection : public juce::Component,
                        private juce::Timer
 {
 public:
-    explicit DialogsSection (PluginProcessorEditor&);
+    explicit DialogsSection (EditContext&);
     ~DialogsSection() override;
 
     void paint (juce::Graphics&) override {}
@@ -55,7 +55,7 @@ private:
     void showManualStretchEditDialog();
 
     template <typename DialogType>
-    void showManualDialog (DialogRequest, const juce::AudioParameterFloat&, void (PluginProcessorEditor::*change) (bool, bool, float));
+    void showManualDialog (DialogRequest, const juce::AudioParameterFloat&, void (EditContext::*change) (bool, bool, float));
 
     // A handler that takes the dialog's request: true only for the first activation since the
     // dialog opened, so a second click or Return that arrives before the next poll does nothing.
@@ -63,7 +63,7 @@ private:
     juce::AudioProcessorEditor* findEditor() const;
     void applyTempoEdit (float targetBpm, bool redoSpeed);
 
-    PluginProcessorEditor& editor;
+    EditContext& edit;
     std::array<std::unique_ptr<DialogFrame>, numDialogRequests> dialogs;
     std::array<bool, numDialogRequests> cachedRequests {};
     std::array<bool, numDialogRequests> handledRequests {};

@@ -269,7 +269,7 @@ void PluginProcessorEditor::chooseScale (float scale)
     applySavedScale();
 }
 
-void PluginProcessorEditor::openWebLink (const juce::String& value)
+void EditContext::openWebLink (const juce::String& value)
 {
     const auto address = juce::URL (HiddenText::decode (HiddenTextStore::webLinkBaseAddress))
                              .withParameter (HiddenText::decode (HiddenTextStore::webLinkSourceParameter), HiddenText::utmSource())

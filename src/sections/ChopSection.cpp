@@ -1,6 +1,5 @@
 #include "sections/ChopSection.h"
 
-#include "editor/PluginProcessorEditor.h"
 #include "model/ChopOptions.h"
 #include "sections/SectionButtons.h"
 #include "sections/SectionLayout.h"
@@ -17,7 +16,7 @@ namespace
 // The chop arrows of `value` ("Speed" or "Pitch") step its slider's value by exactly one, without
 // rounding to whole semitones, act during a spin-down too, and jump to live only when clicked
 // outside Chop mode.
-std::pair<ArrowRow, ArrowRow> chopArrowRows (const juce::String& value, void (PluginProcessorEditor::*helper) (bool, bool, float))
+std::pair<ArrowRow, ArrowRow> chopArrowRows (const juce::String& value, void (EditContext::*helper) (bool, bool, float))
 {
     const auto sliderId = "chop" + value + "Slider";
     const auto hint = [name = value.toLowerCase()] (const char* direction) {
@@ -31,8 +30,8 @@ std::pair<ArrowRow, ArrowRow> chopArrowRows (const juce::String& value, void (Pl
 } // namespace
 
 //==============================================================================
-ChopWindowOvalSelector::ChopWindowOvalSelector (PluginProcessorEditor& editorToUse)
-    : editor (editorToUse),
+ChopWindowOvalSelector::ChopWindowOvalSelector (EditContext& editContext)
+    : edit (editContext),
       labelFont (sectionArt::sofiaSansLight (12.0f))
 {
     setInterceptsMouseClicks (true, false);
@@ -80,7 +79,7 @@ int ChopWindowOvalSelector::segmentAt (float x, float y) const
 
 int ChopWindowOvalSelector::currentSegment() const
 {
-    const int id = editor.pluginProcessor.chopLengthId.load();
+    const int id = edit.state().chopLengthId.load();
     const auto first = chopWindowSegmentIds.front();
     const auto last = chopWindowSegmentIds.back();
     return id >= first && id <= last ? id - first : -1;
@@ -98,7 +97,7 @@ void ChopWindowOvalSelector::mouseMove (const juce::MouseEvent& event)
     if (segment >= 0)
         updateHint();
     else
-        editor.hintText = {};
+        edit.setHint ({});
 }
 
 void ChopWindowOvalSelector::mouseExit (const juce::MouseEvent&)
@@ -109,7 +108,7 @@ void ChopWindowOvalSelector::mouseExit (const juce::MouseEvent&)
         repaint();
     }
     setMouseCursor (juce::MouseCursor::NormalCursor);
-    editor.hintText = {};
+    edit.setHint ({});
 }
 
 // The choice is made on the press; dragging and releasing do nothing.
@@ -121,26 +120,25 @@ void ChopWindowOvalSelector::mouseDown (const juce::MouseEvent& event)
     if (segment < 0)
         return;
 
-    auto& processor = editor.pluginProcessor;
     const int id = chopLengthOption (chopWindowSegmentIds[static_cast<size_t> (segment)]).id;
-    if (id == processor.chopLengthId.load())
+    if (id == edit.state().chopLengthId.load())
         return;
-    editor.changeChopLength (id);
+    edit.changeChopLength (id);
 }
 
 void ChopWindowOvalSelector::updateHint()
 {
-    auto& processor = editor.pluginProcessor;
-    const bool fromHost = processor.hasHostBpm.load();
-    const double tempo = fromHost ? processor.hostBpm.load() : static_cast<double> (processor.originalTempo.load());
-    editor.hintText = "Set Chop window to " + segmentLabels[static_cast<size_t> (hoveredSegment)] + ". Derived from "
-                      + (fromHost ? "DAW tempo" : "original set tempo") + " " + formatTwoDecimals (tempo) + " BPM.";
+    const auto& state = edit.state();
+    const bool fromHost = state.hasHostBpm.load();
+    const double tempo = fromHost ? state.hostBpm.load() : static_cast<double> (state.originalTempo.load());
+    edit.setHint ("Set Chop window to " + segmentLabels[static_cast<size_t> (hoveredSegment)] + ". Derived from "
+                  + (fromHost ? "DAW tempo" : "original set tempo") + " " + formatTwoDecimals (tempo) + " BPM.");
 }
 
 // The hint follows the tempo and its source while the mouse rests on a wedge.
 void ChopWindowOvalSelector::timerCallback()
 {
-    const int id = editor.pluginProcessor.chopLengthId.load();
+    const int id = edit.state().chopLengthId.load();
     if (id != lastChopLengthId)
     {
         lastChopLengthId = id;
@@ -254,8 +252,8 @@ void ChopSmoothCircleButton::paintButton (juce::Graphics& g, bool highlighted, b
 }
 
 //==============================================================================
-ChopSection::ChopSection (PluginProcessorEditor& editorToUse)
-    : editor (editorToUse),
+ChopSection::ChopSection (EditContext& editContext)
+    : edit (editContext),
       valueFont (makeSectionValueFont()),
       readout (valueFont)
 {
@@ -267,7 +265,7 @@ ChopSection::ChopSection (PluginProcessorEditor& editorToUse)
     speedUnitLabel = sectionArt::loadDrawable (BinaryData::speed_semitone_label_svg, BinaryData::speed_semitone_label_svgSize);
     pitchUnitLabel = sectionArt::loadDrawable (BinaryData::pitch_semitone_label_svg, BinaryData::pitch_semitone_label_svgSize);
 
-    chopWindowSelector = std::make_unique<ChopWindowOvalSelector> (editor);
+    chopWindowSelector = std::make_unique<ChopWindowOvalSelector> (edit);
     chopWindowSelector->setComponentID ("chopWindowSelector");
     addAndMakeVisible (*chopWindowSelector);
 
@@ -295,36 +293,36 @@ ChopSection::~ChopSection()
 void ChopSection::createSpeedSlider()
 {
     // The chop sliders leave the hint line empty after a release.
-    createSectionSlider (speedSliderLookAndFeel, chopSpeedSlider, *this, editor, isSpeedDragging, lastSpeed,
+    createSectionSlider (speedSliderLookAndFeel, chopSpeedSlider, *this, edit, isSpeedDragging, lastSpeed,
                          speedSliderKnobs ("chopSpeedSlider", false), [this] { updateSpeedHint(); });
 }
 
 void ChopSection::createPitchSlider()
 {
-    createSectionSlider (pitchSliderLookAndFeel, chopPitchSlider, *this, editor, isPitchDragging, lastPitch,
+    createSectionSlider (pitchSliderLookAndFeel, chopPitchSlider, *this, edit, isPitchDragging, lastPitch,
                          pitchSliderKnobs ("chopPitchSlider", false), [this] { updatePitchHint(); });
 }
 
 void ChopSection::createSpeedArrowButtons()
 {
-    const auto [down, up] = chopArrowRows ("Speed", &PluginProcessorEditor::changeSpeed);
-    std::tie (chopSpeedDownArrow, chopSpeedUpArrow) = createArrowPair (*this, editor, arrowArt, valueFont, down, up);
+    const auto [down, up] = chopArrowRows ("Speed", &EditContext::changeSpeed);
+    std::tie (chopSpeedDownArrow, chopSpeedUpArrow) = createArrowPair (*this, edit, arrowArt, valueFont, down, up);
 }
 
 void ChopSection::createPitchArrowButtons()
 {
-    const auto [down, up] = chopArrowRows ("Pitch", &PluginProcessorEditor::changePitch);
-    std::tie (chopPitchDownArrow, chopPitchUpArrow) = createArrowPair (*this, editor, arrowArt, valueFont, down, up);
+    const auto [down, up] = chopArrowRows ("Pitch", &EditContext::changePitch);
+    std::tie (chopPitchDownArrow, chopPitchUpArrow) = createArrowPair (*this, edit, arrowArt, valueFont, down, up);
 }
 
 void ChopSection::createManualEditButtons()
 {
     speedValueFace = makeValueButtonFace (valueButtonWidth, valueButtonHeight);
     pitchValueFace = makeValueButtonFace (valueButtonWidth, valueButtonHeight);
-    chopSpeedValueButton = createValueButton (*this, editor, *speedValueFace, valueFont,
+    chopSpeedValueButton = createValueButton (*this, edit, *speedValueFace, valueFont,
                                               { "chopSpeedValueButton", "ManualChopSpeedEditButton", DialogRequest::manualChopSpeed,
                                                 "Click to manually enter a chop speed value in semitones.", "chopSpeedSlider", 0.0 });
-    chopPitchValueButton = createValueButton (*this, editor, *pitchValueFace, valueFont,
+    chopPitchValueButton = createValueButton (*this, edit, *pitchValueFace, valueFont,
                                               { "chopPitchValueButton", "ManualChopPitchEditButton", DialogRequest::manualChopPitch,
                                                 "Click to manually enter a chop pitch value in semitones.", "chopPitchSlider", 0.0 });
     addAndMakeVisible (*chopSpeedValueButton);
@@ -341,9 +339,9 @@ void ChopSection::createSmoothButton()
     chopSmoothButton->onClick = [safeSection] {
         if (safeSection == nullptr)
             return;
-        auto& processor = safeSection->editor.pluginProcessor;
-        const int next = (findNearestChopSmoothOption (processor.chopSmoothMs.load()).id + 1) % static_cast<int> (chopSmoothOptions.size());
-        safeSection->editor.changeChopSmoothing (chopSmoothOptions[static_cast<size_t> (next)].ms);
+        auto& sectionEdit = safeSection->edit;
+        const int next = (findNearestChopSmoothOption (sectionEdit.state().chopSmoothMs.load()).id + 1) % static_cast<int> (chopSmoothOptions.size());
+        sectionEdit.changeChopSmoothing (chopSmoothOptions[static_cast<size_t> (next)].ms);
         // The disc and the hint under the mouse show the new preset without waiting for a tick.
         safeSection->timerCallback();
         safeSection->updateSmoothButtonHint();
@@ -354,27 +352,27 @@ void ChopSection::createSmoothButton()
     };
     chopSmoothButton->mouseExitCallback = [safeSection] {
         if (safeSection != nullptr)
-            safeSection->editor.hintText = {};
+            safeSection->edit.setHint ({});
     };
     addAndMakeVisible (*chopSmoothButton);
 }
 
 void ChopSection::updateSpeedHint()
 {
-    editor.hintText = "The chop speed is set to " + formatTwoDecimals (chopSpeedSlider->getValue()) + " semitones. "
-                      + "Resulting chop playback speed is " + formatTwoDecimals (std::pow (2.0f, lastSpeed / 12.0f)) + "x.";
+    edit.setHint ("The chop speed is set to " + formatTwoDecimals (chopSpeedSlider->getValue()) + " semitones. "
+                  + "Resulting chop playback speed is " + formatTwoDecimals (std::pow (2.0f, lastSpeed / 12.0f)) + "x.");
 }
 
 void ChopSection::updatePitchHint()
 {
-    editor.hintText = "The chop pitch shift is set to " + formatTwoDecimals (static_cast<float> (chopPitchSlider->getValue())) + " semitones.";
+    edit.setHint ("The chop pitch shift is set to " + formatTwoDecimals (static_cast<float> (chopPitchSlider->getValue())) + " semitones.");
 }
 
 void ChopSection::updateSmoothButtonHint()
 {
-    const auto& option = findNearestChopSmoothOption (editor.pluginProcessor.chopSmoothMs.load());
-    editor.hintText = juce::String ("Window smoothing: ") + option.name + " (" + juce::String (juce::roundToInt (option.ms)) + " ms"
-                      + (option.id == 0 ? ", hard retrigger" : "") + "). Click to change.";
+    const auto& option = findNearestChopSmoothOption (edit.state().chopSmoothMs.load());
+    edit.setHint (juce::String ("Window smoothing: ") + option.name + " (" + juce::String (juce::roundToInt (option.ms)) + " ms"
+                  + (option.id == 0 ? ", hard retrigger" : "") + "). Click to change.");
 }
 
 ValueReadout::Column ChopSection::column (int index) const
@@ -420,11 +418,11 @@ void ChopSection::paint (juce::Graphics& g)
 
 void ChopSection::timerCallback()
 {
-    auto& processor = editor.pluginProcessor;
-    followPolledValue (parameterValueOr (processor.speedParameter, 0.0f), lastSpeed, *chopSpeedSlider, speedTextArea, readout, column (1), *this);
-    followPolledValue (parameterValueOr (processor.pitchParameter, 0.0f), lastPitch, *chopPitchSlider, pitchTextArea, readout, column (2), *this);
+    const auto& parameters = edit.parameters();
+    followPolledValue (parameterValueOr (parameters.speed, 0.0f), lastSpeed, *chopSpeedSlider, speedTextArea, readout, column (1), *this);
+    followPolledValue (parameterValueOr (parameters.pitch, 0.0f), lastPitch, *chopPitchSlider, pitchTextArea, readout, column (2), *this);
 
-    const float smoothMs = processor.chopSmoothMs.load();
+    const float smoothMs = edit.state().chopSmoothMs.load();
     if (! takePolledValue (lastSmoothMs, smoothMs))
         return;
     const float fill = static_cast<float> (findNearestChopSmoothOption (smoothMs).id) / 2.0f;

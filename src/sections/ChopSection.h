@@ -8,7 +8,7 @@
 
 #include <array>
 
-class PluginProcessorEditor;
+class EditContext;
 
 // The half oval of the chop section on which the chop window length is chosen: five wedges,
 // "1/8" to "2 Bars" from left to right, the current one lit and the one under the mouse shaded.
@@ -18,7 +18,7 @@ class ChopWindowOvalSelector : public juce::Component,
                                private juce::Timer
 {
 public:
-    explicit ChopWindowOvalSelector (PluginProcessorEditor&);
+    explicit ChopWindowOvalSelector (EditContext&);
     ~ChopWindowOvalSelector() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -38,7 +38,7 @@ private:
     // The ellipse is 148 high, so its centre sits on the flat lower edge at y 74.
     static constexpr float centreY = 74.0f;
 
-    PluginProcessorEditor& editor;
+    EditContext& edit;
     std::array<juce::Path, 5> segmentPaths;
     std::array<juce::Point<float>, 5> labelPositions;
     std::array<juce::String, 5> segmentLabels;
@@ -79,7 +79,7 @@ class ChopSection : public juce::Component,
                     private juce::Timer
 {
 public:
-    explicit ChopSection (PluginProcessorEditor&);
+    explicit ChopSection (EditContext&);
     ~ChopSection() override;
 
     void paint (juce::Graphics&) override;
@@ -102,7 +102,7 @@ private:
     // Columns of a third of the width: exact for readouts, sliders and value buttons.
     ValueReadout::Column column (int index) const;
 
-    PluginProcessorEditor& editor;
+    EditContext& edit;
     std::unique_ptr<ChopWindowOvalSelector> chopWindowSelector;
     std::unique_ptr<SvgButton> chopSpeedDownArrow;
     std::unique_ptr<SvgButton> chopSpeedUpArrow;

@@ -1,6 +1,5 @@
 #include "sections/MainSection.h"
 
-#include "editor/PluginProcessorEditor.h"
 #include "sections/SectionButtons.h"
 #include "sections/SectionLayout.h"
 #include "sections/SectionSlider.h"
@@ -10,8 +9,8 @@
 
 #include <cmath>
 
-MainSection::MainSection (PluginProcessorEditor& editorToUse)
-    : editor (editorToUse),
+MainSection::MainSection (EditContext& editContext)
+    : edit (editContext),
       valueFont (makeSectionValueFont()),
       readout (valueFont)
 {
@@ -46,28 +45,28 @@ MainSection::~MainSection()
 
 void MainSection::createSpeedArrowButtons()
 {
-    ArrowRow down { "speedDownArrow", "LeftButton", true, &PluginProcessor::speedParameter, {},
-                    [] (float v) { return stepDownToMultiple (v); }, &PluginProcessorEditor::changeSpeed, ArrowRow::Forward::always, true,
+    ArrowRow down { "speedDownArrow", "LeftButton", true, &HostParameters::speed, {},
+                    [] (float v) { return stepDownToMultiple (v); }, &EditContext::changeSpeed, ArrowRow::Forward::always, true,
                     [] { return juce::String ("Click to reduce the speed of the audio by one whole semitone."); } };
-    ArrowRow up { "speedUpArrow", "RightButton", false, &PluginProcessor::speedParameter, {},
-                  [] (float v) { return stepUpToMultiple (v); }, &PluginProcessorEditor::changeSpeed, ArrowRow::Forward::always, true,
+    ArrowRow up { "speedUpArrow", "RightButton", false, &HostParameters::speed, {},
+                  [] (float v) { return stepUpToMultiple (v); }, &EditContext::changeSpeed, ArrowRow::Forward::always, true,
                   // At full speed only the sibling edition goes faster; judged by the polled value.
                   [this] { return lastSpeed == 0.0f ? siblingEditionHint() : juce::String ("Click to increase the speed of the audio by one whole semitone."); } };
-    std::tie (speedDownArrow, speedUpArrow) = createArrowPair (*this, editor, arrowArt, valueFont, down, up);
+    std::tie (speedDownArrow, speedUpArrow) = createArrowPair (*this, edit, arrowArt, valueFont, down, up);
 }
 
 void MainSection::createPitchArrowButtons()
 {
     const auto [down, up] = pitchArrowRows ("pitchDownArrow", "pitchUpArrow");
-    std::tie (pitchDownArrow, pitchUpArrow) = createArrowPair (*this, editor, arrowArt, valueFont, down, up);
+    std::tie (pitchDownArrow, pitchUpArrow) = createArrowPair (*this, edit, arrowArt, valueFont, down, up);
 }
 
 void MainSection::createManualEditButtons()
 {
-    speedValueButton = createValueButton (*this, editor, *speedValueFace, valueFont,
+    speedValueButton = createValueButton (*this, edit, *speedValueFace, valueFont,
                                           { "speedValueButton", "ManualSpeedEditButton", DialogRequest::manualSpeed,
                                             "Click to manually enter a speed value in semitones.", "speedSlider", 0.0 });
-    pitchValueButton = createValueButton (*this, editor, *pitchValueFace, valueFont,
+    pitchValueButton = createValueButton (*this, edit, *pitchValueFace, valueFont,
                                           { "pitchValueButton", "ManualPitchEditButton", DialogRequest::manualPitch,
                                             "Click to manually enter a pitch value in semitones.", "pitchSlider", 0.0 });
     addAndMakeVisible (*speedValueButton);
@@ -76,13 +75,13 @@ void MainSection::createManualEditButtons()
 
 void MainSection::createSpeedSlider()
 {
-    createSectionSlider (speedSliderLookAndFeel, speedSlider, *this, editor, isSpeedDragging, lastSpeed,
+    createSectionSlider (speedSliderLookAndFeel, speedSlider, *this, edit, isSpeedDragging, lastSpeed,
                          speedSliderKnobs ("speedSlider", true), [this] { updateSpeedHint(); });
 }
 
 void MainSection::createPitchSlider()
 {
-    createSectionSlider (pitchSliderLookAndFeel, pitchSlider, *this, editor, isPitchDragging, lastPitch,
+    createSectionSlider (pitchSliderLookAndFeel, pitchSlider, *this, edit, isPitchDragging, lastPitch,
                          pitchSliderKnobs ("pitchSlider", true), [this] { updatePitchHint(); });
 }
 
@@ -90,15 +89,15 @@ void MainSection::createPitchSlider()
 // a tick of a speed change may still describe the speed before it.
 void MainSection::updateSpeedHint()
 {
-    editor.hintText = "The current speed is set to " + formatTwoDecimals (speedSlider->getValue()) + " semitones. "
-                      + "Resulting playback speed is " + formatTwoDecimals (std::pow (2.0f, lastSpeed / 12.0f)) + "x.";
+    edit.setHint ("The current speed is set to " + formatTwoDecimals (speedSlider->getValue()) + " semitones. "
+                  + "Resulting playback speed is " + formatTwoDecimals (std::pow (2.0f, lastSpeed / 12.0f)) + "x.");
 }
 
 void MainSection::updatePitchHint()
 {
     const auto pitch = static_cast<float> (pitchSlider->getValue());
-    editor.hintText = "The current pitch adjustment is set to " + formatTwoDecimals (pitch) + " semitones. "
-                      + "Total pitch change is " + formatTwoDecimals (lastSpeed + pitch) + " semitones.";
+    edit.setHint ("The current pitch adjustment is set to " + formatTwoDecimals (pitch) + " semitones. "
+                  + "Total pitch change is " + formatTwoDecimals (lastSpeed + pitch) + " semitones.");
 }
 
 ValueReadout::Column MainSection::column (int index) const
@@ -130,7 +129,7 @@ void MainSection::paint (juce::Graphics& g)
 
 void MainSection::timerCallback()
 {
-    auto& processor = editor.pluginProcessor;
-    followPolledValue (parameterValueOr (processor.speedParameter, 0.0f), lastSpeed, *speedSlider, speedTextArea, readout, column (0), *this);
-    followPolledValue (parameterValueOr (processor.pitchParameter, 0.0f), lastPitch, *pitchSlider, pitchTextArea, readout, column (1), *this);
+    const auto& parameters = edit.parameters();
+    followPolledValue (parameterValueOr (parameters.speed, 0.0f), lastSpeed, *speedSlider, speedTextArea, readout, column (0), *this);
+    followPolledValue (parameterValueOr (parameters.pitch, 0.0f), lastPitch, *pitchSlider, pitchTextArea, readout, column (1), *this);
 }

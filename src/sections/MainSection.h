@@ -7,7 +7,7 @@
 #include "widgets/SvgButton.h"
 #include "widgets/WrenSlider.h"
 
-class PluginProcessorEditor;
+class EditContext;
 
 // The panel of Simple mode: speed on the left, pitch on the right, each with a title, a large
 // readout between a down and an up arrow, a unit label and a slider. An invisible value button
@@ -17,7 +17,7 @@ class MainSection : public juce::Component,
                     private juce::Timer
 {
 public:
-    explicit MainSection (PluginProcessorEditor&);
+    explicit MainSection (EditContext&);
     ~MainSection() override;
 
     void paint (juce::Graphics&) override;
@@ -39,7 +39,7 @@ private:
     HalfColumnParts speedColumn() const;
     HalfColumnParts pitchColumn() const;
 
-    PluginProcessorEditor& editor;
+    EditContext& edit;
     juce::Font valueFont;
     std::unique_ptr<juce::Drawable> pitchTitle;
     std::unique_ptr<juce::Drawable> speedTitle;

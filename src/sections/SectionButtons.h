@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PluginProcessorEditor.h"
+#include "editor/EditContext.h"
 #include "sections/SectionArt.h"
 #include "widgets/SvgButton.h"
 
@@ -15,9 +15,6 @@
 // To plug a section in: load a SectionArrowArt and the section's value font once, describe each
 // arrow by an ArrowRow and each value button by a ValueButtonRow, and create them with
 // createArrowPair and createValueButton in the section's constructor.
-
-// Whether a spin-down runs; controls locked during it then do nothing.
-bool isSpinningDown (const PluginProcessor&);
 
 // Step rules, in float alone so that any value the host may put into a parameter (a NaN
 // included) gives a defined result. A value within 0.001 of a multiple of `step` counts as
@@ -40,11 +37,11 @@ struct ArrowRow
 
     // The value the step starts from: the parameter when set, else the section's child slider
     // with `sliderId`.
-    juce::AudioParameterFloat* PluginProcessor::*parameter = nullptr;
+    const juce::AudioParameterFloat* HostParameters::*parameter = nullptr;
     juce::String sliderId;
 
     std::function<float (float)> nextValue;
-    void (PluginProcessorEditor::*helper) (bool requestForward, bool newTransaction, float value) = nullptr;
+    void (EditContext::*helper) (bool requestForward, bool newTransaction, float value) = nullptr;
     Forward forward = Forward::never;
     bool lockedWhileSpinningDown = true;
 
@@ -70,7 +67,7 @@ std::pair<ArrowRow, ArrowRow> pitchArrowRows (const juce::String& downId, const 
 // Builds both arrows of a pair, gives them their hover faces and adds them to the section,
 // down arrow first.
 std::pair<std::unique_ptr<SvgButton>, std::unique_ptr<SvgButton>> createArrowPair (juce::Component& section,
-                                                                                 PluginProcessorEditor& editor,
+                                                                                 EditContext& edit,
                                                                                  const SectionArrowArt& art,
                                                                                  const juce::Font& valueFont,
                                                                                  const ArrowRow& down,
@@ -78,7 +75,7 @@ std::pair<std::unique_ptr<SvgButton>, std::unique_ptr<SvgButton>> createArrowPai
 
 // Builds one value button over a transparent `face`; the section adds it.
 std::unique_ptr<SvgButton> createValueButton (juce::Component& section,
-                                              PluginProcessorEditor& editor,
+                                              EditContext& edit,
                                               const juce::Drawable& face,
                                               const juce::Font& valueFont,
                                               const ValueButtonRow& row);

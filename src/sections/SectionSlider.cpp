@@ -4,11 +4,11 @@ SectionSliderKnobs speedSliderKnobs (const juce::String& componentId, bool refre
 {
     return { .componentId = componentId,
              .range = { -12.0, 0.0 },
-             .parameter = &PluginProcessor::speedParameter,
-             .begin = &PluginProcessorEditor::beginSpeedDrag,
-             .preview = &PluginProcessorEditor::previewSpeed,
-             .commit = &PluginProcessorEditor::commitSpeedDrag,
-             .change = &PluginProcessorEditor::changeSpeed,
+             .parameter = &HostParameters::speed,
+             .begin = &EditContext::beginSpeedDrag,
+             .preview = &EditContext::previewSpeed,
+             .commit = &EditContext::commitSpeedDrag,
+             .change = &EditContext::changeSpeed,
              .refreshHintAtDragEdges = refreshHintAtDragEdges };
 }
 
@@ -16,11 +16,11 @@ SectionSliderKnobs pitchSliderKnobs (const juce::String& componentId, bool refre
 {
     return { .componentId = componentId,
              .range = { -12.0, 12.0 },
-             .parameter = &PluginProcessor::pitchParameter,
-             .begin = &PluginProcessorEditor::beginPitchDrag,
-             .preview = &PluginProcessorEditor::previewPitch,
-             .commit = &PluginProcessorEditor::commitPitchDrag,
-             .change = &PluginProcessorEditor::changePitch,
+             .parameter = &HostParameters::pitch,
+             .begin = &EditContext::beginPitchDrag,
+             .preview = &EditContext::previewPitch,
+             .commit = &EditContext::commitPitchDrag,
+             .change = &EditContext::changePitch,
              .refreshHintAtDragEdges = refreshHintAtDragEdges };
 }
 
@@ -29,11 +29,11 @@ SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId)
     return { .componentId = componentId,
              .range = { 0.5, 1.0 },
              .resetValue = 1.0,
-             .parameter = &PluginProcessor::stretchParameter,
-             .begin = &PluginProcessorEditor::beginStretchDrag,
-             .preview = &PluginProcessorEditor::previewStretch,
-             .commit = &PluginProcessorEditor::commitStretchDrag,
-             .change = &PluginProcessorEditor::changeStretch,
+             .parameter = &HostParameters::stretch,
+             .begin = &EditContext::beginStretchDrag,
+             .preview = &EditContext::previewStretch,
+             .commit = &EditContext::commitStretchDrag,
+             .change = &EditContext::changeStretch,
              .snapToResetTolerance = 0.0f,
              .snapToIntegers = false };
 }
@@ -46,7 +46,7 @@ void runHintTaskSoon (juce::Component& section, std::function<void()> task)
     });
 }
 
-bool showHostMenuOrReset (juce::Component& section, WrenSlider& slider, juce::AudioProcessorParameter* parameter, double resetValue)
+bool showHostMenuOrReset (juce::Component& section, WrenSlider& slider, const juce::AudioProcessorParameter* parameter, double resetValue)
 {
     auto* pluginEditor = section.findParentComponentOfClass<juce::AudioProcessorEditor>();
     auto* hostContext = pluginEditor != nullptr ? pluginEditor->getHostContext() : nullptr;
@@ -71,7 +71,7 @@ bool showHostMenuOrReset (juce::Component& section, WrenSlider& slider, juce::Au
 
 void bindSectionSlider (WrenSlider& slider,
                         juce::Component& section,
-                        PluginProcessorEditor& editor,
+                        EditContext& edit,
                         bool& isDragging,
                         float firstValue,
                         const SectionSliderKnobs& knobs,
@@ -90,15 +90,14 @@ void bindSectionSlider (WrenSlider& slider,
 
     // Every callback reaches the section's members only after the safe pointer said it lives.
     const juce::Component::SafePointer<juce::Component> safeSection (&section);
-    auto& processor = editor.pluginProcessor;
 
     const auto refreshHint = [safeSection, updateHint] {
         if (safeSection != nullptr)
             runHintTaskSoon (*safeSection, updateHint);
     };
-    const auto clearHint = [safeSection, &editor] {
+    const auto clearHint = [safeSection, &edit] {
         if (safeSection != nullptr)
-            runHintTaskSoon (*safeSection, [&editor] { editor.hintText = {}; });
+            runHintTaskSoon (*safeSection, [&edit] { edit.setHint ({}); });
     };
 
     slider.mouseDragCallback = refreshHint;
@@ -106,7 +105,7 @@ void bindSectionSlider (WrenSlider& slider,
     slider.mouseUpCallback = clearHint;
     slider.mouseExitCallback = clearHint;
 
-    slider.onDragStart = [safeSection, refreshHint, &editor, &isDragging, knobs] {
+    slider.onDragStart = [safeSection, refreshHint, &edit, &isDragging, knobs] {
         if (safeSection == nullptr)
             return;
         if (knobs.refreshHintAtDragEdges)
@@ -115,34 +114,34 @@ void bindSectionSlider (WrenSlider& slider,
             return; // the drag under way keeps its start value and gesture
 
         isDragging = true;
-        (editor.*knobs.begin)();
+        (edit.*knobs.begin)();
     };
 
     // Only a drag this slider started is committed: a commit against a start tree left by an
     // earlier drag would record a step the user never made.
-    slider.onDragEnd = [safeSection, refreshHint, &editor, &isDragging, knobs] {
+    slider.onDragEnd = [safeSection, refreshHint, &edit, &isDragging, knobs] {
         if (safeSection == nullptr)
             return;
         if (isDragging)
         {
             isDragging = false;
-            (editor.*knobs.commit)();
+            (edit.*knobs.commit)();
         }
         if (knobs.refreshHintAtDragEdges)
             refreshHint();
     };
 
-    slider.onValueChange = [safeSection, &slider, &editor, &isDragging, knobs] {
+    slider.onValueChange = [safeSection, &slider, &edit, &isDragging, knobs] {
         if (safeSection == nullptr)
             return;
         const auto value = static_cast<float> (slider.getValue());
         if (isDragging)
-            (editor.*knobs.preview) (value);
+            (edit.*knobs.preview) (value);
         else
-            (editor.*knobs.change) (false, true, value);
+            (edit.*knobs.change) (false, true, value);
     };
 
-    slider.mouseDownCallback = [safeSection, refreshHint, &slider, &processor, knobs] (const juce::MouseEvent& event) {
+    slider.mouseDownCallback = [safeSection, refreshHint, &slider, &edit, knobs] (const juce::MouseEvent& event) {
         if (safeSection == nullptr)
             return;
         if (! event.mods.isRightButtonDown())
@@ -150,7 +149,7 @@ void bindSectionSlider (WrenSlider& slider,
             refreshHint();
             return;
         }
-        if (showHostMenuOrReset (*safeSection, slider, processor.*knobs.parameter, knobs.resetValue))
+        if (showHostMenuOrReset (*safeSection, slider, edit.parameters().*knobs.parameter, knobs.resetValue))
             refreshHint();
     };
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PluginProcessorEditor.h"
+#include "editor/EditContext.h"
 #include "widgets/WrenSlider.h"
 
 #include <functional>
@@ -25,14 +25,14 @@ struct SectionSliderKnobs
     double resetValue = 0.0;
 
     // The parameter the slider stands for, whose host menu a right press shows.
-    juce::AudioParameterFloat* PluginProcessor::*parameter = nullptr;
+    const juce::AudioParameterFloat* HostParameters::*parameter = nullptr;
 
     // The edit helpers: at the drag start (remembers the start and opens the host gesture);
     // during a drag; at the drag end (records the step and closes the gesture); outside a drag.
-    void (PluginProcessorEditor::*begin)() = nullptr;
-    void (PluginProcessorEditor::*preview) (float) = nullptr;
-    void (PluginProcessorEditor::*commit)() = nullptr;
-    void (PluginProcessorEditor::*change) (bool requestForward, bool newTransaction, float value) = nullptr;
+    void (EditContext::*begin)() = nullptr;
+    void (EditContext::*preview) (float) = nullptr;
+    void (EditContext::*commit)() = nullptr;
+    void (EditContext::*change) (bool requestForward, bool newTransaction, float value) = nullptr;
 
     // An absolute drag snaps to the reset value within this distance (0: no snap point), and
     // any drag to whole numbers within 0.05 when `snapToIntegers` is set.
@@ -59,7 +59,7 @@ SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId);
 // section exists.
 void bindSectionSlider (WrenSlider& slider,
                         juce::Component& section,
-                        PluginProcessorEditor& editor,
+                        EditContext& edit,
                         bool& isDragging,
                         float firstValue,
                         const SectionSliderKnobs& knobs,
@@ -71,7 +71,7 @@ template <typename Look>
 void createSectionSlider (std::unique_ptr<Look>& look,
                           std::unique_ptr<WrenSlider>& slider,
                           juce::Component& section,
-                          PluginProcessorEditor& editor,
+                          EditContext& edit,
                           bool& isDragging,
                           float firstValue,
                           const SectionSliderKnobs& knobs,
@@ -80,7 +80,7 @@ void createSectionSlider (std::unique_ptr<Look>& look,
     look = std::make_unique<Look>();
     slider = std::make_unique<WrenSlider>();
     slider->setLookAndFeel (look.get());
-    bindSectionSlider (*slider, section, editor, isDragging, firstValue, knobs, std::move (updateHint));
+    bindSectionSlider (*slider, section, edit, isDragging, firstValue, knobs, std::move (updateHint));
     section.addAndMakeVisible (*slider);
 }
 
@@ -90,4 +90,4 @@ void runHintTaskSoon (juce::Component& section, std::function<void()> task);
 // The right press: shows the host's menu for `parameter` at the pointer, or, when there is no
 // host menu with any item in it, sets the slider to `resetValue` with notification. True when
 // it reset.
-bool showHostMenuOrReset (juce::Component& section, WrenSlider& slider, juce::AudioProcessorParameter* parameter, double resetValue);
+bool showHostMenuOrReset (juce::Component& section, WrenSlider& slider, const juce::AudioProcessorParameter* parameter, double resetValue);

@@ -1,6 +1,5 @@
 #include "sections/StretchSection.h"
 
-#include "editor/PluginProcessorEditor.h"
 #include "sections/SectionButtons.h"
 #include "sections/SectionSlider.h"
 #include "services/DecimalText.h"
@@ -12,8 +11,8 @@ namespace
 constexpr float stretchStep = 0.05f;
 }
 
-StretchSection::StretchSection (PluginProcessorEditor& editorToUse)
-    : editor (editorToUse),
+StretchSection::StretchSection (EditContext& editContext)
+    : edit (editContext),
       valueFont (makeSectionValueFont()),
       readout (valueFont)
 {
@@ -49,29 +48,29 @@ StretchSection::~StretchSection()
 void StretchSection::createStretchArrowButtons()
 {
     const auto stepText = formatTwoDecimals (stretchStep);
-    ArrowRow down { "stretchDownArrow", "LeftButton", true, &PluginProcessor::stretchParameter, {},
-                    [] (float v) { return stepDownToMultiple (v, stretchStep); }, &PluginProcessorEditor::changeStretch, ArrowRow::Forward::always, true,
+    ArrowRow down { "stretchDownArrow", "LeftButton", true, &HostParameters::stretch, {},
+                    [] (float v) { return stepDownToMultiple (v, stretchStep); }, &EditContext::changeStretch, ArrowRow::Forward::always, true,
                     [stepText] { return "Click to slow the audio down by " + stepText + "x without changing its pitch."; } };
-    ArrowRow up { "stretchUpArrow", "RightButton", false, &PluginProcessor::stretchParameter, {},
-                  [] (float v) { return stepUpToMultiple (v, stretchStep); }, &PluginProcessorEditor::changeStretch, ArrowRow::Forward::always, true,
+    ArrowRow up { "stretchUpArrow", "RightButton", false, &HostParameters::stretch, {},
+                  [] (float v) { return stepUpToMultiple (v, stretchStep); }, &EditContext::changeStretch, ArrowRow::Forward::always, true,
                   // At normal speed only the sibling edition goes faster; judged by the polled value.
                   [this, stepText] { return lastStretch >= 1.0f ? siblingEditionHint() : "Click to speed the audio up by " + stepText + "x without changing its pitch."; } };
-    std::tie (stretchDownArrow, stretchUpArrow) = createArrowPair (*this, editor, arrowArt, valueFont, down, up);
+    std::tie (stretchDownArrow, stretchUpArrow) = createArrowPair (*this, edit, arrowArt, valueFont, down, up);
 }
 
 void StretchSection::createPitchArrowButtons()
 {
     const auto [down, up] = pitchArrowRows ("stretchPitchDownArrow", "stretchPitchUpArrow");
-    std::tie (pitchDownArrow, pitchUpArrow) = createArrowPair (*this, editor, arrowArt, valueFont, down, up);
+    std::tie (pitchDownArrow, pitchUpArrow) = createArrowPair (*this, edit, arrowArt, valueFont, down, up);
 }
 
 void StretchSection::createManualEditButtons()
 {
-    stretchValueButton = createValueButton (*this, editor, *stretchValueFace, valueFont,
+    stretchValueButton = createValueButton (*this, edit, *stretchValueFace, valueFont,
                                             { "stretchValueButton", "ManualStretchEditButton", DialogRequest::manualStretch,
                                               "Click to manually enter a stretch factor.", "stretchSlider", 1.0 });
     // The same pitch, so the same dialog as in Simple mode.
-    pitchValueButton = createValueButton (*this, editor, *pitchValueFace, valueFont,
+    pitchValueButton = createValueButton (*this, edit, *pitchValueFace, valueFont,
                                           { "stretchPitchValueButton", "ManualPitchEditButton", DialogRequest::manualPitch,
                                             "Click to manually enter a pitch value in semitones.", "stretchPitchSlider", 0.0 });
     addAndMakeVisible (*stretchValueButton);
@@ -80,27 +79,27 @@ void StretchSection::createManualEditButtons()
 
 void StretchSection::createStretchSlider()
 {
-    createSectionSlider (stretchSliderLookAndFeel, stretchSlider, *this, editor, isStretchDragging, lastStretch,
+    createSectionSlider (stretchSliderLookAndFeel, stretchSlider, *this, edit, isStretchDragging, lastStretch,
                          stretchSliderKnobs ("stretchSlider"), [this] { updateStretchHint(); });
 }
 
 void StretchSection::createPitchSlider()
 {
-    createSectionSlider (pitchSliderLookAndFeel, pitchSlider, *this, editor, isPitchDragging, lastPitch,
+    createSectionSlider (pitchSliderLookAndFeel, pitchSlider, *this, edit, isPitchDragging, lastPitch,
                          pitchSliderKnobs ("stretchPitchSlider", true), [this] { updatePitchHint(); });
 }
 
 void StretchSection::updateStretchHint()
 {
     const auto stretch = formatTwoDecimals (stretchSlider->getValue());
-    editor.hintText = "The current stretch is set to " + stretch + "x. The audio plays at " + stretch + "x speed while keeping its pitch.";
+    edit.setHint ("The current stretch is set to " + stretch + "x. The audio plays at " + stretch + "x speed while keeping its pitch.");
 }
 
 // Stretching keeps the pitch, so the total pitch change is the pitch alone.
 void StretchSection::updatePitchHint()
 {
     const auto pitch = formatTwoDecimals (static_cast<float> (pitchSlider->getValue()));
-    editor.hintText = "The current pitch adjustment is set to " + pitch + " semitones. Total pitch change is " + pitch + " semitones.";
+    edit.setHint ("The current pitch adjustment is set to " + pitch + " semitones. Total pitch change is " + pitch + " semitones.");
 }
 
 HalfColumnParts StretchSection::stretchColumn() const
@@ -127,7 +126,7 @@ void StretchSection::paint (juce::Graphics& g)
 
 void StretchSection::timerCallback()
 {
-    auto& processor = editor.pluginProcessor;
-    followPolledValue (parameterValueOr (processor.stretchParameter, 1.0f), lastStretch, *stretchSlider, stretchTextArea, readout, halfColumn (getWidth(), 0), *this);
-    followPolledValue (parameterValueOr (processor.pitchParameter, 0.0f), lastPitch, *pitchSlider, pitchTextArea, readout, halfColumn (getWidth(), 1), *this);
+    const auto& parameters = edit.parameters();
+    followPolledValue (parameterValueOr (parameters.stretch, 1.0f), lastStretch, *stretchSlider, stretchTextArea, readout, halfColumn (getWidth(), 0), *this);
+    followPolledValue (parameterValueOr (parameters.pitch, 0.0f), lastPitch, *pitchSlider, pitchTextArea, readout, halfColumn (getWidth(), 1), *this);
 }

@@ -7,7 +7,7 @@
 #include "widgets/SvgButton.h"
 #include "widgets/WrenSlider.h"
 
-class PluginProcessorEditor;
+class EditContext;
 
 // The panel of Stretch mode, the twin of the Simple-mode panel: the time-stretch factor on the
 // left (0.5 to 1.0, where 1.0 is normal speed) and the same pitch as Simple mode on the right.
@@ -16,7 +16,7 @@ class StretchSection : public juce::Component,
                        private juce::Timer
 {
 public:
-    explicit StretchSection (PluginProcessorEditor&);
+    explicit StretchSection (EditContext&);
     ~StretchSection() override;
 
     void paint (juce::Graphics&) override;
@@ -37,7 +37,7 @@ private:
     HalfColumnParts stretchColumn() const;
     HalfColumnParts pitchColumn() const;
 
-    PluginProcessorEditor& editor;
+    EditContext& edit;
     juce::Font valueFont;
     std::unique_ptr<juce::Drawable> pitchTitle;
     std::unique_ptr<juce::Drawable> stretchTitle;
