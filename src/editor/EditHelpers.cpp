@@ -314,11 +314,8 @@ void PluginProcessorEditor::saveUserPreset (const juce::String& typedName)
     p.presetName.store (name);
     publishStateChange();
 
-    // User presets carry neither the material's tempo nor its key: loading one keeps them.
     auto state = p.createPluginStateTree();
-    auto internalState = state.getChildWithName ("InternalState");
-    internalState.removeChild (internalState.getChildWithName ("OriginalTempoTree"), nullptr);
-    internalState.removeChild (internalState.getChildWithName ("KeyTree"), nullptr);
+    removeMaterialLeaves (state.getChildWithName (StateIds::InternalState));
 
     const auto error = presetManager->savePreset (name, state, PresetManager::userPresets);
     if (error.isNotEmpty())

@@ -234,3 +234,10 @@ void PresetManager::refreshFactoryPresets (const std::vector<FactoryPreset>& fac
             file.deleteFile();
     }
 }
+
+void removeMaterialLeaves (juce::ValueTree internalState)
+{
+    for (const auto& leaf : modelLeaves)
+        if (leaf.kind == ModelLeafKind::material)
+            internalState.removeChild (internalState.getChildWithName (juce::Identifier (leaf.tree)), nullptr);
+}

@@ -81,6 +81,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
 
+// Takes from an "InternalState" tree the leaves that belong to the material being played rather
+// than to a preset (its original key and tempo), so that loading the preset keeps them.
+void removeMaterialLeaves (juce::ValueTree internalState);
+
 // Reads a preset file that may come from anywhere: only a regular file (links followed) of at
 // most 256 KiB of valid UTF-8 without document type declarations, parsed within the state
 // codec's markup and depth bounds, whose root is "PLUGINSTATE" with both "ParameterState" and
