@@ -76,17 +76,14 @@ void DialogsSection::refreshDialogs()
 
 void DialogsSection::openDialog (DialogRequest which)
 {
-    switch (which)
-    {
-        case DialogRequest::manualSpeed: showManualSpeedEditDialog(); break;
-        case DialogRequest::manualPitch: showManualPitchEditDialog(); break;
-        case DialogRequest::manualChopSpeed: showManualChopSpeedEditDialog(); break;
-        case DialogRequest::manualChopPitch: showManualChopPitchEditDialog(); break;
-        case DialogRequest::manualStretch: showManualStretchEditDialog(); break;
-        case DialogRequest::tempoTarget: showTempoTargetDialog(); break;
-        case DialogRequest::copyright: showCopyrightDialog(); break;
-        case DialogRequest::savePreset: showSavePresetDialog(); break;
-    }
+    if (const auto* row = findManualValueDialogRow (which))
+        showManualValueDialog (*row);
+    else if (which == DialogRequest::tempoTarget)
+        showTempoTargetDialog();
+    else if (which == DialogRequest::copyright)
+        showCopyrightDialog();
+    else if (which == DialogRequest::savePreset)
+        showSavePresetDialog();
 }
 
 void DialogsSection::closeDialog (DialogRequest which)
@@ -128,48 +125,19 @@ void DialogsSection::present (DialogRequest which, std::unique_ptr<DialogFrame> 
     shown.toFront (true);
 }
 
-template <typename DialogType>
-void DialogsSection::showManualDialog (DialogRequest which, const juce::AudioParameterFloat& parameter,
-                                       void (EditContext::*change) (bool, bool, float))
+void DialogsSection::showManualValueDialog (const ManualValueDialog::Row& row)
 {
-    const float startValue = parameter.get();
-    auto dialog = std::make_unique<DialogType> (findEditor());
+    const float startValue = row.parameter->valueIn (edit);
+    auto dialog = std::make_unique<ManualValueDialog> (row, findEditor());
 
-    dialog->onSave = [self = juce::Component::SafePointer<DialogsSection> (this), takeRequest = requestTaker (which), change] (float value) {
+    dialog->onSave = [self = juce::Component::SafePointer<DialogsSection> (this), takeRequest = requestTaker (row.request),
+                      change = row.parameter->change] (float value) {
         if (takeRequest())
             (self->edit.*change) (true, true, value);
     };
-    dialog->onCancel = [takeRequest = requestTaker (which)] { takeRequest(); };
+    dialog->onCancel = [takeRequest = requestTaker (row.request)] { takeRequest(); };
     dialog->value = startValue;
-    present (which, std::move (dialog));
-}
-
-void DialogsSection::showManualSpeedEditDialog()
-{
-    showManualDialog<KDManualSpeedEditDialog> (DialogRequest::manualSpeed, *edit.parameters().speed, &EditContext::changeSpeed);
-}
-
-void DialogsSection::showManualPitchEditDialog()
-{
-    showManualDialog<KDManualPitchEditDialog> (DialogRequest::manualPitch, *edit.parameters().pitch, &EditContext::changePitch);
-}
-
-void DialogsSection::showManualChopSpeedEditDialog()
-{
-    showManualDialog<KDManualChopSpeedEditDialog> (DialogRequest::manualChopSpeed, *edit.parameters().speed,
-                                                   &EditContext::changeSpeed);
-}
-
-void DialogsSection::showManualChopPitchEditDialog()
-{
-    showManualDialog<KDManualChopPitchEditDialog> (DialogRequest::manualChopPitch, *edit.parameters().pitch,
-                                                   &EditContext::changePitch);
-}
-
-void DialogsSection::showManualStretchEditDialog()
-{
-    showManualDialog<KDManualStretchEditDialog> (DialogRequest::manualStretch, *edit.parameters().stretch,
-                                                 &EditContext::changeStretch);
+    present (row.request, std::move (dialog));
 }
 
 void DialogsSection::showTempoTargetDialog()
@@ -247,7 +215,7 @@ void DialogsSection::applyTempoEdit (float targetBpm, bool redoSpeed)
     // The pitch takes up what the speed change moves, so speed plus pitch stays as it was.
     const float speedBefore = edit.parameters().speed->get();
     const float pitchBefore = edit.parameters().pitch->get();
-    const float newSpeed = juce::jlimit (-12.0f, 0.0f, semitones);
+    const float newSpeed = EditableParameters::speed.range.clamp (semitones);
     edit.changeSpeed (true, true, newSpeed);
     edit.changePitch (false, false, speedBefore - newSpeed + pitchBefore);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "dialogs/DialogFrame.h"
-#include "editor/DialogRequest.h"
+#include "dialogs/ManualValueDialogs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -48,14 +47,8 @@ private:
     void showTempoTargetDialog();
     void showCopyrightDialog();
     void showSavePresetDialog();
-    void showManualSpeedEditDialog();
-    void showManualPitchEditDialog();
-    void showManualChopSpeedEditDialog();
-    void showManualChopPitchEditDialog();
-    void showManualStretchEditDialog();
-
-    template <typename DialogType>
-    void showManualDialog (DialogRequest, const juce::AudioParameterFloat&, void (EditContext::*change) (bool, bool, float));
+    // Any of the five manual value dialogs, from its row.
+    void showManualValueDialog (const ManualValueDialog::Row&);
 
     // A handler that takes the dialog's request: true only for the first activation since the
     // dialog opened, so a second click or Return that arrives before the next poll does nothing.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/DialogRequest.h"
+#include "processor/ParameterRanges.h"
 #include "processor/SharedStateBlock.h"
 #include "processor/StateTree.h"
 
@@ -133,3 +134,33 @@ public:
     // `value`. Needs no editor.
     static void openWebLink (const juce::String& value);
 };
+
+// What the controls of one continuous host parameter share: its range and default, the
+// parameter to read, and the edit helpers that change it outright and by a slider drag.
+struct EditableParameter
+{
+    const ParameterRange& range;
+    const juce::AudioParameterFloat* HostParameters::*parameter;
+    void (EditContext::*change) (bool requestForward, bool newTransaction, float value);
+    void (EditContext::*beginDrag)();
+    void (EditContext::*previewDrag) (float value);
+    void (EditContext::*commitDrag)();
+
+    // The parameter's current value in its own units; its default when the context has no
+    // such parameter.
+    float valueIn (const EditContext& edit) const
+    {
+        const auto* p = edit.parameters().*parameter;
+        return p != nullptr ? p->get() : range.defaultValue;
+    }
+};
+
+namespace EditableParameters
+{
+inline const EditableParameter speed { ParameterRanges::speed, &HostParameters::speed, &EditContext::changeSpeed,
+                                       &EditContext::beginSpeedDrag, &EditContext::previewSpeed, &EditContext::commitSpeedDrag };
+inline const EditableParameter pitch { ParameterRanges::pitch, &HostParameters::pitch, &EditContext::changePitch,
+                                       &EditContext::beginPitchDrag, &EditContext::previewPitch, &EditContext::commitPitchDrag };
+inline const EditableParameter stretch { ParameterRanges::stretch, &HostParameters::stretch, &EditContext::changeStretch,
+                                         &EditContext::beginStretchDrag, &EditContext::previewStretch, &EditContext::commitStretchDrag };
+} // namespace EditableParameters

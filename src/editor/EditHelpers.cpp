@@ -4,6 +4,7 @@
 #include "editor/ParameterGesture.h"
 #include "editor/PresetLoader.h"
 #include "platform/Launcher.h"
+#include "processor/ParameterRanges.h"
 #include "services/HiddenText.h"
 #include "HiddenTextStore.h"
 
@@ -17,18 +18,15 @@ struct PluginProcessorEditor::ParameterEdit
     UndoableStateCommand::Action (*makeAction) (PluginProcessor&, const juce::ValueTree&, const juce::ValueTree&, UndoableStateCommand::Function);
     juce::ValueTree PluginProcessorEditor::*dragStartTree;
     const juce::Identifier* property;
-    float lowest;
-    float highest;
+    const ParameterRange* range;
     const char* transactionName;
 
     // Out-of-range values are pulled in; a value that is not a number passes, and the tree's
     // applier writes the parameter's neutral value for it.
-    float clamp (float value) const { return value < lowest ? lowest : (value > highest ? highest : value); }
-
     juce::ValueTree treeWithValue (const PluginProcessor& p, float value) const
     {
         auto tree = build (p.*parameter);
-        tree.setProperty (*property, clamp (value), nullptr);
+        tree.setProperty (*property, range->clamp (value), nullptr);
         return tree;
     }
 };
@@ -36,19 +34,19 @@ struct PluginProcessorEditor::ParameterEdit
 const PluginProcessorEditor::ParameterEdit PluginProcessorEditor::speedEdit {
     &PluginProcessor::speedParameter, &PluginProcessor::speedGestureActive, &buildSpeedTree, &applySpeedTree,
     &UndoableStateCommand::makeSpeedAction, &PluginProcessorEditor::speedDragStartTree, &StateIds::speedSemitone,
-    -12.0f, 0.0f, "Speed Change"
+    &ParameterRanges::speed, "Speed Change"
 };
 
 const PluginProcessorEditor::ParameterEdit PluginProcessorEditor::pitchEdit {
     &PluginProcessor::pitchParameter, &PluginProcessor::pitchGestureActive, &buildPitchTree, &applyPitchTree,
     &UndoableStateCommand::makePitchAction, &PluginProcessorEditor::pitchDragStartTree, &StateIds::pitchSemitone,
-    -12.0f, 12.0f, "Pitch Change"
+    &ParameterRanges::pitch, "Pitch Change"
 };
 
 const PluginProcessorEditor::ParameterEdit PluginProcessorEditor::stretchEdit {
     &PluginProcessor::stretchParameter, &PluginProcessor::stretchGestureActive, &buildStretchTree, &applyStretchTree,
     &UndoableStateCommand::makeStretchAction, &PluginProcessorEditor::stretchDragStartTree, &StateIds::stretchFactor,
-    0.5f, 1.0f, "Stretch Change"
+    &ParameterRanges::stretch, "Stretch Change"
 };
 
 void PluginProcessorEditor::publishStateChange()

@@ -16,16 +16,32 @@ namespace
 // The chop arrows of `value` ("Speed" or "Pitch") step its slider's value by exactly one, without
 // rounding to whole semitones, act during a spin-down too, and jump to live only when clicked
 // outside Chop mode.
-std::pair<ArrowRow, ArrowRow> chopArrowRows (const juce::String& value, void (EditContext::*helper) (bool, bool, float))
+std::pair<ArrowRow, ArrowRow> chopArrowRows (const juce::String& value, const EditableParameter& parameter)
 {
     const auto sliderId = "chop" + value + "Slider";
     const auto hint = [name = value.toLowerCase()] (const char* direction) {
         return [text = juce::String ("Click to ") + direction + " the chop " + name + " by one whole semitone."] { return text; };
     };
-    return { { "chop" + value + "DownArrow", "Chop" + value + "LeftButton", true, nullptr, sliderId, [] (float v) { return v - 1.0f; },
-               helper, ArrowRow::Forward::unlessChopMode, false, hint ("reduce") },
-             { "chop" + value + "UpArrow", "Chop" + value + "RightButton", false, nullptr, sliderId, [] (float v) { return v + 1.0f; },
-               helper, ArrowRow::Forward::unlessChopMode, false, hint ("increase") } };
+    return { { "chop" + value + "DownArrow", "Chop" + value + "LeftButton", true, &parameter, sliderId, [] (float v) { return v - 1.0f; },
+               ArrowRow::Forward::unlessChopMode, false, hint ("reduce") },
+             { "chop" + value + "UpArrow", "Chop" + value + "RightButton", false, &parameter, sliderId, [] (float v) { return v + 1.0f; },
+               ArrowRow::Forward::unlessChopMode, false, hint ("increase") } };
+}
+
+// A chop column of `value` ("Speed" or "Pitch"): its IDs and texts name the chop value, it asks
+// for the chop dialog, and its slider leaves the hint line empty after a release.
+ValueColumn::Row chopColumnRow (const juce::String& value, const EditableParameter& parameter, DialogRequest dialog, EmbeddedArt title,
+                                EmbeddedArt unitLabel, ValueColumn::SliderLook look, std::function<void()> updateSliderHint)
+{
+    const auto sliderId = "chop" + value + "Slider";
+    return { title,
+             unitLabel,
+             chopArrowRows (value, parameter),
+             { "chop" + value + "ValueButton", "ManualChop" + value + "EditButton", dialog,
+               "Click to manually enter a chop " + value.toLowerCase() + " value in semitones.", sliderId },
+             { .componentId = sliderId, .parameter = &parameter, .refreshHintAtDragEdges = false },
+             look,
+             std::move (updateSliderHint) };
 }
 } // namespace
 
@@ -255,25 +271,31 @@ void ChopSmoothCircleButton::paintButton (juce::Graphics& g, bool highlighted, b
 ChopSection::ChopSection (EditContext& editContext)
     : edit (editContext),
       valueFont (makeSectionValueFont()),
-      readout (valueFont)
+      readout (valueFont),
+      windowTitle (sectionArt::loadDrawable (BinaryData::title_window_svg, BinaryData::title_window_svgSize))
 {
     setOpaque (false);
-
-    windowTitle = sectionArt::loadDrawable (BinaryData::title_window_svg, BinaryData::title_window_svgSize);
-    speedTitle = sectionArt::loadDrawable (BinaryData::title_speed_svg, BinaryData::title_speed_svgSize);
-    pitchTitle = sectionArt::loadDrawable (BinaryData::title_pitch_svg, BinaryData::title_pitch_svgSize);
-    speedUnitLabel = sectionArt::loadDrawable (BinaryData::speed_semitone_label_svg, BinaryData::speed_semitone_label_svgSize);
-    pitchUnitLabel = sectionArt::loadDrawable (BinaryData::pitch_semitone_label_svg, BinaryData::pitch_semitone_label_svgSize);
 
     chopWindowSelector = std::make_unique<ChopWindowOvalSelector> (edit);
     chopWindowSelector->setComponentID ("chopWindowSelector");
     addAndMakeVisible (*chopWindowSelector);
 
-    createSpeedSlider();
-    createPitchSlider();
-    createSpeedArrowButtons();
-    createPitchArrowButtons();
-    createManualEditButtons();
+    speed = std::make_unique<ValueColumn> (*this, edit,
+                                           chopColumnRow ("Speed", EditableParameters::speed, DialogRequest::manualChopSpeed,
+                                                          { BinaryData::title_speed_svg, BinaryData::title_speed_svgSize },
+                                                          { BinaryData::speed_semitone_label_svg, BinaryData::speed_semitone_label_svgSize },
+                                                          ValueColumn::SliderLook::speed, [this] { updateSpeedHint(); }));
+    pitch = std::make_unique<ValueColumn> (*this, edit,
+                                           chopColumnRow ("Pitch", EditableParameters::pitch, DialogRequest::manualChopPitch,
+                                                          { BinaryData::title_pitch_svg, BinaryData::title_pitch_svgSize },
+                                                          { BinaryData::pitch_semitone_label_svg, BinaryData::pitch_semitone_label_svgSize },
+                                                          ValueColumn::SliderLook::pitch, [this] { updatePitchHint(); }));
+    for (auto* c : { speed.get(), pitch.get() })
+        c->createSlider();
+    for (auto* c : { speed.get(), pitch.get() })
+        c->createArrows (arrowArt, valueFont);
+    for (auto* c : { speed.get(), pitch.get() })
+        c->createValueButton (valueFont);
     createSmoothButton();
 
     setInterceptsMouseClicks (true, true);
@@ -285,48 +307,6 @@ ChopSection::ChopSection (EditContext& editContext)
 ChopSection::~ChopSection()
 {
     stopTimer();
-    // The looks go before the sliders that use them.
-    chopSpeedSlider->setLookAndFeel (nullptr);
-    chopPitchSlider->setLookAndFeel (nullptr);
-}
-
-void ChopSection::createSpeedSlider()
-{
-    // The chop sliders leave the hint line empty after a release.
-    createSectionSlider (speedSliderLookAndFeel, chopSpeedSlider, *this, edit, isSpeedDragging, lastSpeed,
-                         speedSliderKnobs ("chopSpeedSlider", false), [this] { updateSpeedHint(); });
-}
-
-void ChopSection::createPitchSlider()
-{
-    createSectionSlider (pitchSliderLookAndFeel, chopPitchSlider, *this, edit, isPitchDragging, lastPitch,
-                         pitchSliderKnobs ("chopPitchSlider", false), [this] { updatePitchHint(); });
-}
-
-void ChopSection::createSpeedArrowButtons()
-{
-    const auto [down, up] = chopArrowRows ("Speed", &EditContext::changeSpeed);
-    std::tie (chopSpeedDownArrow, chopSpeedUpArrow) = createArrowPair (*this, edit, arrowArt, valueFont, down, up);
-}
-
-void ChopSection::createPitchArrowButtons()
-{
-    const auto [down, up] = chopArrowRows ("Pitch", &EditContext::changePitch);
-    std::tie (chopPitchDownArrow, chopPitchUpArrow) = createArrowPair (*this, edit, arrowArt, valueFont, down, up);
-}
-
-void ChopSection::createManualEditButtons()
-{
-    speedValueFace = makeValueButtonFace (valueButtonWidth, valueButtonHeight);
-    pitchValueFace = makeValueButtonFace (valueButtonWidth, valueButtonHeight);
-    chopSpeedValueButton = createValueButton (*this, edit, *speedValueFace, valueFont,
-                                              { "chopSpeedValueButton", "ManualChopSpeedEditButton", DialogRequest::manualChopSpeed,
-                                                "Click to manually enter a chop speed value in semitones.", "chopSpeedSlider", 0.0 });
-    chopPitchValueButton = createValueButton (*this, edit, *pitchValueFace, valueFont,
-                                              { "chopPitchValueButton", "ManualChopPitchEditButton", DialogRequest::manualChopPitch,
-                                                "Click to manually enter a chop pitch value in semitones.", "chopPitchSlider", 0.0 });
-    addAndMakeVisible (*chopSpeedValueButton);
-    addAndMakeVisible (*chopPitchValueButton);
 }
 
 void ChopSection::createSmoothButton()
@@ -359,13 +339,13 @@ void ChopSection::createSmoothButton()
 
 void ChopSection::updateSpeedHint()
 {
-    edit.setHint ("The chop speed is set to " + formatTwoDecimals (chopSpeedSlider->getValue()) + " semitones. "
-                  + "Resulting chop playback speed is " + formatTwoDecimals (std::pow (2.0f, lastSpeed / 12.0f)) + "x.");
+    edit.setHint ("The chop speed is set to " + formatTwoDecimals (speed->slider->getValue()) + " semitones. "
+                  + "Resulting chop playback speed is " + formatTwoDecimals (std::pow (2.0f, speed->shownValue() / 12.0f)) + "x.");
 }
 
 void ChopSection::updatePitchHint()
 {
-    edit.setHint ("The chop pitch shift is set to " + formatTwoDecimals (static_cast<float> (chopPitchSlider->getValue())) + " semitones.");
+    edit.setHint ("The chop pitch shift is set to " + formatTwoDecimals (static_cast<float> (pitch->slider->getValue())) + " semitones.");
 }
 
 void ChopSection::updateSmoothButtonHint()
@@ -386,17 +366,16 @@ void ChopSection::resized()
     const int width = getWidth();
     const int third = width / 3;
     chopWindowSelector->setBounds ((third - 201) / 2, 96, 201, 80);
-    placeArrowPair (*chopSpeedDownArrow, *chopSpeedUpArrow, width / 2, arrowArt);
-    placeArrowPair (*chopPitchDownArrow, *chopPitchUpArrow, 5 * width / 6, arrowArt);
+    placeArrowPair (*speed->downArrow, *speed->upArrow, width / 2, arrowArt);
+    placeArrowPair (*pitch->downArrow, *pitch->upArrow, 5 * width / 6, arrowArt);
 
     // Sliders and value buttons are centred in the exact thirds (rounding ties to even).
-    const auto placeSlider = [this] (WrenSlider& slider, ValueReadout::Column c) {
-        slider.setBounds (juce::roundToInt (c.left + (c.width - sliderWidth) / 2.0f), juce::roundToInt (sliderY), juce::roundToInt (sliderWidth), 40);
-    };
-    placeSlider (*chopSpeedSlider, column (1));
-    placeSlider (*chopPitchSlider, column (2));
-    placeValueButton (*chopSpeedValueButton, column (1), valueButtonWidth, valueButtonHeight);
-    placeValueButton (*chopPitchValueButton, column (2), valueButtonWidth, valueButtonHeight);
+    for (const auto& [valueColumn, c] : { std::pair { speed.get(), column (1) }, std::pair { pitch.get(), column (2) } })
+    {
+        valueColumn->slider->setBounds (juce::roundToInt (c.left + (c.width - ValueColumn::sliderWidth) / 2.0f), juce::roundToInt (ValueColumn::sliderY),
+                                        juce::roundToInt (ValueColumn::sliderWidth), 40);
+        placeValueButton (*valueColumn->valueButton, c, ValueColumn::valueButtonWidth, ValueColumn::valueButtonHeight);
+    }
 
     // Its centre lies 15 px in from the selector's top right corner.
     const auto selector = chopWindowSelector->getBounds();
@@ -408,19 +387,18 @@ void ChopSection::paint (juce::Graphics& g)
     // The art takes the integer third, the readouts the exact one.
     const float third = static_cast<float> (getWidth() / 3);
     drawImageCentredIn (g, windowTitle.get(), 0.0f, third, 44.0f);
-    drawImageCentredIn (g, speedTitle.get(), third, third, 44.0f);
-    drawImageCentredIn (g, pitchTitle.get(), 2.0f * third, third, 44.0f);
-    drawImageCentredIn (g, speedUnitLabel.get(), third, third, 136.0f);
-    drawImageCentredIn (g, pitchUnitLabel.get(), 2.0f * third, third, 136.0f);
-    readout.draw (g, lastSpeed, column (1));
-    readout.draw (g, lastPitch, column (2));
+    drawImageCentredIn (g, speed->title.get(), third, third, 44.0f);
+    drawImageCentredIn (g, pitch->title.get(), 2.0f * third, third, 44.0f);
+    drawImageCentredIn (g, speed->unitLabel.get(), third, third, 136.0f);
+    drawImageCentredIn (g, pitch->unitLabel.get(), 2.0f * third, third, 136.0f);
+    readout.draw (g, speed->shownValue(), column (1));
+    readout.draw (g, pitch->shownValue(), column (2));
 }
 
 void ChopSection::timerCallback()
 {
-    const auto& parameters = edit.parameters();
-    followPolledValue (parameterValueOr (parameters.speed, 0.0f), lastSpeed, *chopSpeedSlider, speedTextArea, readout, column (1), *this);
-    followPolledValue (parameterValueOr (parameters.pitch, 0.0f), lastPitch, *chopPitchSlider, pitchTextArea, readout, column (2), *this);
+    speed->follow (readout, column (1));
+    pitch->follow (readout, column (2));
 
     const float smoothMs = edit.state().chopSmoothMs.load();
     if (! takePolledValue (lastSmoothMs, smoothMs))

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "sections/SectionArt.h"
-#include "sections/ValueReadout.h"
-#include "widgets/SliderLooks.h"
-#include "widgets/SvgButton.h"
-#include "widgets/WrenSlider.h"
+#include "sections/ValueColumn.h"
 
 #include <array>
 
@@ -88,11 +84,6 @@ public:
 private:
     void timerCallback() override;
 
-    void createSpeedSlider();
-    void createPitchSlider();
-    void createSpeedArrowButtons();
-    void createPitchArrowButtons();
-    void createManualEditButtons();
     void createSmoothButton();
 
     void updateSpeedHint();
@@ -103,38 +94,14 @@ private:
     ValueReadout::Column column (int index) const;
 
     EditContext& edit;
-    std::unique_ptr<ChopWindowOvalSelector> chopWindowSelector;
-    std::unique_ptr<SvgButton> chopSpeedDownArrow;
-    std::unique_ptr<SvgButton> chopSpeedUpArrow;
-    std::unique_ptr<SvgButton> chopPitchDownArrow;
-    std::unique_ptr<SvgButton> chopPitchUpArrow;
-    std::unique_ptr<WrenSlider> chopSpeedSlider;
-    std::unique_ptr<SpeedSliderCLAF> speedSliderLookAndFeel;
-    std::unique_ptr<WrenSlider> chopPitchSlider;
-    std::unique_ptr<PitchSliderCLAF> pitchSliderLookAndFeel;
-    bool isSpeedDragging = false;
-    bool isPitchDragging = false;
-    std::unique_ptr<juce::Drawable> speedValueFace;
-    std::unique_ptr<juce::Drawable> pitchValueFace;
-    std::unique_ptr<SvgButton> chopSpeedValueButton;
-    std::unique_ptr<SvgButton> chopPitchValueButton;
-    std::unique_ptr<ChopSmoothCircleButton> chopSmoothButton;
-    float valueButtonHeight = 40.0f;
-    float valueButtonWidth = 120.0f;
-    std::unique_ptr<juce::Drawable> windowTitle;
-    std::unique_ptr<juce::Drawable> speedTitle;
-    std::unique_ptr<juce::Drawable> pitchTitle;
-    std::unique_ptr<juce::Drawable> speedUnitLabel;
-    std::unique_ptr<juce::Drawable> pitchUnitLabel;
-    SectionArrowArt arrowArt;
     juce::Font valueFont;
+    SectionArrowArt arrowArt;
     ValueReadout readout;
-    float lastSpeed = 0.0f;
-    float lastPitch = 0.0f;
-    ReadoutArea speedTextArea;
-    ReadoutArea pitchTextArea;
-    float sliderWidth = 209.0f;
-    float sliderY = 149.0f;
+    std::unique_ptr<juce::Drawable> windowTitle;
+    std::unique_ptr<ChopWindowOvalSelector> chopWindowSelector;
+    std::unique_ptr<ValueColumn> speed;
+    std::unique_ptr<ValueColumn> pitch;
+    std::unique_ptr<ChopSmoothCircleButton> chopSmoothButton;
     float lastSmoothMs = -1.0f;
     int smoothButtonInset = 15;
 

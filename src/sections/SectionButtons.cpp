@@ -36,19 +36,14 @@ std::unique_ptr<SvgButton> createArrow (juce::Component& section,
             return;
 
         float value = 0.0f;
-        if (row.parameter != nullptr)
-        {
-            if (auto* parameter = edit.parameters().*row.parameter)
-                value = parameter->get();
-        }
+        if (row.sliderId.isEmpty())
+            value = row.parameter->valueIn (edit);
         else if (auto* slider = childSlider (*safeSection, row.sliderId))
-        {
             value = static_cast<float> (slider->getValue());
-        }
 
         const bool requestForward = row.forward == ArrowRow::Forward::always
                                     || (row.forward == ArrowRow::Forward::unlessChopMode && edit.state().playbackMode.load() != PlaybackMode::chop);
-        (edit.*row.helper) (requestForward, true, row.nextValue (value));
+        (edit.*row.parameter->change) (requestForward, true, row.nextValue (value));
     };
 
     auto button = std::make_unique<SvgButton> (row.componentName, juce::String(), icon, valueFont, labelColour, labelFontHeight,
@@ -78,11 +73,11 @@ float stepUpToMultiple (float value, float step) noexcept
 
 std::pair<ArrowRow, ArrowRow> pitchArrowRows (const juce::String& downId, const juce::String& upId)
 {
-    return { { downId, "LeftButton", true, &HostParameters::pitch, {}, [] (float v) { return stepDownToMultiple (v); },
-               &EditContext::changePitch, ArrowRow::Forward::never, true,
+    return { { downId, "LeftButton", true, &EditableParameters::pitch, {}, [] (float v) { return stepDownToMultiple (v); },
+               ArrowRow::Forward::never, true,
                [] { return juce::String ("Click to reduce the pitch of the audio by one whole semitone."); } },
-             { upId, "RightButton", false, &HostParameters::pitch, {}, [] (float v) { return stepUpToMultiple (v); },
-               &EditContext::changePitch, ArrowRow::Forward::never, true,
+             { upId, "RightButton", false, &EditableParameters::pitch, {}, [] (float v) { return stepUpToMultiple (v); },
+               ArrowRow::Forward::never, true,
                [] { return juce::String ("Click to increase the pitch of the audio by one whole semitone."); } } };
 }
 
@@ -130,11 +125,11 @@ std::unique_ptr<SvgButton> createValueButton (juce::Component& section,
         if (safeSection == nullptr)
             return;
         // The menu answers later; by then the section may have gone.
-        auto reset = [safeSection, id = row.resetSliderId, value = row.resetValue] {
+        auto reset = [safeSection, id = row.resetSliderId] {
             if (safeSection == nullptr)
                 return;
             if (auto* slider = childSlider (*safeSection, id))
-                slider->setValue (value, juce::sendNotificationSync);
+                slider->setValue (slider->getDoubleClickReturnValue(), juce::sendNotificationSync);
         };
         SliderContextMenu::show (target, std::move (reset), requestDialog);
     };

@@ -35,13 +35,12 @@ struct ArrowRow
     juce::String componentName;
     bool pointsDown = true;
 
-    // The value the step starts from: the parameter when set, else the section's child slider
-    // with `sliderId`.
-    const juce::AudioParameterFloat* HostParameters::*parameter = nullptr;
+    // The parameter the arrow steps through its change helper. The step starts from the
+    // parameter's value, or from the section's child slider with `sliderId` when one is named.
+    const EditableParameter* parameter = nullptr;
     juce::String sliderId;
 
     std::function<float (float)> nextValue;
-    void (EditContext::*helper) (bool requestForward, bool newTransaction, float value) = nullptr;
     Forward forward = Forward::never;
     bool lockedWhileSpinningDown = true;
 
@@ -55,9 +54,9 @@ struct ValueButtonRow
     juce::String componentName;
     DialogRequest dialog = DialogRequest::manualSpeed;
     juce::String hint;
-    // "Reset Value" sets the section's child slider with this ID, notifying its owner.
+    // "Reset Value" returns the section's child slider with this ID to its reset value,
+    // notifying its owner.
     juce::String resetSliderId;
-    double resetValue = 0.0;
 };
 
 // The whole-semitone pitch arrows of the Simple and Stretch panels: no jump to live, and at

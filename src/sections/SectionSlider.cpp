@@ -2,40 +2,17 @@
 
 SectionSliderKnobs speedSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
 {
-    return { .componentId = componentId,
-             .range = { -12.0, 0.0 },
-             .parameter = &HostParameters::speed,
-             .begin = &EditContext::beginSpeedDrag,
-             .preview = &EditContext::previewSpeed,
-             .commit = &EditContext::commitSpeedDrag,
-             .change = &EditContext::changeSpeed,
-             .refreshHintAtDragEdges = refreshHintAtDragEdges };
+    return { .componentId = componentId, .parameter = &EditableParameters::speed, .refreshHintAtDragEdges = refreshHintAtDragEdges };
 }
 
 SectionSliderKnobs pitchSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
 {
-    return { .componentId = componentId,
-             .range = { -12.0, 12.0 },
-             .parameter = &HostParameters::pitch,
-             .begin = &EditContext::beginPitchDrag,
-             .preview = &EditContext::previewPitch,
-             .commit = &EditContext::commitPitchDrag,
-             .change = &EditContext::changePitch,
-             .refreshHintAtDragEdges = refreshHintAtDragEdges };
+    return { .componentId = componentId, .parameter = &EditableParameters::pitch, .refreshHintAtDragEdges = refreshHintAtDragEdges };
 }
 
 SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId)
 {
-    return { .componentId = componentId,
-             .range = { 0.5, 1.0 },
-             .resetValue = 1.0,
-             .parameter = &HostParameters::stretch,
-             .begin = &EditContext::beginStretchDrag,
-             .preview = &EditContext::previewStretch,
-             .commit = &EditContext::commitStretchDrag,
-             .change = &EditContext::changeStretch,
-             .snapToResetTolerance = 0.0f,
-             .snapToIntegers = false };
+    return { .componentId = componentId, .parameter = &EditableParameters::stretch, .snapToResetTolerance = 0.0f, .snapToIntegers = false };
 }
 
 void runHintTaskSoon (juce::Component& section, std::function<void()> task)
@@ -77,14 +54,16 @@ void bindSectionSlider (WrenSlider& slider,
                         const SectionSliderKnobs& knobs,
                         std::function<void()> updateHint)
 {
+    const auto& parameter = *knobs.parameter;
+    const double resetValue = parameter.range.defaultValue;
     slider.setComponentID (knobs.componentId);
-    slider.setRange (knobs.range, 0.01);
+    slider.setRange (parameter.range.lowest, parameter.range.highest, 0.01);
     slider.setValue (firstValue, juce::dontSendNotification);
-    slider.setDoubleClickReturnValue (true, knobs.resetValue, juce::ModifierKeys::altModifier);
+    slider.setDoubleClickReturnValue (true, resetValue, juce::ModifierKeys::altModifier);
     slider.snapToIntegers = knobs.snapToIntegers;
     if (knobs.snapToResetTolerance > 0.0f)
     {
-        slider.snapPoints = { knobs.resetValue };
+        slider.snapPoints = { resetValue };
         slider.snapTolerance = knobs.snapToResetTolerance;
     }
 
@@ -114,7 +93,7 @@ void bindSectionSlider (WrenSlider& slider,
             return; // the drag under way keeps its start value and gesture
 
         isDragging = true;
-        (edit.*knobs.begin)();
+        (edit.*knobs.parameter->beginDrag)();
     };
 
     // Only a drag this slider started is committed: a commit against a start tree left by an
@@ -125,7 +104,7 @@ void bindSectionSlider (WrenSlider& slider,
         if (isDragging)
         {
             isDragging = false;
-            (edit.*knobs.commit)();
+            (edit.*knobs.parameter->commitDrag)();
         }
         if (knobs.refreshHintAtDragEdges)
             refreshHint();
@@ -136,12 +115,12 @@ void bindSectionSlider (WrenSlider& slider,
             return;
         const auto value = static_cast<float> (slider.getValue());
         if (isDragging)
-            (edit.*knobs.preview) (value);
+            (edit.*knobs.parameter->previewDrag) (value);
         else
-            (edit.*knobs.change) (false, true, value);
+            (edit.*knobs.parameter->change) (false, true, value);
     };
 
-    slider.mouseDownCallback = [safeSection, refreshHint, &slider, &edit, knobs] (const juce::MouseEvent& event) {
+    slider.mouseDownCallback = [safeSection, refreshHint, &slider, &edit, knobs, resetValue] (const juce::MouseEvent& event) {
         if (safeSection == nullptr)
             return;
         if (! event.mods.isRightButtonDown())
@@ -149,7 +128,7 @@ void bindSectionSlider (WrenSlider& slider,
             refreshHint();
             return;
         }
-        if (showHostMenuOrReset (*safeSection, slider, edit.parameters().*knobs.parameter, knobs.resetValue))
+        if (showHostMenuOrReset (*safeSection, slider, edit.parameters().*knobs.parameter->parameter, resetValue))
             refreshHint();
     };
 }

@@ -14,28 +14,20 @@
 // value. The section's poll moves the slider without notification, so none of this runs then.
 //
 // To plug a slider in: fill a SectionSliderKnobs with what tells it apart (its row of the family)
-// and call bindSectionSlider from the section's create method, after the slider has its look.
-// The section keeps the drag flag; everything else lives in the slider's callbacks, each of which
+// and call bindSectionSlider once the slider has its look; a ValueColumn does both for its row.
+// The owner keeps the drag flag; everything else lives in the slider's callbacks, each of which
 // holds a safe pointer to the section and does nothing once it has gone.
 struct SectionSliderKnobs
 {
     juce::String componentId;
-    juce::Range<double> range;
-    // Double click, Alt+click and a right press without host menu return here.
-    double resetValue = 0.0;
 
-    // The parameter the slider stands for, whose host menu a right press shows.
-    const juce::AudioParameterFloat* HostParameters::*parameter = nullptr;
+    // The parameter the slider stands for: its range (in steps of 0.01), its default (where
+    // double click, Alt+click and a right press without host menu return), its host menu and
+    // the edit helpers of a drag.
+    const EditableParameter* parameter = nullptr;
 
-    // The edit helpers: at the drag start (remembers the start and opens the host gesture);
-    // during a drag; at the drag end (records the step and closes the gesture); outside a drag.
-    void (EditContext::*begin)() = nullptr;
-    void (EditContext::*preview) (float) = nullptr;
-    void (EditContext::*commit)() = nullptr;
-    void (EditContext::*change) (bool requestForward, bool newTransaction, float value) = nullptr;
-
-    // An absolute drag snaps to the reset value within this distance (0: no snap point), and
-    // any drag to whole numbers within 0.05 when `snapToIntegers` is set.
+    // An absolute drag snaps to the default within this distance (0: no snap point), and any
+    // drag to whole numbers within 0.05 when `snapToIntegers` is set.
     float snapToResetTolerance = 0.49f;
     bool snapToIntegers = true;
 
@@ -49,8 +41,8 @@ struct SectionSliderKnobs
 SectionSliderKnobs speedSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges);
 SectionSliderKnobs pitchSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges);
 
-// The stretch slider: 0.5 to 1.0 in steps of 0.01 with nothing pulling it anywhere, returning
-// to 1.0 (normal speed).
+// The stretch slider: 0.5 to 1.0 with nothing pulling it anywhere, returning to 1.0 (normal
+// speed).
 SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId);
 
 // Sets the slider up (range in steps of 0.01, first value `firstValue` without notification,
@@ -64,25 +56,6 @@ void bindSectionSlider (WrenSlider& slider,
                         float firstValue,
                         const SectionSliderKnobs& knobs,
                         std::function<void()> updateHint);
-
-// The whole of a create method: makes the look and the slider, attaches the look, binds the
-// slider and adds it to the section. The section owns both and detaches the look before they go.
-template <typename Look>
-void createSectionSlider (std::unique_ptr<Look>& look,
-                          std::unique_ptr<WrenSlider>& slider,
-                          juce::Component& section,
-                          EditContext& edit,
-                          bool& isDragging,
-                          float firstValue,
-                          const SectionSliderKnobs& knobs,
-                          std::function<void()> updateHint)
-{
-    look = std::make_unique<Look>();
-    slider = std::make_unique<WrenSlider>();
-    slider->setLookAndFeel (look.get());
-    bindSectionSlider (*slider, section, edit, isDragging, firstValue, knobs, std::move (updateHint));
-    section.addAndMakeVisible (*slider);
-}
 
 // Posts `task` to run in 5 ms on the message thread, only if `section` still exists then.
 void runHintTaskSoon (juce::Component& section, std::function<void()> task);
