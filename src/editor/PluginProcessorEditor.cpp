@@ -3,8 +3,8 @@
 #include "editor/EditorSize.h"
 #include "editor/KeyNames.h"
 #include "editor/ParameterGesture.h"
-#include "editor/PluginInterface.h"
 #include "infobar/DiagnosticsReport.h"
+#include "screens/PluginInterface.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ads/AdComponent.h"
-#include "editor/RealtimeScreen.h"
-#include "editor/SplashComponent.h"
 #include "infobar/Infobar.h"
+#include "screens/RealtimeScreen.h"
+#include "screens/SplashComponent.h"
 
 class EditContext;
 

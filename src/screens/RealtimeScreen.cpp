@@ -1,4 +1,4 @@
-#include "editor/RealtimeScreen.h"
+#include "screens/RealtimeScreen.h"
 
 #include "editor/EditContext.h"
 

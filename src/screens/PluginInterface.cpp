@@ -1,7 +1,7 @@
-#include "editor/PluginInterface.h"
+#include "screens/PluginInterface.h"
 
-#include "editor/EditorSize.h"
 #include "editor/EditContext.h"
+#include "editor/EditorSize.h"
 
 PluginInterface::PluginInterface (EditContext& editContext, AdServiceEndpoints adService)
     : edit (editContext)

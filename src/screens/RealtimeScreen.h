@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dialogs/DialogsSection.h"
-#include "editor/BackgroundSection.h"
-#include "editor/ScreenInterface.h"
 #include "infobar/LiveLagReadout.h"
 #include "infobar/WaveformComponent.h"
+#include "screens/BackgroundSection.h"
+#include "screens/ScreenInterface.h"
 #include "sections/ChopSection.h"
 #include "sections/MainControlSection.h"
 #include "sections/MainSection.h"
