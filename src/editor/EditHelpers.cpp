@@ -2,7 +2,6 @@
 #include "editor/PluginProcessorEditor.h"
 
 #include "editor/ParameterGesture.h"
-#include "editor/PresetLoader.h"
 #include "platform/Launcher.h"
 #include "processor/ParameterRanges.h"
 #include "services/HiddenText.h"
@@ -261,12 +260,6 @@ void PluginProcessorEditor::setAdShowing (bool showing)
     pluginProcessor.isAdShowing.store (showing);
 }
 
-void PluginProcessorEditor::chooseScale (float scale)
-{
-    scalingManager.setScale (scale);
-    applySavedScale();
-}
-
 void EditContext::openWebLink (const juce::String& value)
 {
     const auto address = juce::URL (HiddenText::decode (HiddenTextStore::webLinkBaseAddress))
@@ -274,58 +267,4 @@ void EditContext::openWebLink (const juce::String& value)
                              .withParameter (HiddenText::decode (HiddenTextStore::webLinkMediumParameter), HiddenText::utmMedium())
                              .withParameter (HiddenText::decode (HiddenTextStore::webLinkContentParameter), value);
     platform::openWebUrl (address); // refuses anything but a plain https address, an empty one too
-}
-
-juce::StringArray PluginProcessorEditor::presetNames (int folder) const
-{
-    return presetManager->getPresetNames (folder);
-}
-
-void PluginProcessorEditor::loadPreset (const juce::String& name)
-{
-    loadPresetFile (presetManager->findPresetFile (name));
-}
-
-void PluginProcessorEditor::loadPreset (const juce::String& name, int folder)
-{
-    loadPresetFile (presetManager->getPresetFile (name, folder));
-}
-
-void PluginProcessorEditor::loadPresetFile (const juce::File& file)
-{
-    applyPresetFile (file, pluginProcessor, undoManager);
-}
-
-void PluginProcessorEditor::saveUserPreset (const juce::String& typedName)
-{
-    if (presetManager == nullptr)
-        return;
-    const auto cleanedName = PresetManager::cleanPresetName (typedName);
-    if (cleanedName.isEmpty())
-        return;
-
-    auto& p = pluginProcessor;
-    const auto name = presetManager->freeUserPresetName (cleanedName);
-    const auto previousName = p.presetName.load();
-    const bool previousDirty = p.isPresetDirty.load();
-    p.isPresetDirty.store (false);
-    p.presetName.store (name);
-    publishStateChange();
-
-    auto state = p.createPluginStateTree();
-    removeMaterialLeaves (state.getChildWithName (StateIds::InternalState));
-
-    const auto error = presetManager->savePreset (name, state, PresetManager::userPresets);
-    if (error.isNotEmpty())
-    {
-        p.presetName.store (previousName);
-        p.isPresetDirty.store (previousDirty);
-        publishStateChange();
-        hintText = error;
-        return;
-    }
-
-    undoManager.clearUndoHistory();
-    p.countStateChange();
-    p.countStateChange();
 }

@@ -104,6 +104,12 @@ void PluginProcessorEditor::applySavedScale()
     applyScale (fittingSavedScale());
 }
 
+void PluginProcessorEditor::chooseScale (float scale)
+{
+    scalingManager.setScale (scale);
+    applySavedScale();
+}
+
 void PluginProcessorEditor::applyScale (float scale)
 {
     scalingManager.appliedScale = scale;
