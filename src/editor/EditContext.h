@@ -31,7 +31,7 @@ struct TempoReadouts
 // make. The shared state block and the parameters come read-only; each change goes through a
 // named helper, which runs undoable edits as one step each (preset marked changed, change
 // counted, saved state refreshed, host told). A view takes this in its constructor, polls what
-// it shows on a timer of its own and knows neither the window, the processor nor the engine.
+// it shows on a timer of its own and holds neither the window, the processor nor the engine.
 // Message thread only.
 class EditContext
 {
