@@ -3,6 +3,7 @@
 #include "editor/PluginProcessorEditor.h"
 #include "platform/StandaloneTransport.h"
 #include "processor/ParameterIds.h"
+#include "processor/ParameterRanges.h"
 #include "processor/StateCodec.h"
 #include "processor/StateTree.h"
 #include "resources/ProductName.h"
@@ -42,12 +43,16 @@ PluginProcessor::~PluginProcessor()
 
 void PluginProcessor::createParameters()
 {
-    const auto range = [] (float low, float high) { return juce::NormalisableRange<float> (low, high, 0.00001f); };
+    const auto makeFloat = [] (const char* id, const char* name, const ParameterRange& range) {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
+                                                            juce::NormalisableRange<float> (range.lowest, range.highest, 0.00001f),
+                                                            range.defaultValue);
+    };
 
-    auto speed = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIds::speed, 1 }, "Speed Semitone", range (-12.0f, 0.0f), 0.0f);
-    auto pitch = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIds::pitch, 1 }, "Pitch Semitone", range (-12.0f, 12.0f), 0.0f);
+    auto speed = makeFloat (ParameterIds::speed, "Speed Semitone", ParameterRanges::speed);
+    auto pitch = makeFloat (ParameterIds::pitch, "Pitch Semitone", ParameterRanges::pitch);
     auto spindown = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIds::spindown, 1 }, "Spin Down", false);
-    auto stretch = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIds::stretch, 1 }, "Stretch Factor", range (0.5f, 1.0f), 1.0f);
+    auto stretch = makeFloat (ParameterIds::stretch, "Stretch Factor", ParameterRanges::stretch);
 
     speedParameter = speed.get();
     pitchParameter = pitch.get();
