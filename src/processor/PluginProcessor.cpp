@@ -135,6 +135,7 @@ void PluginProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     realtimeManager->prepare (engineSettings());
     transportSnapshot.setBarCountOffset (wrapperType == wrapperType_AAX ? -1.0 : 0.0);
     fadeState->prepare (newSampleRate);
+    cueInput.setSize (numChannels.load(), std::max (1, samplesPerBlock));
     transportSnapshot.update (readHostPosition(), 0);
     isFirstPrepare.store (false);
     latencyReporter.reportIfOnMessageThread();
@@ -208,9 +209,17 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             fadeState->arm();
     }
 
+    const bool cueing = transportSnapshot.isCueing();
+    if (cueing)
+        fadeState->disarm(); // from here on the output is the input
+
     if (playing)
     {
         realtimeManager->process (buffer);
+    }
+    else if (cueing)
+    {
+        takeInWhileCueing (buffer);
     }
     else if (fadeState->isFading (c))
     {
@@ -220,6 +229,25 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     secondsBehindLive.store (realtimeManager->readouts().secondsBehindLive.load());
     levelHistory->append (buffer);
+}
+
+// The engine runs on a copy of the block, so the host hears its input until it plays; a block
+// longer than the host prepared for is taken in piece by piece.
+void PluginProcessor::takeInWhileCueing (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int channels = buffer.getNumChannels();
+    const int capacity = cueInput.getNumSamples();
+    if (channels > cueInput.getNumChannels())
+        return; // a layout the engine was not prepared for, which it would pass unprocessed
+
+    for (int start = 0; start < buffer.getNumSamples(); start += capacity)
+    {
+        const int length = std::min (capacity, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> piece (cueInput.getArrayOfWritePointers(), channels, 0, length);
+        for (int ch = 0; ch < channels; ++ch)
+            piece.copyFrom (ch, 0, buffer, ch, start, length);
+        realtimeManager->process (piece);
+    }
 }
 
 //==============================================================================
