@@ -290,12 +290,12 @@ ChopSection::ChopSection (EditContext& editContext)
                                                           { BinaryData::title_pitch_svg, BinaryData::title_pitch_svgSize },
                                                           { BinaryData::pitch_semitone_label_svg, BinaryData::pitch_semitone_label_svgSize },
                                                           ValueColumn::SliderLook::pitch, [this] { updatePitchHint(); }));
-    for (auto* c : { speed.get(), pitch.get() })
-        c->createSlider();
-    for (auto* c : { speed.get(), pitch.get() })
-        c->createArrows (arrowArt, valueFont);
-    for (auto* c : { speed.get(), pitch.get() })
-        c->createValueButton (valueFont);
+
+    createSpeedSlider();
+    createPitchSlider();
+    createSpeedArrowButtons();
+    createPitchArrowButtons();
+    createManualEditButtons();
     createSmoothButton();
 
     setInterceptsMouseClicks (true, true);
@@ -307,6 +307,17 @@ ChopSection::ChopSection (EditContext& editContext)
 ChopSection::~ChopSection()
 {
     stopTimer();
+}
+
+void ChopSection::createSpeedSlider() { speed->createSlider(); }
+void ChopSection::createPitchSlider() { pitch->createSlider(); }
+void ChopSection::createSpeedArrowButtons() { speed->createArrows (arrowArt, valueFont); }
+void ChopSection::createPitchArrowButtons() { pitch->createArrows (arrowArt, valueFont); }
+
+void ChopSection::createManualEditButtons()
+{
+    speed->createValueButton (valueFont);
+    pitch->createValueButton (valueFont);
 }
 
 void ChopSection::createSmoothButton()

@@ -12,16 +12,6 @@ constexpr float stretchStep = 0.05f;
 StretchSection::StretchSection (EditContext& editContext)
     : HalfColumnPanel (editContext)
 {
-    const auto stretchHint = [this] {
-        const auto stretch = formatTwoDecimals (left->slider->getValue());
-        edit.setHint ("The current stretch is set to " + stretch + "x. The audio plays at " + stretch + "x speed while keeping its pitch.");
-    };
-    // Stretching keeps the pitch, so the total pitch change is the pitch alone.
-    const auto pitchHint = [this] {
-        const auto pitch = formatTwoDecimals (static_cast<float> (right->slider->getValue()));
-        edit.setHint ("The current pitch adjustment is set to " + pitch + " semitones. Total pitch change is " + pitch + " semitones.");
-    };
-
     const auto stepText = formatTwoDecimals (stretchStep);
     createColumns ({ { BinaryData::title_stretch_svg, BinaryData::title_stretch_svgSize },
                      { BinaryData::stretch_factor_label_svg, BinaryData::stretch_factor_label_svgSize },
@@ -39,6 +29,29 @@ StretchSection::StretchSection (EditContext& editContext)
                        "stretchSlider" },
                      stretchSliderKnobs ("stretchSlider"),
                      ValueColumn::SliderLook::speed,
-                     stretchHint },
-                   pitchColumnRow ("stretchPitch", pitchHint));
+                     [this] { updateStretchHint(); } },
+                   pitchColumnRow ("stretchPitch", [this] { updatePitchHint(); }));
+
+    createStretchArrowButtons();
+    createPitchArrowButtons();
+    createManualEditButtons();
+    createStretchSlider();
+    createPitchSlider();
+    startShowing();
+}
+
+void StretchSection::createStretchArrowButtons() { left->createArrows (arrowArt, valueFont); }
+void StretchSection::createStretchSlider() { left->createSlider(); }
+
+void StretchSection::updateStretchHint()
+{
+    const auto stretch = formatTwoDecimals (left->slider->getValue());
+    edit.setHint ("The current stretch is set to " + stretch + "x. The audio plays at " + stretch + "x speed while keeping its pitch.");
+}
+
+// Stretching keeps the pitch, so the total pitch change is the pitch alone.
+void StretchSection::updatePitchHint()
+{
+    const auto pitch = formatTwoDecimals (static_cast<float> (right->slider->getValue()));
+    edit.setHint ("The current pitch adjustment is set to " + pitch + " semitones. Total pitch change is " + pitch + " semitones.");
 }
