@@ -351,7 +351,7 @@ void ChopSection::createSmoothButton()
 void ChopSection::updateSpeedHint()
 {
     edit.setHint ("The chop speed is set to " + formatTwoDecimals (speed->slider->getValue()) + " semitones. "
-                  + "Resulting chop playback speed is " + formatTwoDecimals (std::pow (2.0f, speed->shownValue() / 12.0f)) + "x.");
+                  + "Resulting chop playback speed is " + formatTwoDecimals (std::pow (2.0f, speed->currentValue() / 12.0f)) + "x.");
 }
 
 void ChopSection::updatePitchHint()

@@ -20,9 +20,9 @@ StretchSection::StretchSection (EditContext& editContext)
                          [stepText] { return "Click to slow the audio down by " + stepText + "x without changing its pitch."; } },
                        { "stretchUpArrow", "RightButton", false, &EditableParameters::stretch, {},
                          [] (float v) { return stepUpToMultiple (v, stretchStep); }, ArrowRow::Forward::always, true,
-                         // At normal speed only the sibling edition goes faster; judged by the polled value.
+                         // At normal speed only the sibling edition goes faster.
                          [this, stepText] {
-                             return left->shownValue() >= 1.0f ? siblingEditionHint()
+                             return left->currentValue() >= 1.0f ? siblingEditionHint()
                                                                : "Click to speed the audio up by " + stepText + "x without changing its pitch.";
                          } } },
                      { "stretchValueButton", "ManualStretchEditButton", DialogRequest::manualStretch, "Click to manually enter a stretch factor.",
