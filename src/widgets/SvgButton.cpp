@@ -80,6 +80,12 @@ void SvgButton::mouseExit (const juce::MouseEvent& e)
     buttonBehaviour::notifyHover (*this, mouseExitCallback);
 }
 
+void SvgButton::menuClosed()
+{
+    if (! contains (getMouseXYRelative()))
+        buttonBehaviour::notifyHover (*this, mouseExitCallback);
+}
+
 void SvgButton::mouseDown (const juce::MouseEvent& e)
 {
     if (! isRightButton (e))

@@ -223,6 +223,38 @@ TEST_F (InfobarWindow, APlainClickOpensTheMenuAndAnItemRunsItsAction)
     EXPECT_FALSE (processor.copyrightDialogRequested.load());
 }
 
+// The framework drops the pointer's leaving the settings button while the menu is modal: once
+// the menu has gone with the pointer elsewhere, the bar is idle again, as leaving would leave it.
+TEST_F (InfobarWindow, AMenuClosedAwayFromTheButtonLeavesTheBarIdle)
+{
+    const auto settings = settingsCentre();
+    showWithPointerOver (settings);
+    editor->toFront (true); // an open menu closes as soon as no window of the program has the focus
+    ASSERT_TRUE (pumpUntil ([this] { return root().getRealtimeScreen().hasKeyboardFocus (true); }));
+
+    clickHolding (settings, {});
+    auto* menu = popupMenuTesting::waitForMenuWindow (*editor);
+    ASSERT_NE (menu, nullptr);
+    auto* effects = popupMenuTesting::openSubmenu (*editor, *menu, "Pre-Post Processing Effects");
+    ASSERT_NE (effects, nullptr);
+    ASSERT_TRUE (popupMenuTesting::chooseItem (*effects, "Disable Hard Limiter (Clip Prevention)"));
+    ASSERT_TRUE (pumpUntil ([this] { return processor.disableLimiter.load() && findMenuWindow (*editor) == nullptr; }));
+    tick();
+
+    EXPECT_EQ (editor->hintText, "");
+    EXPECT_EQ (bar().getDisplayedText(), HiddenText::infobarLinkText());
+
+    // Closed with the pointer back over the button, the button keeps its hint.
+    PeerMouse::moveDisplayPointerAndSend (mouse->peer(), settings, {});
+    ASSERT_EQ (editor->hintText, "View plugin settings.");
+    clickHolding (settings, {});
+    ASSERT_NE (popupMenuTesting::waitForMenuWindow (*editor), nullptr);
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (pumpUntil ([this] { return findMenuWindow (*editor) == nullptr; }));
+    tick();
+    EXPECT_EQ (editor->hintText, "View plugin settings.");
+}
+
 // A file in the factory folder stamped by an earlier version is tidied away when the editor
 // opens, even when it is no state tree: the menu never offers what cannot load.
 TEST_F (InfobarWindow, TheLoadMenuOffersNoStaleStampedFactoryFile)
