@@ -6,6 +6,7 @@
 #include "sections/SectionSlider.h"
 #include "sections/SelectableColours.h"
 #include "services/DecimalText.h"
+#include "widgets/ButtonBehaviour.h"
 
 #include <BinaryData.h>
 
@@ -197,6 +198,7 @@ void ChopWindowOvalSelector::paint (juce::Graphics& g)
 ChopSmoothCircleButton::ChopSmoothCircleButton()
     : juce::Button ("ChopSmoothCircleButton")
 {
+    buttonBehaviour::answerPointerOnly (*this);
 }
 
 bool ChopSmoothCircleButton::hitTest (int x, int y)

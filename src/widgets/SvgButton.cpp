@@ -48,6 +48,7 @@ SvgButton::SvgButton (const juce::String& name,
     addAndMakeVisible (spinner);
     spinner.setVisible (isBusy);
     buttonBehaviour::applyCursorRule (*this);
+    buttonBehaviour::answerPointerOnly (*this);
 }
 
 SvgButton::~SvgButton() = default;
