@@ -43,6 +43,12 @@ namespace
     constexpr int attackLookBack = 8;
     constexpr float attackStrength = 0.05f;
     constexpr float attackRise = 10.0f;
+    // An attack is abrupt: its block or the next (where one that starts late in its block is
+    // whole) holds at least this share of the loudest of the attackPeakBlocks after them. A note
+    // that fades in over some milliseconds rises block by block instead; carried as a hit, its
+    // tone would meet the frames after it out of phase.
+    constexpr float attackPeakShare = 0.5f;
+    constexpr int attackPeakBlocks = 4;
     // Within its block, an attack starts at the first sample with this share of the block's mean
     // difference energy or more.
     constexpr float onsetShareOfBlock = 0.1f;
@@ -391,10 +397,20 @@ int SpectralStretch::findAttack (int from) const noexcept
         for (int k = b - attackLookBack; k < b; ++k)
             before += attackEnergy[static_cast<std::size_t> (k)];
         const float e = attackEnergy[static_cast<std::size_t> (b)];
-        if (e > attackStrength * strongestAttackEnergy && e * attackLookBack > attackRise * before)
+        if (e > attackStrength * strongestAttackEnergy && e * attackLookBack > attackRise * before && isAbrupt (b))
             return onsetWithin (b, before);
     }
     return block;
+}
+
+bool SpectralStretch::isAbrupt (int attackIndex) const noexcept
+{
+    const int blocks = block / attackBlock;
+    const auto energy = [&] (int b) { return b < blocks ? attackEnergy[static_cast<std::size_t> (b)] : 0.0f; };
+    float later = 0.0f;
+    for (int b = attackIndex + 2; b < attackIndex + 2 + attackPeakBlocks; ++b)
+        later = std::max (later, energy (b));
+    return std::max (energy (attackIndex), energy (attackIndex + 1)) >= attackPeakShare * later;
 }
 
 int SpectralStretch::onsetWithin (int attackIndex, float before) const noexcept

@@ -75,6 +75,7 @@ private:
     void planAttack (std::int64_t frameStart, int analysisHop) noexcept;
     void measureAttackEnergy() noexcept;
     int findAttack (int from) const noexcept;
+    bool isAbrupt (int attackIndex) const noexcept;
     int onsetWithin (int attackIndex, float before) const noexcept;
     float differenceEnergy (int n) const noexcept;
     void recordMissingCover() noexcept;
