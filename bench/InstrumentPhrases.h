@@ -75,6 +75,7 @@ inline std::vector<Phrase> instrumentPhrases()
 inline juce::MidiFile phraseToMidi (const Phrase& phrase, double timeScale)
 {
     constexpr int ticksPerBeat = 960;
+    constexpr double releaseBeats = 0.02;
     const int channel = phrase.drums ? 10 : 1;
     const auto ticks = [&] (double beat) { return std::round (beat * timeScale * ticksPerBeat); };
 
@@ -85,8 +86,10 @@ inline juce::MidiFile phraseToMidi (const Phrase& phrase, double timeScale)
     double lastBeat = 0.0;
     for (const auto& note : phrase.notes)
     {
+        // Released a moment before the next note on the same key starts, as a player lifts the
+        // finger; released at the same tick, the synthesiser may take the two out of order.
         track.addEvent (juce::MidiMessage::noteOn (channel, note.key, static_cast<juce::uint8> (note.velocity)), ticks (note.beat));
-        track.addEvent (juce::MidiMessage::noteOff (channel, note.key), ticks (note.beat + note.length));
+        track.addEvent (juce::MidiMessage::noteOff (channel, note.key), ticks (note.beat + note.length - releaseBeats));
         lastBeat = std::max (lastBeat, note.beat + note.length);
     }
     const double endBeat = lastBeat + 1.0 / secondsPerBeat;
