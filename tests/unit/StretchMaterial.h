@@ -146,7 +146,8 @@ inline std::vector<float> movingHarmonicTone (const PitchMotion& motion, int sam
             x += std::sin (2.0 * pi * k * phase) / k;
         const double fade = std::min (1.0, n / (0.01 * ratio * rate));
         out[static_cast<std::size_t> (n)] = static_cast<float> (0.2 * fade * x);
-        phase += multiplier * motion.at (n / (ratio * rate)) / rate;
+        // The midpoint rule keeps the phase of the slowed motion on that of the original.
+        phase += multiplier * motion.at ((n + 0.5) / (ratio * rate)) / rate;
         phase -= std::floor (phase);
     }
     return out;

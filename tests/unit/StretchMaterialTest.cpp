@@ -104,6 +104,33 @@ TEST (StretchMaterial, DrumsKeepTheirToneColour)
     }
 }
 
+TEST (StretchMaterial, AtHalfSpeedAToneWithVibratoIsTheSameToneAtHalfSpeed)
+{
+    // With the pitch following the speed, a tone whose pitch moves must come out as the same
+    // moving partials an octave down and twice as slow. Moved region by region, a partial that
+    // sweeps across bins within one frame spread into sidebands: the output was 16 dB from the
+    // ideal, where reading the input at that speed is exact.
+    struct Case { double ratio; float semitones; };
+    for (const auto& c : { Case { 2.0, -12.0f }, Case { 1.5, -7.01955f } })
+    {
+        const PitchMotion motion { 150.0, 6.5, 40.0 };
+        const int length = 2 * 44100;
+        const auto out = stretched ({ movingHarmonicTone (motion, length) }, c.ratio, c.semitones);
+        const auto ideal = movingHarmonicTone (motion, static_cast<int> (c.ratio * length), std::exp2 (c.semitones / 12.0), c.ratio);
+        double error = 0.0, signal = 0.0;
+        // From the first frame wholly inside the input to the last samples, which the input's
+        // end reaches into.
+        for (auto i = static_cast<std::size_t> (c.ratio * 5292); i + 200 < ideal.size(); ++i)
+        {
+            const double x = ideal[i];
+            const double d = out.audio[0][i + static_cast<std::size_t> (out.latency)] - x;
+            error += d * d;
+            signal += x * x;
+        }
+        EXPECT_LT (10.0 * std::log10 (error / signal), -60.0) << "ratio " << c.ratio;
+    }
+}
+
 TEST (StretchMaterial, StereoImageHolds)
 {
     // The hat reaches one channel later, the snare leans left, the detuned chord voices sit apart:

@@ -57,8 +57,10 @@ namespace
     // part of the one carried.
     constexpr int attackFade = 32;
     constexpr int attackHold = 256;
-    // A speed change moves the pitch with it when time and pitch ratios cancel to within this.
-    constexpr float speedTolerance = 0.005f;
+    // A speed change moves the pitch with it when the input read per frame and the pitch ratio
+    // agree to within this share. Frames read at the pitch ratio from places set by the input
+    // read then overlap within a fraction of a sample.
+    constexpr double speedTolerance = 0.002;
     // Where frames miss part of their window, the others are raised by at most 1 / minimumCover.
     constexpr float minimumCover = 0.25f;
 } // namespace
@@ -168,6 +170,7 @@ void SpectralStretch::reset() noexcept
     outputPosition = 0;
     lastCarriedAttack = noAttack;
     previousAnalysisEnd = 0;
+    previousExactEnd = 0.0;
     untilNextFrame = 0;
 }
 
@@ -195,8 +198,9 @@ void SpectralStretch::process (const float* const* inputs, int inputSamples, flo
         if (untilNextFrame == 0)
         {
             // Input position this output sample maps to; the analysis window ends there.
-            const auto offset = static_cast<std::int64_t> (std::llround (done * inputPerOutput));
-            analyseAndSynthesise (inputs, inputPosition + std::min<std::int64_t> (offset, inputSamples));
+            const double exactOffset = done * inputPerOutput;
+            const auto offset = static_cast<std::int64_t> (std::llround (exactOffset));
+            analyseAndSynthesise (inputs, inputPosition + std::min<std::int64_t> (offset, inputSamples), exactOffset - static_cast<double> (offset));
             untilNextFrame = interval;
         }
         const int count = std::min (untilNextFrame, outputSamples - done);
@@ -306,7 +310,7 @@ void SpectralStretch::planAttack (std::int64_t frameStart, int analysisHop) noex
     attackShift = 0.0;
     attackOffset = 0.0;
     carriesAttack = false;
-    if (analysisHop <= 0 || analysisHop == interval)
+    if (analysisHop <= 0 || analysisHop == interval || readAtSpeed)
         return;
 
     measureAttackEnergy();
@@ -439,16 +443,34 @@ float SpectralStretch::differenceEnergy (int n) const noexcept
     return energy;
 }
 
-void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd) noexcept
+void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd, double endFraction) noexcept
 {
     const auto analysisHop = static_cast<int> (std::min<std::int64_t> (analysisEnd - previousAnalysisEnd, block));
     previousAnalysisEnd = analysisEnd;
+    const double exactEnd = static_cast<double> (analysisEnd) + endFraction;
+    const double exactHop = exactEnd - previousExactEnd;
+    previousExactEnd = exactEnd;
+    readAtSpeed = multiplier < 1.0f && std::abs (exactHop / (interval * static_cast<double> (multiplier)) - 1.0) < speedTolerance;
 
     const bool sounding = gatherWindowedFrames (inputs, analysisEnd, analysisHop);
     recordMissingCover();
     if (! sounding)
     {
         forgetSpectralHistory();
+        return;
+    }
+    if (readAtSpeed)
+    {
+        // Slowed down with the pitch following the speed, the output is simply the input played
+        // at that speed: every frame reads it so, from where the input read places it, and the
+        // frames overlap-add to the input resampled. Nothing spectral is needed; a frame that
+        // moves partials again after this one takes its analysis phases as they are, which is
+        // where these frames leave every partial.
+        for (int c = 0; c < channelCount; ++c)
+            playAtSpeed (c, endFraction);
+        forgetSpectralHistory();
+        if (! addToOutput (1.0f))
+            std::fill (outputSum.begin(), outputSum.end(), 0.0f);
         return;
     }
 
@@ -547,18 +569,8 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         }
     }
 
-    // Slowed down with the pitch following the speed, the frame that carries an attack is simply
-    // the input played at that speed. Read so, the hit keeps its timing in every bin and its
-    // broadband spread moves down with its tone, which regions moved by their peaks' distances
-    // cannot give. The phases above still set where the following frames carry on from.
-    const bool attackAtSpeed = carriesAttack && multiplier < 1.0f && std::abs (stretch * multiplier - 1.0f) < speedTolerance;
     for (int c = 0; c < channelCount; ++c)
-    {
-        if (attackAtSpeed)
-            playAttackAtSpeed (c);
-        else
-            synthesise (c);
-    }
+        synthesise (c);
 
     // Frames left as analysed overlap coherently by construction; only changed ones are measured.
     const bool changed = analysisHop != interval || multiplier != 1.0f;
@@ -664,15 +676,15 @@ void SpectralStretch::synthesise (int channel) noexcept
     }
 }
 
-void SpectralStretch::playAttackAtSpeed (int channel) noexcept
+void SpectralStretch::playAtSpeed (int channel, double endFraction) noexcept
 {
     const float* raw = rawFrames.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
     float* out = synthesised.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
-    // The attack lies attackOffset from the frame's centre and is placed attackShift later.
-    const double attack = block / 2 + attackOffset;
-    const double placed = attack + attackShift;
+    // The frame's centre is where the input read has got to, less half a block; around it the
+    // input is read at the pitch ratio.
+    const double centre = block / 2 + endFraction;
     for (int n = 0; n < block; ++n)
-        out[n] = static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * interpolator.at (raw, block, attack + (n - placed) * multiplier);
+        out[n] = static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * interpolator.at (raw, block, centre + (n - block / 2) * static_cast<double> (multiplier));
 }
 
 float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept

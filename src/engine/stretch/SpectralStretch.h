@@ -23,8 +23,10 @@ namespace spectral
 // over up to half a block once the speed changes. While stretching, only the frame with the
 // attack nearest its centre carries it, delayed to its stretched place and with its analysis
 // phases; frames before leave out the attack and what follows, frames after leave out its first
-// moments, and the output samples they leave uncovered are raised by the share they miss. When
-// the pitch falls with a slower speed, the carrying frame is the input read at that speed.
+// moments, and the output samples they leave uncovered are raised by the share they miss.
+//
+// When the pitch falls with a slower speed (varispeed), every frame is the input read at that
+// speed, which is exact; nothing spectral runs.
 //
 // Phase: every spectral peak owns a region of bins that is moved as a whole (identity phase
 // locking); under a pitch change the move's fraction of a bin goes through three taps, so that a
@@ -70,7 +72,8 @@ public:
     float tonalityLimit() const noexcept { return tonality; }
 
 private:
-    void analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd) noexcept;
+    // endFraction: how far the exact input position lies past analysisEnd, under half a sample.
+    void analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd, double endFraction) noexcept;
     bool gatherWindowedFrames (const float* const* inputs, std::int64_t analysisEnd, int analysisHop) noexcept;
     void planAttack (std::int64_t frameStart, int analysisHop) noexcept;
     void measureAttackEnergy() noexcept;
@@ -89,7 +92,7 @@ private:
     double mapFrequency (double bin) const noexcept;
     float randomPhase() noexcept;
     void synthesise (int channel) noexcept;
-    void playAttackAtSpeed (int channel) noexcept;
+    void playAtSpeed (int channel, double endFraction) noexcept;
     float coherenceGain (float shapeCorrelation) noexcept;
     bool addToOutput (float gain) noexcept;
     void prepareCoherenceGains();
@@ -152,6 +155,8 @@ private:
     std::int64_t inputPosition = 0;
     std::int64_t outputPosition = 0;
     std::int64_t previousAnalysisEnd = 0;
+    double previousExactEnd = 0.0;
+    bool readAtSpeed = false; // this frame is the input read at the speed the pitch follows
     int untilNextFrame = 0;
     bool haveHistory = false;
     bool previousWasOnset = false;
