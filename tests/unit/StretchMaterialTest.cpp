@@ -131,6 +131,31 @@ TEST (StretchMaterial, AtHalfSpeedAToneWithVibratoIsTheSameToneAtHalfSpeed)
     }
 }
 
+TEST (StretchMaterial, ABassNoteUnderDrumHitsKeepsItsLevel)
+{
+    // A frame carrying a hit delays it to its stretched place. Delayed with it, a note that was
+    // already sounding met its own undelayed copy in the frames around and partly cancelled:
+    // a bass line came out 2 dB quiet at ratio 1.5.
+    auto input = drums();
+    const auto bass = movingHarmonicTone ({ 55.0 }, static_cast<int> (input[0].size()));
+    for (auto& channel : input)
+        for (std::size_t i = 0; i < channel.size(); ++i)
+            channel[i] += 2.0f * bass[i];
+    const auto length = input[0].size();
+    double inputPower = 0.0;
+    for (const auto& channel : input)
+        inputPower += std::pow (rms (channel, 0, length), 2.0);
+    struct Setting { double ratio; float semitones; };
+    for (const auto& s : { Setting { 1.5, 0.0f }, Setting { 2.0, 0.0f }, Setting { 1.5, 7.0f } })
+    {
+        const auto out = stretched (input, s.ratio, s.semitones);
+        double outPower = 0.0;
+        for (const auto& channel : out.audio)
+            outPower += std::pow (rms (channel, static_cast<std::size_t> (out.latency), static_cast<std::size_t> (out.at (s.ratio, length))), 2.0);
+        EXPECT_NEAR (10.0 * std::log10 (outPower / inputPower), 0.0, 0.5) << "ratio " << s.ratio << ", " << s.semitones << " st";
+    }
+}
+
 TEST (StretchMaterial, StereoImageHolds)
 {
     // The hat reaches one channel later, the snare leans left, the detuned chord voices sit apart:

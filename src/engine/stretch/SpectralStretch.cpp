@@ -516,8 +516,13 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
 
         // The rotation carries on from whichever region held this bin in the previous frame,
         // which follows a partial as it glides across bins.
-        double turn = carriesAttack ? attackTurn (inBin, outBin) : 0.0;
-        if (haveHistory && ! carriesAttack && ! (onset && power[p] > rise * previousPower[p]))
+        // A frame carrying an attack delays what the attack brought; a partial that sounded
+        // before it and did not rise goes on in phase with the frames around, or its delayed
+        // copy would cancel against theirs.
+        const bool rising = ! haveHistory || power[p] > rise * previousPower[p];
+        const bool carried = carriesAttack && rising;
+        double turn = carried ? attackTurn (inBin, outBin) : 0.0;
+        if (haveHistory && ! carried && ! (onset && rising))
         {
             turn = previousRotation[p] + wrapPhase (twoPi * (outBin * hopOut - inBin * hopIn) / block);
             if (randomAmount > 0.0f && ! isTonal (peak))
@@ -551,7 +556,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
             for (int k = from; k < to; ++k)
             {
                 // An attack is moved by a delay that is exact in every bin, not only at the peak.
-                const auto r = carriesAttack ? std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, k + shift)))) : rotor;
+                const auto r = carried ? std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, k + shift)))) : rotor;
                 const float re = in[k].real() * r.real() - in[k].imag() * r.imag();
                 const float im = in[k].real() * r.imag() + in[k].imag() * r.real();
                 const std::complex<float> moved (re, im);
