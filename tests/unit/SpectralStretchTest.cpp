@@ -333,6 +333,10 @@ TEST (SpectralStretch, RealtimeCallsNeitherAllocateNorLock)
         s.library.process (in, 1 + (call * 97) % 4096, out, (call * 331) % 20000);
         s.library.process (in, 1, out, call % 3);
     }
+    // At half speed an octave down every frame is the input read at that speed.
+    s.library.setTransposeSemitones (-12.0f, 0.18f);
+    for (int call = 0; call < 40; ++call)
+        s.library.process (in, 512, out, 1024);
     s.library.reset();
     s.library.configure (2, 5292, 1323);
     EXPECT_EQ (guard.allocations(), 0u);
