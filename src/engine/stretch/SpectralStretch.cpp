@@ -310,7 +310,12 @@ void SpectralStretch::planAttack (std::int64_t frameStart, int analysisHop) noex
     attackShift = 0.0;
     attackOffset = 0.0;
     carriesAttack = false;
-    if (analysisHop <= 0 || analysisHop == interval || readAtSpeed)
+    // Unstretched, an attack still needs carrying when the pitch rises: its regions, moved by
+    // different numbers of bins, would otherwise not meet at one instant and its highs would
+    // smear. Lowered, the same carrying leaves the broadband spread of a hit too high, so there
+    // the hit is left as the frames find it.
+    const bool unstretched = analysisHop == interval;
+    if (analysisHop <= 0 || (unstretched && multiplier <= 1.0f) || readAtSpeed)
         return;
 
     measureAttackEnergy();
