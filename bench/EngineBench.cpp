@@ -1,8 +1,12 @@
 // CPU cost of one second of stereo 48 kHz audio, in 512-sample blocks, through the whole
 // processor (transport, gain stage, playback with its backlog, output chain with the limiter) at
 // speed 0, -5 and -12 and at stretch 0.5, against our StftStretcher alone at the same ratio
-// and pitch. After the runs, a table gives each cost and the processor's cost relative to the
-// stretcher's: what the engine adds around the stretch itself.
+// and pitch. After the runs, a table gives each cost, the processor's cost relative to the
+// stretcher's (what the engine adds around the stretch itself) and relative to the processor at
+// speed 0 (what a slower setting costs a user per instance).
+//
+// Then the time to build and prepare a processor, as a host does when it loads an instance or
+// changes the sample rate (the engine rebuilds its stretchers then).
 //
 // Then the memory that twenty minutes at -12 leave resident, against the bytes of audio the
 // backlog holds at that point: the backlog's memory should follow what it holds, not what has
@@ -172,15 +176,25 @@ void memoryAfterTwentyMinutes (benchmark::State& state)
 
 const std::string processorPrefix = "processor/", stretcherPrefix = "stretcher/";
 
+void buildAndPrepare (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        PreparedProcessor host (settings[0]);
+        benchmark::DoNotOptimize (host.processor.realtimeManager.get());
+    }
+}
+
 void printComparison (const CpuTimeReporter& reporter)
 {
-    std::printf ("\n| setting | processor (CPU s per s of audio) | stretcher alone | processor / stretcher |\n|---|---|---|---|\n");
+    const double atSpeedZero = reporter.cpuSecondsOf (processorPrefix + settings[0].name);
+    std::printf ("\n| setting | processor (CPU s per s of audio) | stretcher alone | processor / stretcher | processor / processor at speed 0 |\n|---|---|---|---|---|\n");
     for (const auto& setting : settings)
     {
         const double processor = reporter.cpuSecondsOf (processorPrefix + setting.name);
         const double stretcher = reporter.cpuSecondsOf (stretcherPrefix + setting.name);
-        if (processor > 0.0 && stretcher > 0.0)
-            std::printf ("| %s | %.4f | %.4f | %.2f |\n", setting.name, processor, stretcher, processor / stretcher);
+        if (processor > 0.0 && stretcher > 0.0 && atSpeedZero > 0.0)
+            std::printf ("| %s | %.4f | %.4f | %.2f | %.2f |\n", setting.name, processor, stretcher, processor / stretcher, processor / atSpeedZero);
     }
 }
 } // namespace
@@ -193,6 +207,7 @@ int main (int argc, char** argv)
         benchmark::RegisterBenchmark ((processorPrefix + setting.name).c_str(), wholeProcessor, setting)->Unit (benchmark::kMillisecond);
         benchmark::RegisterBenchmark ((stretcherPrefix + setting.name).c_str(), stretcherAlone, setting)->Unit (benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark ("set-up/build and prepare a processor", buildAndPrepare)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("memory/speed -12 for 20 minutes", memoryAfterTwentyMinutes)->Iterations (1)->Unit (benchmark::kSecond);
     benchmark::Initialize (&argc, argv);
     CpuTimeReporter reporter;

@@ -71,9 +71,9 @@ juce::String decodePresetText (const juce::MemoryBlock& bytes)
         return {};
     return juce::String::fromUTF8 (start, static_cast<int> (size));
 }
-} // namespace
 
-juce::ValueTree readPresetTree (const juce::File& file)
+// The document of a preset file, read as readPresetTree describes; null for anything else.
+std::unique_ptr<juce::XmlElement> readPresetDocument (const juce::File& file)
 {
     const auto bytes = RegularFile::read (file, maxPresetFileBytes);
     if (! bytes.has_value())
@@ -85,7 +85,13 @@ juce::ValueTree readPresetTree (const juce::File& file)
     if (text.isEmpty() || holdsDocumentTypeDeclaration (text))
         return {};
 
-    const auto xml = StateCodec::parseXml (text);
+    return StateCodec::parseXml (text);
+}
+} // namespace
+
+juce::ValueTree readPresetTree (const juce::File& file)
+{
+    const auto xml = readPresetDocument (file);
     if (xml == nullptr)
         return {};
 
@@ -193,7 +199,8 @@ juce::String PresetManager::savePreset (const juce::String& name, const juce::Va
 
 juce::String PresetManager::readPluginVersion (const juce::File& file)
 {
-    return readPresetTree (file).getProperty (pluginVersionProperty).toString();
+    const auto xml = readPresetDocument (file);
+    return xml != nullptr ? xml->getStringAttribute (pluginVersionProperty) : juce::String();
 }
 
 void PresetManager::refreshFactoryPresets (const std::vector<FactoryPreset>& factoryPresets) const
@@ -204,7 +211,10 @@ void PresetManager::refreshFactoryPresets (const std::vector<FactoryPreset>& fac
     for (const auto& preset : factoryPresets)
     {
         factoryNames.add (cleanPresetName (preset.name));
-        if (readPluginVersion (getPresetFile (preset.name, defaultPresets)) == runningVersion)
+        // A file that cannot be loaded is rewritten even under the running stamp: the menu
+        // lists it, so it has to load.
+        const auto file = getPresetFile (preset.name, defaultPresets);
+        if (readPluginVersion (file) == runningVersion && readPresetTree (file).isValid())
             continue;
 
         auto stamped = preset.state.createCopy();

@@ -45,13 +45,14 @@ public:
     // Returns an empty text on success, else what went wrong.
     juce::String savePreset (const juce::String& name, const juce::ValueTree& state, int folder) const;
 
-    // The version stamp of a preset file; empty for a file that is not a readable preset or
-    // carries no stamp.
+    // The version stamp on the root element of a preset file's document, whatever that root
+    // is; empty for a file that does not read as a document or carries no stamp.
     static juce::String readPluginVersion (const juce::File& file);
 
     // Keeps "Default Presets" matched to the running version: writes each factory preset
-    // whose file is missing, unreadable or stamped with another version, and deletes the
-    // stamped files there that are no longer factory presets. Unstamped files are left alone.
+    // whose file is missing, not loadable or stamped with another version, and deletes the
+    // stamped files there that are no longer factory presets, loadable or not. Unstamped files
+    // are left alone.
     void refreshFactoryPresets (const std::vector<FactoryPreset>& factoryPresets) const;
 
     static constexpr int maxNameCharacters = 100;

@@ -2,10 +2,12 @@
 // clicks, the version label's click, Shift over the settings button, the settings button's three
 // clicks and the menu it opens.
 #include "PeerMouse.h"
+#include "PopupMenuWindow.h"
 
 #include "infobar/BuildDate.h"
 #include "infobar/DiagnosticsReport.h"
 #include "infobar/Infobar.h"
+#include "services/HiddenText.h"
 #include "support/EditorFixture.h"
 #include "support/FakeOpener.h"
 
@@ -219,5 +221,33 @@ TEST_F (InfobarWindow, APlainClickOpensTheMenuAndAnItemRunsItsAction)
     PeerMouse::send (menuPeer, centre, {});
     EXPECT_TRUE (pumpUntil ([this] { return processor.savePresetDialogRequested.load(); }));
     EXPECT_FALSE (processor.copyrightDialogRequested.load());
+}
+
+// A file in the factory folder stamped by an earlier version is tidied away when the editor
+// opens, even when it is no state tree: the menu never offers what cannot load.
+TEST_F (InfobarWindow, TheLoadMenuOffersNoStaleStampedFactoryFile)
+{
+    editor.reset();
+    const auto factoryFolder = HiddenText::presetRootFolder().getChildFile ("Default Presets");
+    ASSERT_TRUE (factoryFolder.createDirectory().wasOk());
+    const auto stale = factoryFolder.getChildFile ("Stale Stamp.ltpreset");
+    ASSERT_TRUE (stale.replaceWithText ("<Foo pluginVersion=\"1.0.0\"/>"));
+    openEditor();
+
+    showWithPointerOver (settingsCentre());
+    editor->toFront (true);
+    ASSERT_TRUE (pumpUntil ([this] { return root().getRealtimeScreen().hasKeyboardFocus (true); }));
+    clickHolding (settingsCentre(), {});
+    auto* menu = popupMenuTesting::waitForMenuWindow (*editor);
+    ASSERT_NE (menu, nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300); // a menu ignores the pointer at first
+
+    auto* loadMenu = popupMenuTesting::openSubmenu (*editor, *menu, "Load Preset");
+    ASSERT_NE (loadMenu, nullptr);
+    auto* factoryMenu = popupMenuTesting::openSubmenu (*editor, *loadMenu, "Default Presets");
+    ASSERT_NE (factoryMenu, nullptr);
+
+    EXPECT_EQ (popupMenuTesting::itemTitles (*factoryMenu).joinIntoString (", "), "Default Preset");
+    EXPECT_FALSE (stale.exists());
 }
 } // namespace

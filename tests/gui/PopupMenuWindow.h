@@ -22,15 +22,53 @@ inline juce::StringArray itemTitles (juce::Component& menuWindow)
     return titles;
 }
 
+// Every menu window showing beside `ours`, a submenu after the menu it opened from.
+inline std::vector<juce::Component*> menuWindows (const juce::Component& ours)
+{
+    std::vector<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != &ours && c->isShowing() && c->getPeer() != nullptr)
+            windows.push_back (c);
+    return windows;
+}
+
+inline juce::Component* findItem (juce::Component& menuWindow, const juce::String& title)
+{
+    for (auto* child : menuWindow.getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && child->isVisible() && handler->getTitle() == title)
+            return child;
+    return nullptr;
+}
+
+// Rests the pointer on the item with `title` and waits (at most two seconds) for the submenu it
+// opens. Null when the menu has no such item or no submenu showed.
+inline juce::Component* openSubmenu (const juce::Component& ours, juce::Component& menuWindow, const juce::String& title)
+{
+    auto* item = findItem (menuWindow, title);
+    if (item == nullptr)
+        return nullptr;
+
+    const auto before = menuWindows (ours).size();
+    const auto centre = item->getBounds().getCentre().toFloat();
+    auto& menuPeer = *menuWindow.getPeer();
+    PeerMouse::moveDisplayPointerAndSend (menuPeer, centre.translated (-1.0f, 0.0f), {});
+    PeerMouse::moveDisplayPointerAndSend (menuPeer, centre, {});
+    juce::Component* submenu = nullptr;
+    widgetTesting::pumpUntil ([&] {
+        const auto windows = menuWindows (ours);
+        submenu = windows.size() > before ? windows.back() : nullptr;
+        return submenu != nullptr;
+    });
+    return submenu;
+}
+
 // Clicks the item with `title`. A menu takes no release in its first quarter second, so that
 // the press that opened it cannot choose an item; this waits that out first. False when the
 // menu has no such item or closed before the click.
 inline bool chooseItem (juce::Component& menuWindow, const juce::String& title)
 {
-    juce::Component* item = nullptr;
-    for (auto* child : menuWindow.getChildren())
-        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && child->isVisible() && handler->getTitle() == title)
-            item = child;
+    auto* item = findItem (menuWindow, title);
     if (item == nullptr)
         return false;
 

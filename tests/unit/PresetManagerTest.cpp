@@ -146,7 +146,9 @@ TEST_F (PresetManagerTest, HostileFilesReadAsNothingPromptly)
     EXPECT_EQ (PresetManager::readPluginVersion (presetHome.userFolder().getChildFile ("missing.ltpreset")), "");
 }
 
-TEST_F (PresetManagerTest, ReadsTheStampOfPresetsOnly)
+// The stamp is read from any well-formed document, so that a stamped file which is no state
+// tree can still be told apart from a user's unstamped one.
+TEST_F (PresetManagerTest, ReadsTheStampOnTheRootOfAnyDocument)
 {
     const struct
     {
@@ -156,9 +158,11 @@ TEST_F (PresetManagerTest, ReadsTheStampOfPresetsOnly)
         { presetText ("2.0.0"), "2.0.0" },
         { "\xef\xbb\xbf" + presetText ("2.0.0"), "2.0.0" },
         { presetText(), "" },
-        { "<OTHER pluginVersion=\"2.0.0\"><ParameterState/><InternalState/></OTHER>", "" },
-        { "<PLUGINSTATE pluginVersion=\"2.0.0\"><ParameterState/></PLUGINSTATE>", "" },
-        { "<PLUGINSTATE pluginVersion=\"2.0.0\"><InternalState/></PLUGINSTATE>", "" },
+        { "<OTHER pluginVersion=\"2.0.0\"><ParameterState/><InternalState/></OTHER>", "2.0.0" },
+        { "<PLUGINSTATE pluginVersion=\"2.0.0\"><ParameterState/></PLUGINSTATE>", "2.0.0" },
+        { "<Foo pluginVersion=\"1.0.0\"/>", "1.0.0" },
+        { "<Foo><PLUGINSTATE pluginVersion=\"1.0.0\"/></Foo>", "" },
+        { "<Foo pluginVersion=\"1.0.0\">", "" },
         { "", "" },
     };
     const auto file = presetHome.userFolder().getChildFile ("stamped.ltpreset");
@@ -210,7 +214,8 @@ TEST_F (FactoryUpkeep, WritesTheFactoryPresetIntoAnEmptyFolder)
 
 TEST_F (FactoryUpkeep, RewritesAFactoryFileOfAnotherVersionBrokenOrUnstamped)
 {
-    for (const auto& before : { presetText ("2.0.0"), presetText ("3.0.2-beta"), std::string ("<PLUGINSTATE"), presetText() })
+    const auto currentButNoState = "<Foo pluginVersion=\"" + running.toStdString() + "\"/>";
+    for (const auto& before : { presetText ("2.0.0"), presetText ("3.0.2-beta"), std::string ("<PLUGINSTATE"), presetText(), currentButNoState })
     {
         writeBytes (defaultFile ("Default Preset"), before);
         openEditor();
@@ -238,6 +243,7 @@ TEST_F (FactoryUpkeep, LeavesACurrentFactoryFileUntouched)
 TEST_F (FactoryUpkeep, DeletesStampedFormerFactoryPresetsAndKeepsEverythingElse)
 {
     writeBytes (defaultFile ("Old Factory"), presetText ("1.0.0"));
+    writeBytes (defaultFile ("Stamped No State"), "<Foo pluginVersion=\"1.0.0\"/>");
     writeBytes (defaultFile ("Unstamped"), presetText());
     writeBytes (presetHome.userFolder().getChildFile ("User Stamped.ltpreset"), presetText ("1.0.0"));
     for (const auto kind : allHostileKinds)
@@ -249,6 +255,7 @@ TEST_F (FactoryUpkeep, DeletesStampedFormerFactoryPresetsAndKeepsEverythingElse)
     }
 
     EXPECT_FALSE (defaultFile ("Old Factory").exists());
+    EXPECT_FALSE (defaultFile ("Stamped No State").exists());
     EXPECT_TRUE (defaultFile ("Unstamped").existsAsFile());
     EXPECT_TRUE (presetHome.userFolder().getChildFile ("User Stamped.ltpreset").existsAsFile()) << "the user folder is not tidied";
     for (const auto kind : allHostileKinds)

@@ -326,6 +326,11 @@ TEST (SpectralStretch, RealtimeCallsNeitherAllocateNorLock)
     std::vector<float> left (20000), right (20000);
     float* out[] = { left.data(), right.data() };
 
+    // Clicks over a tone make frames that carry an attack and frames gated around it, moved in
+    // pitch bin by bin (unstretched too, with the pitch raised) and, half as fast an octave down,
+    // read at speed.
+    const auto clicks = toneWithClicks (4 * 7919);
+
     RealtimeGuard guard;
     for (int call = 0; call < 40; ++call)
     {
@@ -333,10 +338,16 @@ TEST (SpectralStretch, RealtimeCallsNeitherAllocateNorLock)
         s.library.process (in, 1 + (call * 97) % 4096, out, (call * 331) % 20000);
         s.library.process (in, 1, out, call % 3);
     }
-    // At half speed an octave down every frame is the input read at that speed.
-    s.library.setTransposeSemitones (-12.0f, 0.18f);
-    for (int call = 0; call < 40; ++call)
-        s.library.process (in, 512, out, 1024);
+    for (const auto& [ratio, semitones] : { std::pair { 1.5, 7.0f }, { 1.0, 7.0f }, { 2.0, -12.0f } })
+    {
+        s.library.setTransposeSemitones (semitones, 0.18f);
+        CallLengths lengths { ratio };
+        for (int start = 0; start + 512 <= static_cast<int> (clicks.size()); start += 512)
+        {
+            const float* at[] = { clicks.data() + start, clicks.data() + start };
+            s.library.process (at, 512, out, lengths.next (512));
+        }
+    }
     s.library.reset();
     s.library.configure (2, 5292, 1323);
     EXPECT_EQ (guard.allocations(), 0u);

@@ -2,6 +2,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <utility>
 
 namespace spectral
 {
@@ -18,6 +19,11 @@ public:
     // Zero-filled; reallocates only when the element count changes.
     void resize (std::size_t count);
     void clear() noexcept;
+    void swap (FftBuffer& other) noexcept
+    {
+        std::swap (items, other.items);
+        std::swap (count_, other.count_);
+    }
 
     T* data() noexcept { return items; }
 

@@ -1,5 +1,7 @@
 #include "engine/stretch/SpectralPeaks.h"
 
+#include <algorithm>
+
 namespace spectral
 {
 void SpectralPeaks::setBins (int bins)
@@ -19,19 +21,29 @@ int SpectralPeaks::regionEnd (int index) const noexcept
 int SpectralPeaks::find (const float* power) noexcept
 {
     peakCount = 0;
-    const auto at = [&] (int k) { return k >= 0 && k < binCount ? power[k] : 0.0f; };
-
     // Higher than both neighbours on the left and at least as high on the right: a plateau
-    // yields its leftmost bin once.
-    for (int k = 0; k < binCount; ++k)
+    // yields its leftmost bin once. Every comparison is made, without early exits, since on
+    // noise their outcomes are too random to predict.
+    const auto isPeak = [&] (int k, auto levelAt)
     {
         const float p = power[k];
-        if (p > 0.0f && p > at (k - 1) && p > at (k - 2) && p >= at (k + 1) && p >= at (k + 2))
-        {
-            peaks[static_cast<std::size_t> (peakCount++)] = k;
-            k += 2; // the next two bins are lower by definition
-        }
-    }
+        return (p > 0.0f) & (p > levelAt (k - 1)) & (p > levelAt (k - 2)) & (p >= levelAt (k + 1)) & (p >= levelAt (k + 2));
+    };
+    const auto inside = [&] (int k) { return power[k]; };
+    const auto nearEdge = [&] (int k) { return k >= 0 && k < binCount ? power[k] : 0.0f; };
+    const auto findUpTo = [&] (int& k, int end, auto levelAt)
+    {
+        for (; k < end; ++k)
+            if (isPeak (k, levelAt))
+            {
+                peaks[static_cast<std::size_t> (peakCount++)] = k;
+                k += 2; // the next two bins are lower by definition
+            }
+    };
+    int next = 0;
+    findUpTo (next, std::min (2, binCount), nearEdge);
+    findUpTo (next, binCount - 2, inside);
+    findUpTo (next, binCount, nearEdge);
 
     if (peakCount == 0)
         return 0;

@@ -112,6 +112,8 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         inputHistory.resize (w * static_cast<std::size_t> (channels));
         rawFrames.resize (w * static_cast<std::size_t> (channels));
         attackEnergy.resize (w / attackBlock + 1);
+        differenceEnergy.resize (w);
+        gateGains.resize (w);
         missingCover.resize (w);
         frameWeight.resize (w);
         outputSum.resize (w * static_cast<std::size_t> (channels));
@@ -123,6 +125,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         power.resize (static_cast<std::size_t> (bins));
         previousPower.resize (static_cast<std::size_t> (bins));
         frequency.resize (static_cast<std::size_t> (bins));
+        attackRotors.resize (static_cast<std::size_t> (bins));
         rotation.resize (static_cast<std::size_t> (bins));
         previousRotation.resize (static_cast<std::size_t> (bins));
         synthesised.resize (w * static_cast<std::size_t> (channels));
@@ -265,36 +268,41 @@ bool SpectralStretch::gatherWindowedFrames (const float* const* inputs, std::int
         const float* history = inputHistory.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
         const float* input = inputs[c] + (start + fromHistory - inputPosition);
         float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
-        for (int n = 0; n < block; ++n)
+        // The history is a ring, so its part of the frame is at most two runs.
+        const int firstRun = std::min (fromHistory, block - historySlot);
+        std::copy_n (history + historySlot, firstRun, raw);
+        std::copy_n (history, fromHistory - firstRun, raw + firstRun);
+        for (int n = fromHistory; n < block; ++n)
         {
-            float x;
-            if (n < fromHistory)
-            {
-                const int slot = historySlot + n;
-                x = history[slot < block ? slot : slot - block];
-            }
-            else
-            {
-                x = input[n - fromHistory];
-                x = std::isfinite (x) ? x : 0.0f;
-            }
-            loudest = std::max (loudest, std::abs (x));
-            raw[n] = x;
+            const float x = input[n - fromHistory];
+            raw[n] = std::isfinite (x) ? x : 0.0f;
         }
+        for (int n = 0; n < block; ++n)
+            loudest = std::max (loudest, std::abs (raw[n]));
     }
 
     planAttack (start, analysisHop);
     const bool gated = isGated();
+    if (gated)
+        for (int n = 0; n < block; ++n)
+            gateGains[static_cast<std::size_t> (n)] = gateGain (n);
     for (int c = 0; c < channelCount; ++c)
     {
         const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
         float* out = frames.data() + static_cast<std::size_t> (c) * frameStride;
-        for (int n = 0; n < block; ++n)
+        // The window's centre goes to index 0, so phases refer to the frame's centre: the second
+        // half of the frame comes first.
+        const auto window = [&] (int from, int to, float* target)
         {
-            // The window's centre goes to index 0, so phases refer to the frame's centre.
-            const int target = n >= half ? n - half : n + block - half;
-            out[target] = raw[n] * analysisWindow[static_cast<std::size_t> (n)] * (gated ? gateGain (n) : 1.0f);
-        }
+            if (gated)
+                for (int n = from; n < to; ++n)
+                    target[n - from] = raw[n] * analysisWindow[static_cast<std::size_t> (n)] * gateGains[static_cast<std::size_t> (n)];
+            else
+                for (int n = from; n < to; ++n)
+                    target[n - from] = raw[n] * analysisWindow[static_cast<std::size_t> (n)];
+        };
+        window (half, block, out);
+        window (0, half, out + (block - half));
     }
     return ! isSilent (loudest);
 }
@@ -360,7 +368,7 @@ void SpectralStretch::recordMissingCover() noexcept
         return;
     const auto start = static_cast<int> (outputPosition % block);
     for (int n = 0; n < block; ++n)
-        missingCover[static_cast<std::size_t> ((start + n) % block)] += static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * (1.0f - gateGain (n));
+        missingCover[static_cast<std::size_t> ((start + n) % block)] += static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * (1.0f - gateGains[static_cast<std::size_t> (n)]);
 }
 
 bool SpectralStretch::isGated() const noexcept
@@ -386,12 +394,25 @@ float SpectralStretch::gateGain (int n) const noexcept
 void SpectralStretch::measureAttackEnergy() noexcept
 {
     const int blocks = block / attackBlock;
+    const int measured = blocks * attackBlock;
+    // Sample-to-sample difference energy of all channels together, once for every use below.
+    std::fill (differenceEnergy.begin(), differenceEnergy.end(), 0.0f);
+    for (int c = 0; c < channelCount; ++c)
+    {
+        const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        for (int n = 1; n < measured; ++n)
+        {
+            const float d = raw[n] - raw[n - 1];
+            differenceEnergy[static_cast<std::size_t> (n)] += d * d;
+        }
+    }
+
     strongestAttackEnergy = 0.0f;
     for (int b = 0; b < blocks; ++b)
     {
         float energy = 0.0f;
         for (int n = std::max (1, b * attackBlock); n < (b + 1) * attackBlock; ++n)
-            energy += differenceEnergy (n);
+            energy += differenceEnergy[static_cast<std::size_t> (n)];
         attackEnergy[static_cast<std::size_t> (b)] = energy;
         strongestAttackEnergy = std::max (strongestAttackEnergy, energy);
     }
@@ -431,21 +452,9 @@ int SpectralStretch::onsetWithin (int attackIndex, float before) const noexcept
     const float threshold = std::max (attackRise * before / (attackLookBack * attackBlock),
                                       onsetShareOfBlock * attackEnergy[static_cast<std::size_t> (attackIndex)] / attackBlock);
     for (int n = std::max (1, attackIndex * attackBlock); n < (attackIndex + 1) * attackBlock; ++n)
-        if (differenceEnergy (n) > threshold)
+        if (differenceEnergy[static_cast<std::size_t> (n)] > threshold)
             return n;
     return attackIndex * attackBlock;
-}
-
-float SpectralStretch::differenceEnergy (int n) const noexcept
-{
-    float energy = 0.0f;
-    for (int c = 0; c < channelCount; ++c)
-    {
-        const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
-        const float d = raw[n] - raw[n - 1];
-        energy += d * d;
-    }
-    return energy;
 }
 
 void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd, double endFraction) noexcept
@@ -482,12 +491,12 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     for (int c = 0; c < channelCount; ++c)
         fft.forward (frames.data() + static_cast<std::size_t> (c) * frameStride, spectrum (spectra, c));
 
-    for (int k = 0; k < bins; ++k)
+    std::fill (power.begin(), power.end(), 0.0f);
+    for (int c = 0; c < channelCount; ++c)
     {
-        float sum = 0.0f;
-        for (int c = 0; c < channelCount; ++c)
-            sum += std::norm (spectrum (spectra, c)[k]);
-        power[static_cast<std::size_t> (k)] = sum;
+        const auto* bin = spectrum (spectra, c);
+        for (int k = 0; k < bins; ++k)
+            power[static_cast<std::size_t> (k)] += std::norm (bin[k]);
     }
 
     if (peaks.find (power.data()) == 0)
@@ -520,10 +529,9 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const double outBin = mapFrequency (inBin);
 
         // The rotation carries on from whichever region held this bin in the previous frame,
-        // which follows a partial as it glides across bins.
-        // A frame carrying an attack delays what the attack brought; a partial that sounded
-        // before it and did not rise goes on in phase with the frames around, or its delayed
-        // copy would cancel against theirs.
+        // which follows a partial as it glides across bins. A frame carrying an attack delays
+        // what the attack brought; a partial that sounded before it and did not rise goes on in
+        // phase with the frames around, or its delayed copy would cancel against theirs.
         const bool rising = ! haveHistory || power[p] > rise * previousPower[p];
         const bool carried = carriesAttack && rising;
         double turn = carried ? attackTurn (inBin, outBin) : 0.0;
@@ -534,7 +542,6 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
                 turn += randomAmount * randomPhase();
         }
         const auto angle = static_cast<float> (wrapPhase (turn));
-        const std::complex<float> rotor (std::cos (angle), std::sin (angle));
 
         const int begin = peaks.regionStart (i);
         const int end = peaks.regionEnd (i);
@@ -549,34 +556,8 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const auto tap = [&] (std::size_t j) { return fractionTaps[3 * step + j] + along * (fractionTaps[3 * step + 3 + j] - fractionTaps[3 * step + j]); };
         shapeCorrelation += power[p] * (fractionCorrelation[step] + along * (fractionCorrelation[step + 1] - fractionCorrelation[step]));
         shapePower += power[p];
-        const float below = tap (0);
-        const float centre = tap (1);
-        const float above = tap (2);
-        const int from = std::max (begin, -shift);
-        const int to = std::min (end, bins - shift);
-        for (int c = 0; c < channelCount; ++c)
-        {
-            const auto* in = spectrum (spectra, c);
-            auto* out = spectrum (shifted, c);
-            for (int k = from; k < to; ++k)
-            {
-                // An attack is moved by a delay that is exact in every bin, not only at the peak.
-                const auto r = carried ? std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, k + shift)))) : rotor;
-                const float re = in[k].real() * r.real() - in[k].imag() * r.imag();
-                const float im = in[k].real() * r.imag() + in[k].imag() * r.real();
-                const std::complex<float> moved (re, im);
-                if (fraction == 0.0f)
-                {
-                    out[k + shift] += moved;
-                    continue;
-                }
-                out[k + shift] += centre * moved;
-                if (k + shift > 0)
-                    out[k + shift - 1] += below * moved;
-                if (k + shift + 1 < bins)
-                    out[k + shift + 1] += above * moved;
-            }
-        }
+        moveRegion ({ std::max (begin, -shift), std::min (end, bins - shift), shift, fraction != 0.0f, { tap (0), tap (1), tap (2) }, carried },
+                    std::complex<float> (std::cos (angle), std::sin (angle)));
     }
 
     for (int c = 0; c < channelCount; ++c)
@@ -597,9 +578,52 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
 
     std::swap (power, previousPower);
     std::swap (rotation, previousRotation);
-    for (int c = 0; c < channelCount; ++c)
-        std::copy (spectrum (spectra, c), spectrum (spectra, c) + bins, spectrum (previousSpectra, c));
+    spectra.swap (previousSpectra); // the next analysis overwrites what spectra then holds
     haveHistory = true;
+}
+
+void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> rotor) noexcept
+{
+    const auto turned = [] (std::complex<float> x, std::complex<float> r)
+    {
+        return std::complex<float> (x.real() * r.real() - x.imag() * r.imag(), x.real() * r.imag() + x.imag() * r.real());
+    };
+    const auto moveBy = [&] (auto rotorAt)
+    {
+        for (int c = 0; c < channelCount; ++c)
+        {
+            const auto* in = spectrum (spectra, c);
+            auto* out = spectrum (shifted, c);
+            if (! move.spread)
+            {
+                for (int k = move.from; k < move.to; ++k)
+                    out[k + move.shift] += turned (in[k], rotorAt (k));
+                continue;
+            }
+            const auto [below, centre, above] = move.taps;
+            for (int k = move.from; k < move.to; ++k)
+            {
+                const auto moved = turned (in[k], rotorAt (k));
+                const int target = k + move.shift;
+                out[target] += centre * moved;
+                if (target > 0)
+                    out[target - 1] += below * moved;
+                if (target + 1 < bins)
+                    out[target + 1] += above * moved;
+            }
+        }
+    };
+
+    if (! move.delaysAttack)
+    {
+        moveBy ([rotor] (int) { return rotor; });
+        return;
+    }
+    // An attack is moved by a delay that is exact in every bin, not only at the peak; the bins'
+    // rotors serve all channels.
+    for (int k = move.from; k < move.to; ++k)
+        attackRotors[static_cast<std::size_t> (k)] = std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, k + move.shift))));
+    moveBy ([this] (int k) { return attackRotors[static_cast<std::size_t> (k)]; });
 }
 
 void SpectralStretch::estimateFrequencies (int analysisHop) noexcept
@@ -678,12 +702,12 @@ void SpectralStretch::synthesise (int channel) noexcept
     fft.inverse (spectrum (shifted, channel), time);
 
     float* out = synthesised.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
+    // The frame's centre is at index 0 of the transform: its second half comes first.
     const int half = block / 2;
-    for (int n = 0; n < block; ++n)
-    {
-        const int source = n >= half ? n - half : n + block - half;
-        out[n] = time[source] * synthesisWindow[static_cast<std::size_t> (n)];
-    }
+    for (int n = 0; n < half; ++n)
+        out[n] = time[n + block - half] * synthesisWindow[static_cast<std::size_t> (n)];
+    for (int n = half; n < block; ++n)
+        out[n] = time[n - half] * synthesisWindow[static_cast<std::size_t> (n)];
 }
 
 void SpectralStretch::playAtSpeed (int channel, double endFraction) noexcept
@@ -819,24 +843,27 @@ void SpectralStretch::prepareFractionTaps()
     fractionCorrelation.resize (fractionSteps + 1);
     const auto w = static_cast<std::size_t> (block);
     const auto h = static_cast<std::size_t> (interval);
+    // A frame so shaped is frameWeight times the three taps' phasors at bins -1, 0 and +1, all
+    // turned by the fraction's own phasor. Between frames one interval apart that turn differs by
+    // a constant, so only the bin phasors vary with the sample: they are tabulated once instead of
+    // taking three sines and cosines per sample, step and frame.
+    std::vector<std::complex<double>> binPhasor (w);
+    for (std::size_t n = 0; n < w; ++n)
+        binPhasor[n] = std::polar (1.0, twoPi * (static_cast<double> (n) - static_cast<double> (block / 2)) / block);
+    std::vector<std::complex<double>> shape (w);
     for (int i = 0; i <= fractionSteps; ++i)
     {
         const double fraction = static_cast<double> (i) / fractionSteps - 0.5;
         const auto* taps = fractionTaps.data() + 3 * i;
-        const auto shape = [&] (std::size_t n)
-        {
-            const double m = static_cast<double> (n) - static_cast<double> (block / 2);
-            std::complex<double> g {};
-            for (int j = 0; j < 3; ++j)
-                g += static_cast<double> (taps[j]) * std::polar (1.0, twoPi * ((j - 1) - fraction) * m / block);
-            return frameWeight[n] * g;
-        };
+        for (std::size_t n = 0; n < w; ++n)
+            shape[n] = frameWeight[n] * (static_cast<double> (taps[0]) * std::conj (binPhasor[n]) + static_cast<double> (taps[1]) + static_cast<double> (taps[2]) * binPhasor[n]);
+        const auto turn = std::polar (1.0, twoPi * fraction * static_cast<double> (interval) / block);
         double cross = 0.0, current = 0.0, previous = 0.0;
         for (std::size_t n = 0; n + h < w; ++n)
         {
-            const auto a = shape (n);
-            const auto b = shape (n + h);
-            cross += (a * std::conj (b)).real();
+            const auto a = shape[n];
+            const auto b = shape[n + h];
+            cross += (turn * a * std::conj (b)).real();
             current += std::norm (a);
             previous += std::norm (b);
         }
@@ -865,14 +892,17 @@ void SpectralStretch::prepareCoherenceGains()
 
     // Output power when frames k apart correlate by coherence^k, relative to full coherence.
     coherenceGains.assign (static_cast<std::size_t> (coherenceSteps), 1.0f);
+    std::vector<double> correlationAt ((w - 1) / h + 1); // by the number of frames apart
     for (int step = 0; step + 1 < coherenceSteps; ++step)
     {
         const double kappa = static_cast<double> (step) / (coherenceSteps - 1);
+        for (std::size_t apart = 0; apart < correlationAt.size(); ++apart)
+            correlationAt[apart] = std::pow (kappa, static_cast<double> (apart));
         double sum = 0.0;
         for (std::size_t t = 0; t < h; ++t)
             for (std::size_t i = t; i < w; i += h)
                 for (std::size_t j = t; j < w; j += h)
-                    sum += weight[i] * weight[j] * std::pow (kappa, static_cast<double> ((i > j ? i - j : j - i) / h));
+                    sum += weight[i] * weight[j] * correlationAt[(i > j ? i - j : j - i) / h];
         coherenceGains[static_cast<std::size_t> (step)] = static_cast<float> (1.0 / std::sqrt (sum / static_cast<double> (h)));
     }
 }

@@ -4,6 +4,7 @@
 #include "engine/stretch/SincInterpolator.h"
 #include "engine/stretch/SpectralPeaks.h"
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <random>
@@ -80,7 +81,6 @@ private:
     int findAttack (int from) const noexcept;
     bool isAbrupt (int attackIndex) const noexcept;
     int onsetWithin (int attackIndex, float before) const noexcept;
-    float differenceEnergy (int n) const noexcept;
     void recordMissingCover() noexcept;
     bool isGated() const noexcept;
     float gateGain (int n) const noexcept;
@@ -91,6 +91,17 @@ private:
     double attackTurn (double inBin, double outBin) const noexcept;
     double mapFrequency (double bin) const noexcept;
     float randomPhase() noexcept;
+    // Bins [from, to) of a region, moved up by shift bins, and by the fraction of a bin through
+    // three taps (below, at, above the moved bin) when spread; turned by the region's rotor, or
+    // when it delays the attack its frame carries, by that delay in every bin.
+    struct RegionMove
+    {
+        int from, to, shift;
+        bool spread;
+        std::array<float, 3> taps;
+        bool delaysAttack;
+    };
+    void moveRegion (const RegionMove& move, std::complex<float> rotor) noexcept;
     void synthesise (int channel) noexcept;
     void playAtSpeed (int channel, double endFraction) noexcept;
     float coherenceGain (float shapeCorrelation) noexcept;
@@ -125,6 +136,7 @@ private:
     std::vector<float> synthesisWindow; // includes the FFT scale and the overlap-add normalisation
     std::vector<float> inputHistory;    // channelCount x block, sample i at slot i mod block
     std::vector<float> rawFrames;       // channelCount x block, the analysed input in time order
+    std::vector<float> differenceEnergy; // per sample of the frame, of all channels together
     std::vector<float> attackEnergy;    // per block of attackBlock samples of the frame
     std::vector<float> missingCover;    // share of the overlap-add left out by gates, by output slot
     std::vector<double> frameWeight;    // analysis x synthesis window: the frames' shares of each output sample
@@ -135,6 +147,7 @@ private:
     double attackShift = 0.0; // delay that puts the attack this frame carries in its stretched place
     double attackOffset = 0.0; // where that attack lies in the analysed frame, from its centre
     bool carriesAttack = false;
+    std::vector<float> gateGains; // per sample of the frame, while it is gated
     static constexpr std::int64_t noAttack = -(std::int64_t { 1 } << 40);
     std::int64_t lastCarriedAttack = noAttack; // input sample of the latest attack a frame carried
     std::vector<float> outputSum;       // channelCount x block, output sample i at slot i mod block
@@ -142,6 +155,7 @@ private:
     FftBuffer<std::complex<float>> spectra, previousSpectra, shifted;
     std::vector<float> power, previousPower;
     std::vector<float> frequency;   // instantaneous frequency in bins, valid at peaks
+    std::vector<std::complex<float>> attackRotors; // by bin, for a frame that carries an attack
     std::vector<float> rotation, previousRotation;
     std::vector<float> synthesised, previousSynthesised; // channelCount x block, in output order
     static constexpr int coherenceSteps = 33;

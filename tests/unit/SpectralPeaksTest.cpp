@@ -1,0 +1,47 @@
+#include "engine/stretch/SpectralPeaks.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+struct PeakCase
+{
+    const char* name;
+    std::vector<float> power;
+    std::vector<int> peaks;
+    std::vector<int> regionStarts;
+};
+
+// The spectrum's first two and last two bins compare with bins outside it, which count as
+// silent; every other bin compares with its neighbours only.
+const PeakCase peakCases[] = {
+    { "silence", { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, {}, {} },
+    { "one bin", { 1.0f }, { 0 }, { 0 } },
+    { "rising pair", { 1.0f, 2.0f }, { 1 }, { 0 } },
+    { "both edges", { 3.0f, 1.0f, 0.0f, 0.0f, 5.0f }, { 0, 4 }, { 0, 2 } },
+    { "second and last but one bins", { 1.0f, 4.0f, 0.0f, 0.0f, 0.0f, 0.0f, 6.0f, 2.0f }, { 1, 6 }, { 0, 2 } },
+    { "plateau gives its leftmost bin", { 0.0f, 2.0f, 2.0f, 0.0f, 0.0f, 0.0f }, { 1 }, { 0 } },
+    { "a bin lower than the one two to its left is no peak", { 0.0f, 5.0f, 0.0f, 4.0f, 0.0f, 0.0f }, { 1 }, { 0 } },
+    { "inner peaks split at the lowest bin between", { 0.0f, 0.0f, 5.0f, 1.0f, 0.5f, 0.5f, 1.0f, 6.0f, 0.0f, 0.0f }, { 2, 7 }, { 0, 4 } },
+};
+
+TEST (SpectralPeaks, FindsPeaksAndRegionsUpToTheSpectrumsEdges)
+{
+    for (const auto& c : peakCases)
+    {
+        spectral::SpectralPeaks peaks;
+        const auto bins = static_cast<int> (c.power.size());
+        peaks.setBins (bins);
+        ASSERT_EQ (peaks.find (c.power.data()), static_cast<int> (c.peaks.size())) << c.name;
+        for (int i = 0; i < peaks.count(); ++i)
+        {
+            const auto index = static_cast<std::size_t> (i);
+            EXPECT_EQ (peaks.peak (i), c.peaks[index]) << c.name << ", peak " << i;
+            EXPECT_EQ (peaks.regionStart (i), c.regionStarts[index]) << c.name << ", peak " << i;
+            EXPECT_EQ (peaks.regionEnd (i), i + 1 < peaks.count() ? c.regionStarts[index + 1] : bins) << c.name << ", peak " << i;
+        }
+    }
+}
+} // namespace
