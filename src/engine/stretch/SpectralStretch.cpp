@@ -129,6 +129,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         rotation.resize (static_cast<std::size_t> (bins));
         previousRotation.resize (static_cast<std::size_t> (bins));
         synthesised.resize (w * static_cast<std::size_t> (channels));
+        speedRead.resize (w * static_cast<std::size_t> (channels));
         previousSynthesised.resize (w * static_cast<std::size_t> (channels));
         peaks.setBins (bins);
 
@@ -174,6 +175,7 @@ void SpectralStretch::reset() noexcept
     lastCarriedAttack = noAttack;
     previousAnalysisEnd = 0;
     previousExactEnd = 0.0;
+    haveSpeedRead = false;
     untilNextFrame = 0;
 }
 
@@ -465,6 +467,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const double exactHop = exactEnd - previousExactEnd;
     previousExactEnd = exactEnd;
     readAtSpeed = multiplier < 1.0f && std::abs (exactHop / (interval * static_cast<double> (multiplier)) - 1.0) < speedTolerance;
+    haveSpeedRead = haveSpeedRead && readAtSpeed;
 
     const bool sounding = gatherWindowedFrames (inputs, analysisEnd, analysisHop);
     recordMissingCover();
@@ -480,8 +483,9 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         // frames overlap-add to the input resampled. Nothing spectral is needed; a frame that
         // moves partials again after this one takes its analysis phases as they are, which is
         // where these frames leave every partial.
+        readOnAtSpeed (analysisEnd, endFraction);
         for (int c = 0; c < channelCount; ++c)
-            playAtSpeed (c, endFraction);
+            playAtSpeed (c);
         forgetSpectralHistory();
         if (! addToOutput (1.0f))
             std::fill (outputSum.begin(), outputSum.end(), 0.0f);
@@ -710,15 +714,37 @@ void SpectralStretch::synthesise (int channel) noexcept
         out[n] = time[n - half] * synthesisWindow[static_cast<std::size_t> (n)];
 }
 
-void SpectralStretch::playAtSpeed (int channel, double endFraction) noexcept
+void SpectralStretch::readOnAtSpeed (std::int64_t analysisEnd, double endFraction) noexcept
 {
-    const float* raw = rawFrames.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
-    float* out = synthesised.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
     // The frame's centre is where the input read has got to, less half a block; around it the
-    // input is read at the pitch ratio.
-    const double centre = block / 2 + endFraction;
+    // input is read at the pitch ratio. Frames in a row read along one line, so each reads only
+    // the interval its predecessor did not; the line follows the input read again once the two
+    // drift a sample apart, as a ratio that does not quite cancel the pitch makes them.
+    const double step = multiplier;
+    const double start = static_cast<double> (analysisEnd) + endFraction - block / 2 - (block / 2) * step;
+    const double carriedOn = speedReadStart + interval * step;
+    const bool carryOn = haveSpeedRead && std::abs (carriedOn - start) < 1.0;
+    speedReadStart = carryOn ? carriedOn : start;
+    const int fresh = carryOn ? block - interval : 0;
+    const double frameStart = static_cast<double> (analysisEnd - block);
+    for (int c = 0; c < channelCount; ++c)
+    {
+        const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        float* read = speedRead.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        if (carryOn)
+            std::copy (read + interval, read + block, read);
+        for (int n = fresh; n < block; ++n)
+            read[n] = interpolator.at (raw, block, speedReadStart - frameStart + n * step);
+    }
+    haveSpeedRead = true;
+}
+
+void SpectralStretch::playAtSpeed (int channel) noexcept
+{
+    const float* read = speedRead.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
+    float* out = synthesised.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
     for (int n = 0; n < block; ++n)
-        out[n] = static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * interpolator.at (raw, block, centre + (n - block / 2) * static_cast<double> (multiplier));
+        out[n] = static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * read[n];
 }
 
 float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept

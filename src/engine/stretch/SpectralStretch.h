@@ -103,7 +103,8 @@ private:
     };
     void moveRegion (const RegionMove& move, std::complex<float> rotor) noexcept;
     void synthesise (int channel) noexcept;
-    void playAtSpeed (int channel, double endFraction) noexcept;
+    void readOnAtSpeed (std::int64_t analysisEnd, double endFraction) noexcept;
+    void playAtSpeed (int channel) noexcept;
     float coherenceGain (float shapeCorrelation) noexcept;
     bool addToOutput (float gain) noexcept;
     void prepareCoherenceGains();
@@ -171,6 +172,9 @@ private:
     std::int64_t previousAnalysisEnd = 0;
     double previousExactEnd = 0.0;
     bool readAtSpeed = false; // this frame is the input read at the speed the pitch follows
+    std::vector<float> speedRead; // channelCount x block: that read, for the frame's output samples
+    double speedReadStart = 0.0;  // input position read for the frame's first output sample
+    bool haveSpeedRead = false;   // speedRead holds the previous frame's read
     int untilNextFrame = 0;
     bool haveHistory = false;
     bool previousWasOnset = false;
