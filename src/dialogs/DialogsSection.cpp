@@ -4,14 +4,13 @@
 #include "dialogs/ManualValueDialogs.h"
 #include "dialogs/SavePresetDialog.h"
 #include "dialogs/TempoTargetDialog.h"
-#include "editor/PluginProcessorEditor.h"
-#include "editor/PresetManager.h"
+#include "editor/EditContext.h"
 #include "services/HiddenText.h"
 
 #include <cmath>
 
-DialogsSection::DialogsSection (PluginProcessorEditor& editorToUse)
-    : editor (editorToUse)
+DialogsSection::DialogsSection (EditContext& editContext)
+    : edit (editContext)
 {
     setOpaque (true);
     setSize (1, 1);
@@ -28,29 +27,12 @@ DialogsSection::~DialogsSection()
         it->reset();
 }
 
-std::atomic<bool>& DialogsSection::requestFlag (Dialog which) const noexcept
-{
-    auto& processor = editor.pluginProcessor;
-    switch (which)
-    {
-        case Dialog::tempoTarget: return processor.tempoTargetDialogRequested;
-        case Dialog::copyright: return processor.copyrightDialogRequested;
-        case Dialog::savePreset: return processor.savePresetDialogRequested;
-        case Dialog::manualSpeed: return processor.speedDialogRequested;
-        case Dialog::manualPitch: return processor.pitchDialogRequested;
-        case Dialog::manualChopSpeed: return processor.chopSpeedDialogRequested;
-        case Dialog::manualChopPitch: return processor.chopPitchDialogRequested;
-        case Dialog::manualStretch: break;
-    }
-    return processor.stretchDialogRequested;
-}
-
 void DialogsSection::timerCallback()
 {
     bool changed = false;
-    for (size_t i = 0; i < numDialogs; ++i)
+    for (size_t i = 0; i < numDialogRequests; ++i)
     {
-        const bool requested = requestFlag (static_cast<Dialog> (i)).load();
+        const bool requested = edit.isDialogRequested (static_cast<DialogRequest> (i));
         if (requested != cachedRequests[i])
         {
             cachedRequests[i] = requested;
@@ -58,7 +40,7 @@ void DialogsSection::timerCallback()
         }
     }
 
-    const auto counter = editor.pluginProcessor.stateChangeCounter.load();
+    const auto counter = edit.state().stateChangeCounter.load();
     if (counter != cachedStateChangeCounter)
     {
         cachedStateChangeCounter = counter;
@@ -72,14 +54,14 @@ void DialogsSection::timerCallback()
 void DialogsSection::refreshDialogs()
 {
     repaint();
-    for (size_t i = 0; i < numDialogs; ++i)
+    for (size_t i = 0; i < numDialogRequests; ++i)
     {
         if (cachedRequests[i] == handledRequests[i])
             continue;
 
         // Marked as handled first, so the nested pass below does not act on it again.
         handledRequests[i] = cachedRequests[i];
-        const auto which = static_cast<Dialog> (i);
+        const auto which = static_cast<DialogRequest> (i);
         if (cachedRequests[i])
         {
             openDialog (which);
@@ -92,22 +74,19 @@ void DialogsSection::refreshDialogs()
     }
 }
 
-void DialogsSection::openDialog (Dialog which)
+void DialogsSection::openDialog (DialogRequest which)
 {
-    switch (which)
-    {
-        case Dialog::manualSpeed: showManualSpeedEditDialog(); break;
-        case Dialog::manualPitch: showManualPitchEditDialog(); break;
-        case Dialog::manualChopSpeed: showManualChopSpeedEditDialog(); break;
-        case Dialog::manualChopPitch: showManualChopPitchEditDialog(); break;
-        case Dialog::manualStretch: showManualStretchEditDialog(); break;
-        case Dialog::tempoTarget: showTempoTargetDialog(); break;
-        case Dialog::copyright: showCopyrightDialog(); break;
-        case Dialog::savePreset: showSavePresetDialog(); break;
-    }
+    if (const auto* row = findManualValueDialogRow (which))
+        showManualValueDialog (*row);
+    else if (which == DialogRequest::tempoTarget)
+        showTempoTargetDialog();
+    else if (which == DialogRequest::copyright)
+        showCopyrightDialog();
+    else if (which == DialogRequest::savePreset)
+        showSavePresetDialog();
 }
 
-void DialogsSection::closeDialog (Dialog which)
+void DialogsSection::closeDialog (DialogRequest which)
 {
     if (auto dialog = std::move (dialogs[index (which)]))
         dialog->exitModalState (0);
@@ -118,20 +97,20 @@ juce::AudioProcessorEditor* DialogsSection::findEditor() const
     return findParentComponentOfClass<juce::AudioProcessorEditor>();
 }
 
-std::function<bool()> DialogsSection::requestTaker (Dialog which)
+std::function<bool()> DialogsSection::requestTaker (DialogRequest which)
 {
     return [self = juce::Component::SafePointer<DialogsSection> (this), which] {
-        return self != nullptr && self->requestFlag (which).exchange (false);
+        return self != nullptr && self->edit.takeDialogRequest (which);
     };
 }
 
-void DialogsSection::present (Dialog which, std::unique_ptr<DialogFrame> dialog)
+void DialogsSection::present (DialogRequest which, std::unique_ptr<DialogFrame> dialog)
 {
     auto& shown = *dialog;
     dialogs[index (which)] = std::move (dialog);
 
     shown.setOpaque (false);
-    shown.desktopScale = editor.scalingManager.appliedScale;
+    shown.desktopScale = edit.appliedScale();
     shown.setEscapeKeyCancels (false);
     shown.createComponents();
     shown.createButtons();
@@ -146,48 +125,19 @@ void DialogsSection::present (Dialog which, std::unique_ptr<DialogFrame> dialog)
     shown.toFront (true);
 }
 
-template <typename DialogType>
-void DialogsSection::showManualDialog (Dialog which, const juce::AudioParameterFloat& parameter,
-                                       void (PluginProcessorEditor::*change) (bool, bool, float))
+void DialogsSection::showManualValueDialog (const ManualValueDialog::Row& row)
 {
-    const float startValue = parameter.get();
-    auto dialog = std::make_unique<DialogType> (findEditor());
+    const float startValue = row.parameter->valueIn (edit);
+    auto dialog = std::make_unique<ManualValueDialog> (row, findEditor());
 
-    dialog->onSave = [self = juce::Component::SafePointer<DialogsSection> (this), takeRequest = requestTaker (which), change] (float value) {
+    dialog->onSave = [self = juce::Component::SafePointer<DialogsSection> (this), takeRequest = requestTaker (row.request),
+                      change = row.parameter->change] (float value) {
         if (takeRequest())
-            (self->editor.*change) (true, true, value);
+            (self->edit.*change) (true, true, value);
     };
-    dialog->onCancel = [takeRequest = requestTaker (which)] { takeRequest(); };
+    dialog->onCancel = [takeRequest = requestTaker (row.request)] { takeRequest(); };
     dialog->value = startValue;
-    present (which, std::move (dialog));
-}
-
-void DialogsSection::showManualSpeedEditDialog()
-{
-    showManualDialog<KDManualSpeedEditDialog> (Dialog::manualSpeed, *editor.pluginProcessor.speedParameter, &PluginProcessorEditor::changeSpeed);
-}
-
-void DialogsSection::showManualPitchEditDialog()
-{
-    showManualDialog<KDManualPitchEditDialog> (Dialog::manualPitch, *editor.pluginProcessor.pitchParameter, &PluginProcessorEditor::changePitch);
-}
-
-void DialogsSection::showManualChopSpeedEditDialog()
-{
-    showManualDialog<KDManualChopSpeedEditDialog> (Dialog::manualChopSpeed, *editor.pluginProcessor.speedParameter,
-                                                   &PluginProcessorEditor::changeSpeed);
-}
-
-void DialogsSection::showManualChopPitchEditDialog()
-{
-    showManualDialog<KDManualChopPitchEditDialog> (Dialog::manualChopPitch, *editor.pluginProcessor.pitchParameter,
-                                                   &PluginProcessorEditor::changePitch);
-}
-
-void DialogsSection::showManualStretchEditDialog()
-{
-    showManualDialog<KDManualStretchEditDialog> (Dialog::manualStretch, *editor.pluginProcessor.stretchParameter,
-                                                 &PluginProcessorEditor::changeStretch);
+    present (row.request, std::move (dialog));
 }
 
 void DialogsSection::showTempoTargetDialog()
@@ -197,16 +147,16 @@ void DialogsSection::showTempoTargetDialog()
         if (self != nullptr)
             self->applyTargetTempo (targetBpm, modeToken);
     };
-    dialog->onCancel = [takeRequest = requestTaker (Dialog::tempoTarget)] { takeRequest(); };
-    dialog->startValue = dialog->value = editor.pluginProcessor.resultingTempo.load();
-    present (Dialog::tempoTarget, std::move (dialog));
+    dialog->onCancel = [takeRequest = requestTaker (DialogRequest::tempoTarget)] { takeRequest(); };
+    dialog->startValue = dialog->value = edit.state().resultingTempo.load();
+    present (DialogRequest::tempoTarget, std::move (dialog));
 }
 
 void DialogsSection::showCopyrightDialog()
 {
     auto dialog = std::make_unique<KDCopyrightDialog> (findEditor());
-    dialog->onClose = [takeRequest = requestTaker (Dialog::copyright)] { takeRequest(); };
-    present (Dialog::copyright, std::move (dialog));
+    dialog->onClose = [takeRequest = requestTaker (DialogRequest::copyright)] { takeRequest(); };
+    present (DialogRequest::copyright, std::move (dialog));
 }
 
 void DialogsSection::showSavePresetDialog()
@@ -216,17 +166,16 @@ void DialogsSection::showSavePresetDialog()
         if (self != nullptr)
             self->savePresetFromDialog (typedName);
     };
-    dialog->onCancel = [takeRequest = requestTaker (Dialog::savePreset)] { takeRequest(); };
-    present (Dialog::savePreset, std::move (dialog));
+    dialog->onCancel = [takeRequest = requestTaker (DialogRequest::savePreset)] { takeRequest(); };
+    present (DialogRequest::savePreset, std::move (dialog));
 }
 
 void DialogsSection::applyTargetTempo (float targetBpm, const juce::String& modeToken)
 {
-    if (! requestFlag (Dialog::tempoTarget).exchange (false))
+    if (! edit.takeDialogRequest (DialogRequest::tempoTarget))
         return;
 
-    auto& processor = editor.pluginProcessor;
-    if (processor.spindownParameter->get() || ! (processor.originalTempo.load() > 0.0f))
+    if (edit.isSpinningDown() || ! (edit.state().originalTempo.load() > 0.0f))
         return;
 
     if (modeToken == HiddenText::tempoRedoSpeedToken())
@@ -237,21 +186,20 @@ void DialogsSection::applyTargetTempo (float targetBpm, const juce::String& mode
 
 void DialogsSection::applyTempoEdit (float targetBpm, bool redoSpeed)
 {
-    auto& processor = editor.pluginProcessor;
-    const float originalTempo = processor.originalTempo.load();
+    const float originalTempo = edit.state().originalTempo.load();
 
     // Each pair is one undo step: the second edit joins the first one's transaction.
-    if (processor.playbackMode.load() == PlaybackMode::stretch)
+    if (edit.state().playbackMode.load() == PlaybackMode::stretch)
     {
         const float ratio = targetBpm / originalTempo;
         if (redoSpeed)
         {
-            editor.changePitch (false, true, 0.0f);
-            editor.changeStretch (true, false, ratio);
+            edit.changePitch (false, true, 0.0f);
+            edit.changeStretch (true, false, ratio);
         }
         else
         {
-            editor.changeStretch (true, true, ratio);
+            edit.changeStretch (true, true, ratio);
         }
         return;
     }
@@ -259,74 +207,21 @@ void DialogsSection::applyTempoEdit (float targetBpm, bool redoSpeed)
     const float semitones = -12.0f * std::log2 (originalTempo / targetBpm);
     if (redoSpeed)
     {
-        editor.changePitch (false, true, 0.0f);
-        editor.changeSpeed (true, false, semitones);
+        edit.changePitch (false, true, 0.0f);
+        edit.changeSpeed (true, false, semitones);
         return;
     }
 
     // The pitch takes up what the speed change moves, so speed plus pitch stays as it was.
-    const float speedBefore = processor.speedParameter->get();
-    const float pitchBefore = processor.pitchParameter->get();
-    const float newSpeed = juce::jlimit (-12.0f, 0.0f, semitones);
-    editor.changeSpeed (true, true, newSpeed);
-    editor.changePitch (false, false, speedBefore - newSpeed + pitchBefore);
-}
-
-juce::String DialogsSection::uniqueUserPresetName (const juce::String& cleanedName) const
-{
-    // Taken is decided by the file a name maps to, not by the listed names, so that names that
-    // clean or case-fold to a stored preset's file, or a folder of that name, never replace it.
-    const auto& presets = *editor.presetManager;
-    const auto taken = [&presets] (const juce::String& name) {
-        return presets.getPresetFile (name, PresetManager::userPresets).exists();
-    };
-
-    auto candidate = cleanedName;
-    for (int n = 2; taken (candidate); ++n)
-    {
-        const auto suffix = " " + juce::String (n);
-        auto base = cleanedName;
-        while (base.isNotEmpty() && PresetManager::cleanPresetName (base + suffix) != base + suffix)
-            base = base.dropLastCharacters (1).trimEnd();
-        candidate = base + suffix;
-    }
-    return candidate;
+    const float speedBefore = edit.parameters().speed->get();
+    const float pitchBefore = edit.parameters().pitch->get();
+    const float newSpeed = EditableParameters::speed.range.clamp (semitones);
+    edit.changeSpeed (true, true, newSpeed);
+    edit.changePitch (false, false, speedBefore - newSpeed + pitchBefore);
 }
 
 void DialogsSection::savePresetFromDialog (const juce::String& typedName)
 {
-    auto& processor = editor.pluginProcessor;
-    if (! requestFlag (Dialog::savePreset).exchange (false) || editor.presetManager == nullptr)
-        return;
-
-    const auto cleanedName = PresetManager::cleanPresetName (typedName);
-    if (cleanedName.isEmpty())
-        return;
-
-    const auto name = uniqueUserPresetName (cleanedName);
-    const auto previousName = processor.presetName.load();
-    const bool previousDirty = processor.isPresetDirty.load();
-    processor.isPresetDirty.store (false);
-    processor.presetName.store (name);
-    editor.publishStateChange();
-
-    // User presets carry neither the material's tempo nor its key: loading one keeps them.
-    auto state = processor.createPluginStateTree();
-    auto internalState = state.getChildWithName ("InternalState");
-    internalState.removeChild (internalState.getChildWithName ("OriginalTempoTree"), nullptr);
-    internalState.removeChild (internalState.getChildWithName ("KeyTree"), nullptr);
-
-    const auto error = editor.presetManager->savePreset (name, state, PresetManager::userPresets);
-    if (error.isNotEmpty())
-    {
-        processor.presetName.store (previousName);
-        processor.isPresetDirty.store (previousDirty);
-        editor.publishStateChange();
-        editor.hintText = error;
-        return;
-    }
-
-    editor.undoManager.clearUndoHistory();
-    processor.countStateChange();
-    processor.countStateChange();
+    if (edit.takeDialogRequest (DialogRequest::savePreset))
+        edit.saveUserPreset (typedName);
 }

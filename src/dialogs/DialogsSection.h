@@ -1,13 +1,12 @@
 #pragma once
 
-#include "dialogs/DialogFrame.h"
+#include "dialogs/ManualValueDialogs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <atomic>
 
-class PluginProcessorEditor;
+class EditContext;
 
 // Opens and closes the modal dialogs. Views never open a dialog themselves: they raise one of
 // the processor's request flags. This invisible 1 x 1 child of the main screen polls the flags;
@@ -18,7 +17,7 @@ class DialogsSection : public juce::Component,
                        private juce::Timer
 {
 public:
-    explicit DialogsSection (PluginProcessorEditor&);
+    explicit DialogsSection (EditContext&);
     ~DialogsSection() override;
 
     void paint (juce::Graphics&) override {}
@@ -38,51 +37,29 @@ public:
     void savePresetFromDialog (const juce::String& typedName);
 
 private:
-    // In the order a pass examines them.
-    enum class Dialog
-    {
-        tempoTarget,
-        copyright,
-        savePreset,
-        manualSpeed,
-        manualPitch,
-        manualChopSpeed,
-        manualChopPitch,
-        manualStretch
-    };
-    static constexpr size_t numDialogs = 8;
-
-    static constexpr size_t index (Dialog which) noexcept { return static_cast<size_t> (which); }
+    static constexpr size_t index (DialogRequest which) noexcept { return static_cast<size_t> (which); }
 
     void timerCallback() override;
-    std::atomic<bool>& requestFlag (Dialog) const noexcept;
-    void openDialog (Dialog);
-    void closeDialog (Dialog);
-    void present (Dialog, std::unique_ptr<DialogFrame>);
+    void openDialog (DialogRequest);
+    void closeDialog (DialogRequest);
+    void present (DialogRequest, std::unique_ptr<DialogFrame>);
 
     void showTempoTargetDialog();
     void showCopyrightDialog();
     void showSavePresetDialog();
-    void showManualSpeedEditDialog();
-    void showManualPitchEditDialog();
-    void showManualChopSpeedEditDialog();
-    void showManualChopPitchEditDialog();
-    void showManualStretchEditDialog();
-
-    template <typename DialogType>
-    void showManualDialog (Dialog, const juce::AudioParameterFloat&, void (PluginProcessorEditor::*change) (bool, bool, float));
+    // Any of the five manual value dialogs, from its row.
+    void showManualValueDialog (const ManualValueDialog::Row&);
 
     // A handler that takes the dialog's request: true only for the first activation since the
     // dialog opened, so a second click or Return that arrives before the next poll does nothing.
-    std::function<bool()> requestTaker (Dialog);
+    std::function<bool()> requestTaker (DialogRequest);
     juce::AudioProcessorEditor* findEditor() const;
     void applyTempoEdit (float targetBpm, bool redoSpeed);
-    juce::String uniqueUserPresetName (const juce::String& cleanedName) const;
 
-    PluginProcessorEditor& editor;
-    std::array<std::unique_ptr<DialogFrame>, numDialogs> dialogs;
-    std::array<bool, numDialogs> cachedRequests {};
-    std::array<bool, numDialogs> handledRequests {};
+    EditContext& edit;
+    std::array<std::unique_ptr<DialogFrame>, numDialogRequests> dialogs;
+    std::array<bool, numDialogRequests> cachedRequests {};
+    std::array<bool, numDialogRequests> handledRequests {};
     int32_t cachedStateChangeCounter = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DialogsSection)

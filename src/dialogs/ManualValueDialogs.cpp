@@ -5,17 +5,45 @@
 
 namespace
 {
+// The stretch dialog names its range, as the parameter declares it.
 juce::String stretchRangeMessage()
 {
-    constexpr double lowestStretch = 0.5;
-    constexpr double highestStretch = 1.0;
-    return "Specify the desired stretch factor, from " + formatTwoDecimals (lowestStretch) + " to "
-         + formatTwoDecimals (highestStretch) + ".";
+    const auto& range = EditableParameters::stretch.range;
+    return "Specify the desired stretch factor, from " + formatTwoDecimals (static_cast<double> (range.lowest)) + " to "
+         + formatTwoDecimals (static_cast<double> (range.highest)) + ".";
 }
 } // namespace
 
-ManualValueDialog::ManualValueDialog (const Texts& dialogTexts, juce::Component* owner)
-    : ValueDialogFrame (dialogTexts.title, dialogTexts.message, owner, dialogTexts.ids)
+const std::array<ManualValueDialog::Row, 5>& manualValueDialogRows()
+{
+    // The chop dialogs edit the Simple mode's speed and pitch under titles of their own.
+    static const std::array<ManualValueDialog::Row, 5> rows { {
+        { DialogRequest::manualSpeed, "Manual Speed Edit", "Specify the desired speed in semitones.",
+          { "New Speed (Semitones)", "manualSpeedInput", "manualSpeedCancelButton", "manualSpeedSaveButton" }, &EditableParameters::speed },
+        { DialogRequest::manualPitch, "Manual Pitch Edit", "Specify the desired pitch in semitones.",
+          { "New Pitch (Semitones)", "manualPitchInput", "manualPitchCancelButton", "manualPitchSaveButton" }, &EditableParameters::pitch },
+        { DialogRequest::manualChopSpeed, "Manual Chop Speed Edit", "Specify the desired chop speed in semitones.",
+          { "New Chop Speed (Semitones)", "manualChopSpeedInput", "manualChopSpeedCancelButton", "manualChopSpeedSaveButton" },
+          &EditableParameters::speed },
+        { DialogRequest::manualChopPitch, "Manual Chop Pitch Edit", "Specify the desired chop pitch in semitones.",
+          { "New Chop Pitch (Semitones)", "manualChopPitchInput", "manualChopPitchCancelButton", "manualChopPitchSaveButton" },
+          &EditableParameters::pitch },
+        { DialogRequest::manualStretch, "Manual Stretch Edit", stretchRangeMessage(),
+          { "New Stretch (Factor)", "manualStretchInput", "manualStretchCancelButton", "manualStretchSaveButton" }, &EditableParameters::stretch },
+    } };
+    return rows;
+}
+
+const ManualValueDialog::Row* findManualValueDialogRow (DialogRequest request)
+{
+    for (const auto& row : manualValueDialogRows())
+        if (row.request == request)
+            return &row;
+    return nullptr;
+}
+
+ManualValueDialog::ManualValueDialog (const Row& row, juce::Component* owner)
+    : ValueDialogFrame (row.title, row.message, owner, row.ids)
 {
 }
 
@@ -35,46 +63,4 @@ void ManualValueDialog::save()
 {
     if (onSave)
         onSave (value);
-}
-
-KDManualSpeedEditDialog::KDManualSpeedEditDialog (juce::Component* owner)
-    : ManualValueDialog ({ "Manual Speed Edit",
-                           "Specify the desired speed in semitones.",
-                           { "New Speed (Semitones)", "manualSpeedInput", "manualSpeedCancelButton", "manualSpeedSaveButton" } },
-                         owner)
-{
-}
-
-KDManualPitchEditDialog::KDManualPitchEditDialog (juce::Component* owner)
-    : ManualValueDialog ({ "Manual Pitch Edit",
-                           "Specify the desired pitch in semitones.",
-                           { "New Pitch (Semitones)", "manualPitchInput", "manualPitchCancelButton", "manualPitchSaveButton" } },
-                         owner)
-{
-}
-
-KDManualChopSpeedEditDialog::KDManualChopSpeedEditDialog (juce::Component* owner)
-    : ManualValueDialog ({ "Manual Chop Speed Edit",
-                           "Specify the desired chop speed in semitones.",
-                           { "New Chop Speed (Semitones)", "manualChopSpeedInput", "manualChopSpeedCancelButton",
-                             "manualChopSpeedSaveButton" } },
-                         owner)
-{
-}
-
-KDManualChopPitchEditDialog::KDManualChopPitchEditDialog (juce::Component* owner)
-    : ManualValueDialog ({ "Manual Chop Pitch Edit",
-                           "Specify the desired chop pitch in semitones.",
-                           { "New Chop Pitch (Semitones)", "manualChopPitchInput", "manualChopPitchCancelButton",
-                             "manualChopPitchSaveButton" } },
-                         owner)
-{
-}
-
-KDManualStretchEditDialog::KDManualStretchEditDialog (juce::Component* owner)
-    : ManualValueDialog ({ "Manual Stretch Edit",
-                           stretchRangeMessage(),
-                           { "New Stretch (Factor)", "manualStretchInput", "manualStretchCancelButton", "manualStretchSaveButton" } },
-                         owner)
-{
 }

@@ -1,9 +1,9 @@
-// The edit path: every undoable edit a view makes runs through these helpers of the editor.
+// The edit path: every change a view makes to the model runs through these helpers of the editor.
 #include "editor/PluginProcessorEditor.h"
 
 #include "editor/ParameterGesture.h"
-#include "editor/PresetLoader.h"
 #include "platform/Launcher.h"
+#include "processor/ParameterRanges.h"
 #include "services/HiddenText.h"
 #include "HiddenTextStore.h"
 
@@ -17,18 +17,15 @@ struct PluginProcessorEditor::ParameterEdit
     UndoableStateCommand::Action (*makeAction) (PluginProcessor&, const juce::ValueTree&, const juce::ValueTree&, UndoableStateCommand::Function);
     juce::ValueTree PluginProcessorEditor::*dragStartTree;
     const juce::Identifier* property;
-    float lowest;
-    float highest;
+    const ParameterRange* range;
     const char* transactionName;
 
     // Out-of-range values are pulled in; a value that is not a number passes, and the tree's
     // applier writes the parameter's neutral value for it.
-    float clamp (float value) const { return value < lowest ? lowest : (value > highest ? highest : value); }
-
     juce::ValueTree treeWithValue (const PluginProcessor& p, float value) const
     {
         auto tree = build (p.*parameter);
-        tree.setProperty (*property, clamp (value), nullptr);
+        tree.setProperty (*property, range->clamp (value), nullptr);
         return tree;
     }
 };
@@ -36,19 +33,19 @@ struct PluginProcessorEditor::ParameterEdit
 const PluginProcessorEditor::ParameterEdit PluginProcessorEditor::speedEdit {
     &PluginProcessor::speedParameter, &PluginProcessor::speedGestureActive, &buildSpeedTree, &applySpeedTree,
     &UndoableStateCommand::makeSpeedAction, &PluginProcessorEditor::speedDragStartTree, &StateIds::speedSemitone,
-    -12.0f, 0.0f, "Speed Change"
+    &ParameterRanges::speed, "Speed Change"
 };
 
 const PluginProcessorEditor::ParameterEdit PluginProcessorEditor::pitchEdit {
     &PluginProcessor::pitchParameter, &PluginProcessor::pitchGestureActive, &buildPitchTree, &applyPitchTree,
     &UndoableStateCommand::makePitchAction, &PluginProcessorEditor::pitchDragStartTree, &StateIds::pitchSemitone,
-    -12.0f, 12.0f, "Pitch Change"
+    &ParameterRanges::pitch, "Pitch Change"
 };
 
 const PluginProcessorEditor::ParameterEdit PluginProcessorEditor::stretchEdit {
     &PluginProcessor::stretchParameter, &PluginProcessor::stretchGestureActive, &buildStretchTree, &applyStretchTree,
     &UndoableStateCommand::makeStretchAction, &PluginProcessorEditor::stretchDragStartTree, &StateIds::stretchFactor,
-    0.5f, 1.0f, "Stretch Change"
+    &ParameterRanges::stretch, "Stretch Change"
 };
 
 void PluginProcessorEditor::publishStateChange()
@@ -86,6 +83,18 @@ void PluginProcessorEditor::changeParameter (const ParameterEdit& edit, bool req
     publishStateChange();
 }
 
+void PluginProcessorEditor::beginParameterDrag (const ParameterEdit& edit)
+{
+    auto* parameter = pluginProcessor.*edit.parameter;
+    this->*edit.dragStartTree = edit.build (parameter);
+    auto& gestureActive = pluginProcessor.*edit.gestureActive;
+    if (parameter != nullptr && ! gestureActive)
+    {
+        gestureActive = true;
+        parameter->beginChangeGesture();
+    }
+}
+
 void PluginProcessorEditor::previewParameter (const ParameterEdit& edit, float value)
 {
     edit.apply (edit.treeWithValue (pluginProcessor, value), pluginProcessor.*edit.parameter);
@@ -112,6 +121,9 @@ void PluginProcessorEditor::commitParameterDrag (const ParameterEdit& edit)
 void PluginProcessorEditor::changeSpeed (bool requestForward, bool newTransaction, float semitones) { changeParameter (speedEdit, requestForward, newTransaction, semitones); }
 void PluginProcessorEditor::changePitch (bool requestForward, bool newTransaction, float semitones) { changeParameter (pitchEdit, requestForward, newTransaction, semitones); }
 void PluginProcessorEditor::changeStretch (bool requestForward, bool newTransaction, float factor) { changeParameter (stretchEdit, requestForward, newTransaction, factor); }
+void PluginProcessorEditor::beginSpeedDrag() { beginParameterDrag (speedEdit); }
+void PluginProcessorEditor::beginPitchDrag() { beginParameterDrag (pitchEdit); }
+void PluginProcessorEditor::beginStretchDrag() { beginParameterDrag (stretchEdit); }
 void PluginProcessorEditor::previewSpeed (float semitones) { previewParameter (speedEdit, semitones); }
 void PluginProcessorEditor::previewPitch (float semitones) { previewParameter (pitchEdit, semitones); }
 void PluginProcessorEditor::previewStretch (float factor) { previewParameter (stretchEdit, factor); }
@@ -125,7 +137,7 @@ PluginProcessorEditor::PostAction PluginProcessorEditor::makePostAction (bool re
 {
     return [editor = juce::Component::SafePointer<PluginProcessorEditor> (this), requestForward] {
         if (editor != nullptr && requestForward)
-            editor->pluginProcessor.forwardRequested.store (true);
+            editor->requestForward();
     };
 }
 
@@ -133,14 +145,62 @@ PluginProcessorEditor::PostAction PluginProcessorEditor::makeSpeedPostAction (bo
 PluginProcessorEditor::PostAction PluginProcessorEditor::makePitchPostAction (bool requestForward) { return makePostAction (requestForward); }
 PluginProcessorEditor::PostAction PluginProcessorEditor::makeStretchPostAction (bool requestForward) { return makePostAction (requestForward); }
 
+void PluginProcessorEditor::performNewStep (std::unique_ptr<juce::UndoableAction> action, const juce::String& transactionName)
+{
+    performUndoableAction (action, transactionName);
+}
+
 void PluginProcessorEditor::changePlaybackMode (int mode)
 {
     const bool known = mode == PlaybackMode::simple || mode == PlaybackMode::chop || mode == PlaybackMode::stretch;
     if (! known || mode == pluginProcessor.playbackMode.load())
         return;
 
-    std::unique_ptr<juce::UndoableAction> action = UndoableStateCommand::makePlaybackModeAction (pluginProcessor, Model::PlaybackMode { mode });
-    performUndoableAction (action, "Playback Mode Change");
+    performNewStep (UndoableStateCommand::makePlaybackModeAction (pluginProcessor, Model::PlaybackMode { mode }), "Playback Mode Change");
+}
+
+void PluginProcessorEditor::changeReverb (const Model::Reverb& reverb)
+{
+    performNewStep (UndoableStateCommand::makeReverbAction (pluginProcessor, reverb), "Reverb Change");
+}
+
+void PluginProcessorEditor::changeOriginalKey (int32_t key)
+{
+    performNewStep (UndoableStateCommand::makeKeyAction (pluginProcessor, Model::Key { key }), "Key Change");
+}
+
+void PluginProcessorEditor::changeSpindown (bool start)
+{
+    auto tree = buildSpindownTree (pluginProcessor.spindownParameter);
+    tree.setProperty (StateIds::isSpinningDown, start ? 1 : 0, nullptr);
+    performNewStep (UndoableStateCommand::makeSpindownAction (pluginProcessor, tree), start ? "Spindown Start" : "Spindown Cancel");
+}
+
+void PluginProcessorEditor::changeChopLength (int32_t lengthId)
+{
+    performNewStep (UndoableStateCommand::makeChopAction (pluginProcessor, { lengthId, pluginProcessor.chopSmoothMs.load() }), "Chop Length Change");
+}
+
+void PluginProcessorEditor::changeChopSmoothing (float milliseconds)
+{
+    performNewStep (UndoableStateCommand::makeChopAction (pluginProcessor, { pluginProcessor.chopLengthId.load(), milliseconds }), "Chop Smooth Change");
+}
+
+void PluginProcessorEditor::undo() { finishHistoryStep (undoManager.undo()); }
+void PluginProcessorEditor::redo() { finishHistoryStep (undoManager.redo()); }
+
+// The steps write the model themselves; the history's bookkeeping is left to do.
+void PluginProcessorEditor::finishHistoryStep (bool done)
+{
+    pluginProcessor.countStateChange();
+    if (done)
+        publishStateChange();
+}
+
+void PluginProcessorEditor::toggleGainStage()
+{
+    pluginProcessor.disableGainReduction.store (! pluginProcessor.disableGainReduction.load());
+    publishStateChange();
 }
 
 void PluginProcessorEditor::toggleHardLimiter()
@@ -149,26 +209,62 @@ void PluginProcessorEditor::toggleHardLimiter()
     publishStateChange();
 }
 
-void PluginProcessorEditor::openWebLink (const juce::String& value)
+void PluginProcessorEditor::changeSpindownEngine (int engine)
+{
+    if (ModelNormalise::spindownEngine (pluginProcessor.spindownEngine.load()) == engine)
+        return;
+
+    pluginProcessor.spindownEngine.store (engine);
+    publishStateChange();
+}
+
+void PluginProcessorEditor::adoptHostTempo()
+{
+    auto& p = pluginProcessor;
+    if (p.hasHostTempo.load())
+    {
+        p.originalTempo.store (p.hostTempo.load());
+        p.hostTempoDiffers.store (! (p.hostTempo.load() == p.originalTempo.load()));
+    }
+    publishStateChange();
+}
+
+void PluginProcessorEditor::requestForward()
+{
+    pluginProcessor.forwardRequested.store (true);
+}
+
+namespace
+{
+// Indexed by DialogRequest.
+std::atomic<bool> SharedStateBlock::* const dialogRequestFlags[] = {
+    &SharedStateBlock::tempoTargetDialogRequested, &SharedStateBlock::copyrightDialogRequested,
+    &SharedStateBlock::savePresetDialogRequested,  &SharedStateBlock::speedDialogRequested,
+    &SharedStateBlock::pitchDialogRequested,       &SharedStateBlock::chopSpeedDialogRequested,
+    &SharedStateBlock::chopPitchDialogRequested,   &SharedStateBlock::stretchDialogRequested,
+};
+static_assert (std::size (dialogRequestFlags) == numDialogRequests);
+} // namespace
+
+std::atomic<bool>& PluginProcessorEditor::dialogRequestFlag (DialogRequest which) const
+{
+    return pluginProcessor.*dialogRequestFlags[static_cast<size_t> (which)];
+}
+
+bool PluginProcessorEditor::isDialogRequested (DialogRequest which) const { return dialogRequestFlag (which).load(); }
+void PluginProcessorEditor::requestDialog (DialogRequest which) { dialogRequestFlag (which).store (true); }
+bool PluginProcessorEditor::takeDialogRequest (DialogRequest which) { return dialogRequestFlag (which).exchange (false); }
+
+void PluginProcessorEditor::setAdShowing (bool showing)
+{
+    pluginProcessor.isAdShowing.store (showing);
+}
+
+void EditContext::openWebLink (const juce::String& value)
 {
     const auto address = juce::URL (HiddenText::decode (HiddenTextStore::webLinkBaseAddress))
                              .withParameter (HiddenText::decode (HiddenTextStore::webLinkSourceParameter), HiddenText::utmSource())
                              .withParameter (HiddenText::decode (HiddenTextStore::webLinkMediumParameter), HiddenText::utmMedium())
                              .withParameter (HiddenText::decode (HiddenTextStore::webLinkContentParameter), value);
     platform::openWebUrl (address); // refuses anything but a plain https address, an empty one too
-}
-
-void PluginProcessorEditor::loadPreset (const juce::String& name)
-{
-    loadPresetFile (presetManager->findPresetFile (name));
-}
-
-void PluginProcessorEditor::loadPreset (const juce::String& name, int folder)
-{
-    loadPresetFile (presetManager->getPresetFile (name, folder));
-}
-
-void PluginProcessorEditor::loadPresetFile (const juce::File& file)
-{
-    applyPresetFile (file, pluginProcessor, undoManager);
 }

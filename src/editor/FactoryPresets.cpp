@@ -1,5 +1,6 @@
 #include "editor/FactoryPresets.h"
 
+#include "editor/PresetManager.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateTree.h"
 
@@ -18,15 +19,11 @@ juce::ValueTree buildAtDefault (juce::ValueTree (*build) (const juce::AudioParam
 
 juce::ValueTree makeDefaultPresetState (const PluginProcessor& processor)
 {
-    auto internal = makeVersionedTree (StateIds::InternalState);
-    for (auto child : { makeReverbTree ({}),
-                        makeProcessingEffectsTree ({}),
-                        makePlaybackModeTree ({}),
-                        makeReverseTree ({}),
-                        makeChopTree ({}),
-                        makeSpindownEngineTree ({}),
-                        makePresetTree ({}) })
-        internal.appendChild (child, nullptr);
+    // The default model as the field table declares it, without what belongs to the material.
+    auto internal = makeInternalStateTree (ModelValues {}, PresetNameField::defaultValue);
+    removeMaterialLeaves (internal);
+    // The file has always listed the preset's own leaf last.
+    internal.moveChild (internal.indexOf (internal.getChildWithName (PresetNameField::tree)), -1, nullptr);
 
     auto parameters = makeVersionedTree (StateIds::ParameterState);
     parameters.appendChild (buildAtDefault (buildSpeedTree, *processor.speedParameter), nullptr);

@@ -3,13 +3,16 @@
 #include "editor/EditorSize.h"
 #include "editor/KeyNames.h"
 #include "editor/ParameterGesture.h"
-#include "editor/PluginInterface.h"
+#include "infobar/DiagnosticsReport.h"
+#include "screens/PluginInterface.h"
 
 #include <cmath>
 
 PluginProcessorEditor::PluginProcessorEditor (PluginProcessor& processorToEdit, AdServiceEndpoints adService)
     : juce::AudioProcessorEditor (processorToEdit),
-      pluginProcessor (processorToEdit)
+      pluginProcessor (processorToEdit),
+      hostParameters { processorToEdit.speedParameter, processorToEdit.pitchParameter, processorToEdit.spindownParameter,
+                       processorToEdit.stretchParameter }
 {
     scalingManager.loadSavedScale();
 
@@ -101,6 +104,12 @@ void PluginProcessorEditor::applySavedScale()
     applyScale (fittingSavedScale());
 }
 
+void PluginProcessorEditor::chooseScale (float scale)
+{
+    scalingManager.setScale (scale);
+    applySavedScale();
+}
+
 void PluginProcessorEditor::applyScale (float scale)
 {
     scalingManager.appliedScale = scale;
@@ -136,18 +145,26 @@ float PluginProcessorEditor::liveSpindownSemitones() const
     return rate <= 0.0f ? lowest : std::max (12.0f * std::log2 (rate), lowest);
 }
 
-void PluginProcessorEditor::timerCallback()
+TempoReadouts PluginProcessorEditor::tempoReadouts() const
 {
     auto& p = pluginProcessor;
     const float factor = p.playbackMode.load() == PlaybackMode::stretch ? p.stretchParameter->get()
                                                                         : std::exp2 (p.speedParameter->get() / 12.0f);
-    const float effective = p.originalTempo.load() * factor;
-    p.effectiveTempo.store (effective);
-
-    float resulting = effective;
+    TempoReadouts readouts;
+    readouts.effective = p.originalTempo.load() * factor;
+    readouts.resulting = readouts.effective;
     if (p.spindownParameter->get() && ! p.realtimeManager->readouts().isNotBuilt.load (std::memory_order_relaxed))
-        resulting *= liveSpindownRate();
-    p.resultingTempo.store (resulting);
+        readouts.resulting *= liveSpindownRate();
+    return readouts;
+}
+
+// The one place the readouts are published; between two ticks they stay as they are, whatever
+// the edits do.
+void PluginProcessorEditor::timerCallback()
+{
+    const auto readouts = tempoReadouts();
+    pluginProcessor.effectiveTempo.store (readouts.effective);
+    pluginProcessor.resultingTempo.store (readouts.resulting);
 }
 
 juce::String PluginProcessorEditor::getOriginalKeyName() const
@@ -160,4 +177,9 @@ juce::String PluginProcessorEditor::getCurrentKeyText() const
     auto& p = pluginProcessor;
     const float speed = p.playbackMode.load() == PlaybackMode::stretch ? 0.0f : p.speedParameter->get();
     return KeyNames::shiftedKeyText (p.originalKey.load(), p.pitchParameter->get() + speed + liveSpindownSemitones());
+}
+
+juce::String PluginProcessorEditor::diagnosticsReport() const
+{
+    return buildDebugInfo (pluginProcessor);
 }

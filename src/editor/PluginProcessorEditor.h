@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ads/AdServiceEndpoints.h"
+#include "editor/EditContext.h"
 #include "editor/PresetManager.h"
 #include "editor/UndoableStateCommand.h"
 #include "processor/PluginProcessor.h"
@@ -8,12 +9,12 @@
 
 class PluginInterface;
 
-// The plug-in's window. It owns what lives only while the window is open: the view tree, the
-// undo history, the scale store, the hint line and the values remembered when a slider drag
-// began. Views receive it in their constructors and change the model only through its edit
-// helpers (and the request flags), which run every undoable edit through one road:
-// performUndoableAction.
+// The plug-in's window and the one road of its edits. It owns what lives only while the window
+// is open: the root view with the whole view tree, the undo history, the scale store, the hint
+// line and the values remembered when a slider drag began. The views reach it only as their
+// EditContext; every undoable edit runs through performUndoableAction.
 class PluginProcessorEditor : public juce::AudioProcessorEditor,
+                              public EditContext,
                               private juce::Timer
 {
 public:
@@ -25,12 +26,17 @@ public:
     void paint (juce::Graphics&) override {}
     void resized() override;
 
-    // Whether the window at `scale` fits the display that shows the editor (the main display
-    // while it is not on screen). True when no display is known.
-    bool canFitScale (float scale) const;
+    // --- Reading -------------------------------------------------------------------------
+    const SharedStateBlock& state() const override { return pluginProcessor; }
+    const HostParameters& parameters() const override { return hostParameters; }
+    LevelHistory& levelHistory() const override { return *pluginProcessor.levelHistory; }
+    TempoReadouts tempoReadouts() const override;
+    juce::String getOriginalKeyName() const override;
+    juce::String getCurrentKeyText() const override;
+    juce::String diagnosticsReport() const override;
 
-    juce::String getOriginalKeyName() const;
-    juce::String getCurrentKeyText() const;
+    const juce::String& hint() const override { return hintText; }
+    void setHint (const juce::String& text) override { hintText = text; }
 
     // --- Edit helpers -------------------------------------------------------------------
     using PostAction = UndoableStateCommand::Function;
@@ -41,20 +47,26 @@ public:
 
     // Set one parameter as an undoable edit, clamped to its range. With newTransaction false
     // the edit joins the step of the edit before it (a compound edit) and leaves the preset mark.
-    void changeSpeed (bool requestForward, bool newTransaction, float semitones);
-    void changePitch (bool requestForward, bool newTransaction, float semitones);
-    void changeStretch (bool requestForward, bool newTransaction, float factor);
+    void changeSpeed (bool requestForward, bool newTransaction, float semitones) override;
+    void changePitch (bool requestForward, bool newTransaction, float semitones) override;
+    void changeStretch (bool requestForward, bool newTransaction, float factor) override;
+
+    // At a slider's drag start: remembers the parameter's tree for the drag's undo step and
+    // opens the parameter's host gesture unless one is open.
+    void beginSpeedDrag() override;
+    void beginPitchDrag() override;
+    void beginStretchDrag() override;
 
     // While a slider drag holds the parameter's gesture open: write without an undo step.
-    void previewSpeed (float semitones);
-    void previewPitch (float semitones);
-    void previewStretch (float factor);
+    void previewSpeed (float semitones) override;
+    void previewPitch (float semitones) override;
+    void previewStretch (float factor) override;
 
     // At drag end: one undo step from the drag-start tree to the current value (none when the
     // value came back to its start), then the drag's gesture ends.
-    void commitSpeedDrag();
-    void commitPitchDrag();
-    void commitStretchDrag();
+    void commitSpeedDrag() override;
+    void commitPitchDrag() override;
+    void commitStretchDrag() override;
 
     // What runs after each perform, undo and redo of a speed, pitch or stretch step: a
     // requested jump back to the live input. Does nothing once the editor has gone.
@@ -64,17 +76,51 @@ public:
 
     // Simple (1), Chop (4) or Stretch (5) as an undoable edit; other modes and the current
     // one are ignored.
-    void changePlaybackMode (int mode);
+    void changePlaybackMode (int mode) override;
 
-    // Flips the hard limiter; not undoable.
-    void toggleHardLimiter();
+    // Model fields as undoable edits of their own: the reverb ("Reverb Change"), the working
+    // key ("Key Change"), starting or cancelling a spin-down ("Spindown Start", "Spindown
+    // Cancel"), and the chop window's length or smoothing ("Chop Length Change", "Chop Smooth
+    // Change"; the step holds both, so its undo restores them together).
+    void changeReverb (const Model::Reverb&) override;
+    void changeOriginalKey (int32_t key) override;
+    void changeSpindown (bool start) override;
+    void changeChopLength (int32_t lengthId) override;
+    void changeChopSmoothing (float milliseconds) override;
 
-    // Opens the product's web page in the browser, tagged with where the click came from and
-    // `value`. Needs no window: the settings menu and the information bar share it.
-    static void openWebLink (const juce::String& value);
+    // Undoes or redoes one step of the history. Either way the change counter moves; the saved
+    // state is refreshed and the host told only when there was a step to take.
+    void undo() override;
+    void redo() override;
+
+    // Edits outside the undo history that leave the preset's changed mark alone; the session
+    // still saves them. The gain stage and the hard limiter flip; the spin-down engine is
+    // chosen (the one in use already: nothing happens); the original tempo becomes the host's,
+    // when the host reports one.
+    void toggleGainStage() override;
+    void toggleHardLimiter() override;
+    void changeSpindownEngine (int engine) override;
+    void adoptHostTempo() override;
+
+    // Asks the engine to drop its backlog and jump back to the live input at its next block.
+    void requestForward() override;
+
+    // The dialog request flags: whether one is raised, raising it, and taking it down. Taking
+    // succeeds for the first taker only, so a second click that arrives before the host's next
+    // poll does nothing.
+    bool isDialogRequested (DialogRequest) const override;
+    void requestDialog (DialogRequest) override;
+    bool takeDialogRequest (DialogRequest) override;
+
+    // The root view relays the ad banner's ready and closed events here; the flag lives in
+    // the processor, so it outlives the window.
+    void setAdShowing (bool showing) override;
 
     // Refreshes the saved state and tells the host that state other than parameters changed.
     void publishStateChange();
+
+    // The names of the presets in a folder (PresetManager::Folder), sorted.
+    juce::StringArray presetNames (int folder) const override;
 
     // Loads the named preset, from the user folder when it holds one of that name, else from
     // "Default Presets". Nothing happens while a spin-down runs or when the file is no
@@ -83,16 +129,35 @@ public:
 
     // Loads the named preset from one folder (PresetManager::Folder) only, as a menu listing
     // that folder means it, even when the other folder holds a preset of the same name.
-    void loadPreset (const juce::String& name, int folder);
+    void loadPreset (const juce::String& name, int folder) override;
+
+    // Saves the current state as a user preset under the typed name, cleaned and made unique
+    // so that no stored preset is replaced, without the material's own tempo and key. The
+    // preset name becomes the new one and its changed mark clears; a failed write puts both
+    // back and shows the reason on the hint line. A save empties the undo history. A name
+    // that cleans to nothing saves nothing.
+    void saveUserPreset (const juce::String& typedName) override;
+
+    // --- Scale ---------------------------------------------------------------------------
+    float appliedScale() const override { return scalingManager.appliedScale; }
+
+    // Whether the window at `scale` fits the display that shows the editor (the main display
+    // while it is not on screen). True when no display is known.
+    bool canFitScale (float scale) const override;
+
+    // Saves the scale and applies it; the editor stays at 1.0 while the display cannot hold
+    // the larger window, and takes the saved scale when it opens where it fits.
+    void chooseScale (float scale) override;
 
     // Takes the saved scale when the editor fits the display at it, else 1.0, and resizes to it.
     void applySavedScale();
 
-    // --- Members the views use directly ---------------------------------------------------
+    // --- What the edit path keeps --------------------------------------------------------
     PluginProcessor& pluginProcessor;
     ScalingManager scalingManager;
 
 private:
+    const HostParameters hostParameters;
     bool scaleRecheckDone = false;
     std::unique_ptr<PluginInterface> pluginInterface;
 
@@ -120,9 +185,13 @@ private:
     float liveSpindownSemitones() const;
 
     void changeParameter (const ParameterEdit&, bool requestForward, bool newTransaction, float value);
+    void beginParameterDrag (const ParameterEdit&);
     void previewParameter (const ParameterEdit&, float value);
     void commitParameterDrag (const ParameterEdit&);
     PostAction makePostAction (bool requestForward);
+    void performNewStep (std::unique_ptr<juce::UndoableAction> action, const juce::String& transactionName);
+    void finishHistoryStep (bool done);
+    std::atomic<bool>& dialogRequestFlag (DialogRequest) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessorEditor)
 };

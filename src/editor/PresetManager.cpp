@@ -142,6 +142,22 @@ juce::File PresetManager::getPresetFile (const juce::String& name, int folder) c
     return file.getParentDirectory() == parent && file.getFileName() == stem + extension ? file : juce::File();
 }
 
+juce::String PresetManager::freeUserPresetName (const juce::String& cleanedName) const
+{
+    const auto taken = [this] (const juce::String& name) { return getPresetFile (name, userPresets).exists(); };
+
+    auto candidate = cleanedName;
+    for (int n = 2; taken (candidate); ++n)
+    {
+        const auto suffix = " " + juce::String (n);
+        auto base = cleanedName;
+        while (base.isNotEmpty() && cleanPresetName (base + suffix) != base + suffix)
+            base = base.dropLastCharacters (1).trimEnd();
+        candidate = base + suffix;
+    }
+    return candidate;
+}
+
 juce::File PresetManager::findPresetFile (const juce::String& name) const
 {
     const auto userFile = getPresetFile (name, userPresets);
@@ -227,4 +243,11 @@ void PresetManager::refreshFactoryPresets (const std::vector<FactoryPreset>& fac
         if (! factoryNames.contains (presetNameOf (file)) && readPluginVersion (file).isNotEmpty())
             file.deleteFile();
     }
+}
+
+void removeMaterialLeaves (juce::ValueTree internalState)
+{
+    for (const auto& leaf : modelLeaves)
+        if (leaf.kind == ModelLeafKind::material)
+            internalState.removeChild (internalState.getChildWithName (juce::Identifier (leaf.tree)), nullptr);
 }

@@ -32,6 +32,13 @@ public:
     // nothing.
     juce::File getPresetFile (const juce::String& name, int folder) const;
 
+    // A name for a new user preset that replaces no stored one: the cleaned name itself when
+    // its file is free, else the name with " 2", " 3"... (the name shortened where the
+    // number would not fit). Taken is decided by the file a name maps to, not by the listed
+    // names, so names that clean or case-fold to a stored preset's file, or a folder of that
+    // name, never replace it.
+    juce::String freeUserPresetName (const juce::String& cleanedName) const;
+
     // The file a load by name reads: the user preset of that name when there is one, else the
     // factory preset's file.
     juce::File findPresetFile (const juce::String& name) const;
@@ -74,6 +81,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
+
+// Takes from an "InternalState" tree the leaves that belong to the material being played rather
+// than to a preset (its original key and tempo), so that loading the preset keeps them.
+void removeMaterialLeaves (juce::ValueTree internalState);
 
 // Reads a preset file that may come from anywhere: only a regular file (links followed) of at
 // most 256 KiB of valid UTF-8 without document type declarations, parsed within the state

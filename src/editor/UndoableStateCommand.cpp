@@ -28,12 +28,30 @@ Action makeParameterAction (PluginProcessor& processor,
                                                                  [applyState, before] { applyState (before); });
 }
 
-// A step that stores a record into the model: `store` writes one record's fields.
-template <typename Record, typename Store>
-Action makeFieldAction (const Record& newValue, const Record& oldValue, Store store)
+// Each record read from and written into the shared state block, field by field, as the field
+// table declares it.
+#define LOWTIDE_LOAD_FIELD(tree, name, type, value, gate, onRestore, onRead) r.name = block.name.load();
+#define LOWTIDE_LOAD_RECORD(record, kind, fields) \
+    [[maybe_unused]] void loadRecord (const SharedStateBlock& block, Model::record& r) { fields }
+LOWTIDE_MODEL_LEAVES (LOWTIDE_LOAD_RECORD, LOWTIDE_LOAD_FIELD)
+#undef LOWTIDE_LOAD_RECORD
+#undef LOWTIDE_LOAD_FIELD
+
+#define LOWTIDE_STORE_FIELD(tree, name, type, value, gate, onRestore, onRead) block.name.store (r.name);
+#define LOWTIDE_STORE_RECORD(record, kind, fields) \
+    [[maybe_unused]] void storeRecord (SharedStateBlock& block, const Model::record& r) { fields }
+LOWTIDE_MODEL_LEAVES (LOWTIDE_STORE_RECORD, LOWTIDE_STORE_FIELD)
+#undef LOWTIDE_STORE_RECORD
+#undef LOWTIDE_STORE_FIELD
+
+// A step that stores a record into the model; the old value is the model's when it is made.
+template <typename Record>
+Action makeRecordAction (PluginProcessor& processor, const Record& newValue)
 {
-    return std::make_unique<UndoableStateCommand::SimpleAction> ([store, newValue] { store (newValue); },
-                                                                 [store, oldValue] { store (oldValue); });
+    Record oldValue;
+    loadRecord (processor, oldValue);
+    return std::make_unique<UndoableStateCommand::SimpleAction> ([&processor, newValue] { storeRecord (processor, newValue); },
+                                                                 [&processor, oldValue] { storeRecord (processor, oldValue); });
 }
 } // namespace
 
@@ -58,28 +76,7 @@ Action UndoableStateCommand::makeSpindownAction (PluginProcessor& p, const juce:
                                 buildSpindownTree (p.spindownParameter), newState, {});
 }
 
-Action UndoableStateCommand::makeKeyAction (PluginProcessor& p, const Model::Key& key)
-{
-    return makeFieldAction (key, Model::Key { p.originalKey.load() }, [&p] (const Model::Key& k) { p.originalKey.store (k.originalKey); });
-}
-
-Action UndoableStateCommand::makeReverbAction (PluginProcessor& p, const Model::Reverb& reverb)
-{
-    return makeFieldAction (reverb, Model::Reverb { p.UseReverb.load(), p.ReverbType.load() }, [&p] (const Model::Reverb& r) {
-        p.UseReverb.store (r.UseReverb);
-        p.ReverbType.store (r.ReverbType);
-    });
-}
-
-Action UndoableStateCommand::makePlaybackModeAction (PluginProcessor& p, const Model::PlaybackMode& mode)
-{
-    return makeFieldAction (mode, Model::PlaybackMode { p.playbackMode.load() }, [&p] (const Model::PlaybackMode& m) { p.playbackMode.store (m.playbackMode); });
-}
-
-Action UndoableStateCommand::makeChopAction (PluginProcessor& p, const Model::Chop& chop)
-{
-    return makeFieldAction (chop, Model::Chop { p.chopLengthId.load(), p.chopSmoothMs.load() }, [&p] (const Model::Chop& c) {
-        p.chopLengthId.store (c.chopLengthId);
-        p.chopSmoothMs.store (c.chopSmoothMs);
-    });
-}
+Action UndoableStateCommand::makeKeyAction (PluginProcessor& p, const Model::Key& key) { return makeRecordAction (p, key); }
+Action UndoableStateCommand::makeReverbAction (PluginProcessor& p, const Model::Reverb& reverb) { return makeRecordAction (p, reverb); }
+Action UndoableStateCommand::makePlaybackModeAction (PluginProcessor& p, const Model::PlaybackMode& mode) { return makeRecordAction (p, mode); }
+Action UndoableStateCommand::makeChopAction (PluginProcessor& p, const Model::Chop& chop) { return makeRecordAction (p, chop); }

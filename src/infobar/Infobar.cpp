@@ -1,9 +1,8 @@
 #include "infobar/Infobar.h"
 
 #include "HiddenTextStore.h"
-#include "editor/PluginProcessorEditor.h"
+#include "editor/EditContext.h"
 #include "infobar/BuildDate.h"
-#include "infobar/DiagnosticsReport.h"
 #include "infobar/EditorScreenshot.h"
 #include "platform/Clipboard.h"
 #include "platform/UserFolders.h"
@@ -58,13 +57,13 @@ const char* const Infobar::versionLabelJokes[numJokes] = {
     "meow meow meow meow, meow meow meow meow, meow meow meow meow meow meow meow meow",
 };
 
-Infobar::Infobar (PluginProcessorEditor& editorToUse)
-    : editor (editorToUse),
+Infobar::Infobar (EditContext& editContext)
+    : edit (editContext),
       settingsLogo (embeddedDrawable (BinaryData::small_logo_name_svg, BinaryData::small_logo_name_svgSize)),
       settingsLogoHover (embeddedDrawable (BinaryData::small_logo_name_hover_svg, BinaryData::small_logo_name_hover_svgSize)),
       centreFont (embeddedFont (BinaryData::Fredoka_ttf, BinaryData::Fredoka_ttfSize, 14.0f)),
       versionFont (embeddedFont (BinaryData::SofiaSansLight_ttf, BinaryData::SofiaSansLight_ttfSize, 11.0f)),
-      settingsMenu (std::make_unique<SettingsMenu> (editorToUse))
+      settingsMenu (std::make_unique<SettingsMenu> (editContext))
 {
     versionText = getVersionText();
     rebuildVersionDrawable (versionText);
@@ -102,12 +101,12 @@ void Infobar::createButtons()
     versionButton->mouseEnterCallback = [bar] {
         if (bar == nullptr)
             return;
-        bar->editor.hintText = versionLabelJokes[bar->jokeIndex];
+        bar->edit.setHint (versionLabelJokes[bar->jokeIndex]);
         bar->jokeIndex = (bar->jokeIndex + 1) % numJokes;
     };
     versionButton->mouseExitCallback = [bar] {
         if (bar != nullptr)
-            bar->editor.hintText = {};
+            bar->edit.setHint ({});
     };
 
     settingsButton->clickCallback = [bar] {
@@ -118,11 +117,11 @@ void Infobar::createButtons()
     // outcome.
     settingsButton->mouseEnterCallback = [bar] {
         if (bar != nullptr && ! juce::ModifierKeys::currentModifiers.isCommandDown())
-            bar->editor.hintText = settingsHint;
+            bar->edit.setHint (settingsHint);
     };
     settingsButton->mouseExitCallback = [bar] {
         if (bar != nullptr)
-            bar->editor.hintText = {};
+            bar->edit.setHint ({});
     };
 
     addAndMakeVisible (*settingsButton);
@@ -134,7 +133,7 @@ void Infobar::settingsButtonClicked()
     const auto mods = juce::ModifierKeys::currentModifiers;
 
     if (mods.isShiftDown())
-        platform::copyTextToClipboard (buildDebugInfo (editor.pluginProcessor));
+        platform::copyTextToClipboard (edit.diagnosticsReport());
     else if (mods.isAltDown())
         takeScreenshot();
     else
@@ -143,8 +142,10 @@ void Infobar::settingsButtonClicked()
 
 void Infobar::takeScreenshot()
 {
-    const auto saved = saveScreenshot (editor, UserFolders::screenshotFolder(), juce::Time::currentTimeMillis());
-    editor.hintText = saved == juce::File() ? "Screenshot failed" : "Screenshot Taken!";
+    // The picture is of the whole window this bar sits in.
+    auto* window = findParentComponentOfClass<juce::AudioProcessorEditor>();
+    const auto saved = window != nullptr ? saveScreenshot (*window, UserFolders::screenshotFolder(), juce::Time::currentTimeMillis()) : juce::File();
+    edit.setHint (saved == juce::File() ? "Screenshot failed" : "Screenshot Taken!");
 }
 
 void Infobar::showSettingsMenu()
@@ -202,22 +203,22 @@ void Infobar::updateSettingsButtonHint()
 
     settingsButtonShiftDown = mods.isShiftDown();
     if (settingsButtonShiftDown)
-        editor.hintText = "Build Date: " + getRelativeBuildDate();
+        edit.setHint ("Build Date: " + getRelativeBuildDate());
     else if (! mods.isCommandDown())
-        editor.hintText = settingsHint;
+        edit.setHint (settingsHint);
 }
 
 void Infobar::updatePlaybackSummary()
 {
-    const auto& processor = editor.pluginProcessor;
-    copiedHintText = editor.hintText;
+    const auto& state = edit.state();
+    copiedHintText = edit.hint();
 
     playbackSummary = {};
-    const float original = processor.originalTempo.load();
-    if (processor.isPlaying.load() && original > 0.0f)
+    const float original = state.originalTempo.load();
+    if (state.isPlaying.load() && original > 0.0f)
     {
-        const float effective = processor.effectiveTempo.load();
-        const float pitch = processor.pitchParameter->get();
+        const float effective = state.effectiveTempo.load();
+        const float pitch = edit.parameters().pitch->get();
         playbackSummary = "The current playback speed is " + formatTwoDecimals (effective / original) + "x, with tempo "
                         + formatTwoDecimals (effective) + " BPM, pitched " + (pitch >= 0.0f ? "up" : "down") + " "
                         + formatTwoDecimals (std::abs (pitch)) + " semitones.";
@@ -290,7 +291,7 @@ void Infobar::mouseUp (const juce::MouseEvent& e)
         return;
 
     setLinkHovered (false);
-    PluginProcessorEditor::openWebLink (HiddenText::decode (HiddenTextStore::infobarLinkValue));
+    EditContext::openWebLink (HiddenText::decode (HiddenTextStore::infobarLinkValue));
 }
 
 //==============================================================================

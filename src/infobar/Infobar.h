@@ -3,7 +3,7 @@
 #include "infobar/SettingsMenu.h"
 #include "widgets/SvgButton.h"
 
-class PluginProcessorEditor;
+class EditContext;
 
 // The strip along the foot of the editor. In the middle one line: the hint a view has written,
 // else a summary of the playback while the host plays, else a link text that opens the product's
@@ -15,7 +15,7 @@ class Infobar : public juce::Component,
                 private juce::Timer
 {
 public:
-    explicit Infobar (PluginProcessorEditor&);
+    explicit Infobar (EditContext&);
     ~Infobar() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -54,7 +54,7 @@ private:
     static juce::String getVersionText();
     void rebuildVersionDrawable (const juce::String& text);
 
-    PluginProcessorEditor& editor;
+    EditContext& edit;
     bool settingsButtonShiftDown = false;
     juce::String copiedHintText;
     juce::String playbackSummary;

@@ -1,12 +1,12 @@
 #include "infobar/LiveLagReadout.h"
 
-#include "editor/PluginProcessorEditor.h"
+#include "editor/EditContext.h"
 #include "infobar/LiveLagText.h"
 
 #include <BinaryData.h>
 
-LiveLagReadout::LiveLagReadout (PluginProcessorEditor& editorToUse)
-    : editor (editorToUse),
+LiveLagReadout::LiveLagReadout (EditContext& editContext)
+    : edit (editContext),
       font (juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::SofiaSansLight_ttf,
                                                                  static_cast<size_t> (BinaryData::SofiaSansLight_ttfSize)))
                 .withHeight (14.0f))
@@ -29,8 +29,8 @@ void LiveLagReadout::timerCallback()
 
 void LiveLagReadout::updateText()
 {
-    const auto& processor = editor.pluginProcessor;
-    const auto hundredths = liveLagHundredths (processor.isPlaying.load(), processor.secondsBehindLive.load());
+    const auto& state = edit.state();
+    const auto hundredths = liveLagHundredths (state.isPlaying.load(), state.secondsBehindLive.load());
     if (hundredths == lastHundredths)
         return;
 
@@ -41,12 +41,12 @@ void LiveLagReadout::updateText()
 
 void LiveLagReadout::mouseEnter (const juce::MouseEvent&)
 {
-    editor.hintText = "How far the output is playing behind the live input. Forward catches up.";
+    edit.setHint ("How far the output is playing behind the live input. Forward catches up.");
 }
 
 void LiveLagReadout::mouseExit (const juce::MouseEvent&)
 {
-    editor.hintText = {};
+    edit.setHint ({});
 }
 
 void LiveLagReadout::paint (juce::Graphics& g)

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class PluginProcessorEditor;
+class EditContext;
 
 // One line at the bottom right of the main screen telling how far the output plays behind the
 // live input ("Live", "0.25 seconds behind", "1 minute 1.50 seconds behind"). It polls the
@@ -12,7 +12,7 @@ class LiveLagReadout : public juce::Component,
                        public juce::Timer
 {
 public:
-    explicit LiveLagReadout (PluginProcessorEditor&);
+    explicit LiveLagReadout (EditContext&);
     ~LiveLagReadout() override;
 
     void mouseEnter (const juce::MouseEvent&) override;
@@ -26,7 +26,7 @@ public:
     const juce::String& getText() const noexcept { return text; }
 
 private:
-    PluginProcessorEditor& editor;
+    EditContext& edit;
     int lastHundredths = -1; // no computed value equals it, so the first update sets a text
     juce::String text;
     juce::Font font;

@@ -1,7 +1,8 @@
 #include "infobar/SettingsMenu.h"
 
 #include "HiddenTextStore.h"
-#include "editor/PluginProcessorEditor.h"
+#include "editor/EditContext.h"
+#include "editor/PresetManager.h"
 #include "model/ModelFields.h"
 #include "platform/Launcher.h"
 #include "services/HiddenText.h"
@@ -36,8 +37,8 @@ SettingsMenuLookAndFeel::SettingsMenuLookAndFeel()
     setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xFFFFFFFF));
 }
 
-SettingsMenu::SettingsMenu (PluginProcessorEditor& editorToUse)
-    : editor (editorToUse)
+SettingsMenu::SettingsMenu (EditContext& editContext)
+    : edit (editContext)
 {
 }
 
@@ -51,20 +52,15 @@ std::function<void()> SettingsMenu::whileAlive (std::function<void (SettingsMenu
     };
 }
 
-bool SettingsMenu::isSpinningDown() const
-{
-    return editor.pluginProcessor.spindownParameter->get();
-}
-
 juce::PopupMenu SettingsMenu::buildPopupMenu()
 {
-    const bool spinningDown = isSpinningDown();
+    const bool spinningDown = edit.isSpinningDown();
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
 
     menu.addItem (juce::PopupMenu::Item ("View Licence Agreement")
-                      .setAction (whileAlive ([] (SettingsMenu& m) { m.editor.pluginProcessor.copyrightDialogRequested.store (true); })));
+                      .setAction (whileAlive ([] (SettingsMenu& m) { m.edit.requestDialog (DialogRequest::copyright); })));
     menu.addItem (juce::PopupMenu::Item ("View Manual").setAction (whileAlive ([] (SettingsMenu& m) { m.openManual(); })));
     menu.addSeparator();
 
@@ -76,7 +72,7 @@ juce::PopupMenu SettingsMenu::buildPopupMenu()
     menu.addSubMenu ("Load Preset", loadMenu, ! spinningDown);
 
     menu.addItem (juce::PopupMenu::Item ("Save Preset")
-                      .setAction (whileAlive ([] (SettingsMenu& m) { m.editor.pluginProcessor.savePresetDialogRequested.store (true); })));
+                      .setAction (whileAlive ([] (SettingsMenu& m) { m.edit.requestDialog (DialogRequest::savePreset); })));
     menu.addItem (juce::PopupMenu::Item ("View Preset Folder").setAction (whileAlive ([] (SettingsMenu& m) { m.revealPresetFolder(); })));
     menu.addSeparator();
 
@@ -90,33 +86,33 @@ juce::PopupMenu SettingsMenu::buildPopupMenu()
 
 juce::PopupMenu SettingsMenu::buildPresetMenu (int folder)
 {
-    auto names = editor.presetManager->getPresetNames (folder);
+    auto names = edit.presetNames (folder);
     if (folder == PresetManager::defaultPresets)
         names = defaultPresetsFirst (names);
 
     juce::PopupMenu presets;
     for (const auto& name : names)
-        presets.addItem (juce::PopupMenu::Item (name).setAction (whileAlive ([name, folder] (SettingsMenu& m) { m.editor.loadPreset (name, folder); })));
+        presets.addItem (juce::PopupMenu::Item (name).setAction (whileAlive ([name, folder] (SettingsMenu& m) { m.edit.loadPreset (name, folder); })));
     return presets;
 }
 
 // Each item names what picking it does; an effect that is switched off shows in red.
 juce::PopupMenu SettingsMenu::buildEffectsMenu()
 {
-    auto& processor = editor.pluginProcessor;
-    const bool gainReductionOff = processor.disableGainReduction.load();
-    const bool limiterOff = processor.disableLimiter.load();
+    const auto& state = edit.state();
+    const bool gainReductionOff = state.disableGainReduction.load();
+    const bool limiterOff = state.disableLimiter.load();
 
     juce::PopupMenu effects;
 
     juce::PopupMenu::Item gainItem ((gainReductionOff ? "Enable " : "Disable ") + juce::String (1.5, 1) + " dB Reduction (Gain Stage)");
-    gainItem.setAction (whileAlive ([] (SettingsMenu& m) { m.toggleGainReduction(); }));
+    gainItem.setAction (whileAlive ([] (SettingsMenu& m) { m.edit.toggleGainStage(); }));
     if (gainReductionOff)
         gainItem.setColour (switchedOffColour);
     effects.addItem (gainItem);
 
     juce::PopupMenu::Item limiterItem (juce::String (limiterOff ? "Enable" : "Disable") + " Hard Limiter (Clip Prevention)");
-    limiterItem.setAction (whileAlive ([] (SettingsMenu& m) { m.editor.toggleHardLimiter(); }));
+    limiterItem.setAction (whileAlive ([] (SettingsMenu& m) { m.edit.toggleHardLimiter(); }));
     if (limiterOff)
         limiterItem.setColour (switchedOffColour);
     effects.addItem (limiterItem);
@@ -126,24 +122,24 @@ juce::PopupMenu SettingsMenu::buildEffectsMenu()
 
 juce::PopupMenu SettingsMenu::buildSpindownEngineMenu()
 {
-    const int engine = ModelNormalise::spindownEngine (editor.pluginProcessor.spindownEngine.load());
+    const int engine = ModelNormalise::spindownEngine (edit.state().spindownEngine.load());
 
     juce::PopupMenu engines;
     for (const auto& [choice, text] : { std::pair { varispeedEngine, "Varispeed Spindown" }, std::pair { originalEngine, "Original Spindown" } })
         engines.addItem (juce::PopupMenu::Item (text)
                              .setTicked (engine == choice)
-                             .setAction (whileAlive ([choice = choice] (SettingsMenu& m) { m.chooseSpindownEngine (choice); })));
+                             .setAction (whileAlive ([choice = choice] (SettingsMenu& m) { m.edit.changeSpindownEngine (choice); })));
     return engines;
 }
 
 juce::PopupMenu::Item SettingsMenu::buildScaleItem()
 {
-    if (editor.scalingManager.appliedScale != 1.0f)
-        return juce::PopupMenu::Item ("Scale-down Plugin Dimensions").setAction (whileAlive ([] (SettingsMenu& m) { m.chooseScale (1.0f); }));
+    if (edit.appliedScale() != 1.0f)
+        return juce::PopupMenu::Item ("Scale-down Plugin Dimensions").setAction (whileAlive ([] (SettingsMenu& m) { m.edit.chooseScale (1.0f); }));
 
     return juce::PopupMenu::Item ("Scale-up Plugin Dimensions")
-        .setEnabled (editor.canFitScale (1.5f))
-        .setAction (whileAlive ([] (SettingsMenu& m) { m.chooseScale (1.5f); }));
+        .setEnabled (edit.canFitScale (1.5f))
+        .setAction (whileAlive ([] (SettingsMenu& m) { m.edit.chooseScale (1.5f); }));
 }
 
 void SettingsMenu::openManual()
@@ -160,28 +156,3 @@ void SettingsMenu::revealPresetFolder()
         platform::revealFolder (folder);
 }
 
-// Not an undoable edit: it leaves the preset's changed mark and the undo history alone.
-void SettingsMenu::toggleGainReduction()
-{
-    auto& processor = editor.pluginProcessor;
-    processor.disableGainReduction.store (! processor.disableGainReduction.load());
-    editor.publishStateChange();
-}
-
-void SettingsMenu::chooseSpindownEngine (int engine)
-{
-    auto& processor = editor.pluginProcessor;
-    if (ModelNormalise::spindownEngine (processor.spindownEngine.load()) == engine)
-        return;
-
-    processor.spindownEngine.store (engine);
-    editor.publishStateChange();
-}
-
-// The choice is saved even when the display cannot hold the larger window now; the editor then
-// stays at 1.0 and takes the saved scale when it opens where it fits.
-void SettingsMenu::chooseScale (float scale)
-{
-    editor.scalingManager.setScale (scale);
-    editor.applySavedScale();
-}

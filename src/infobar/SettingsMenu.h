@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class PluginProcessorEditor;
+class EditContext;
 
 // The settings menu's colours; everything else is drawn as the framework's default look.
 class SettingsMenuLookAndFeel : public juce::LookAndFeel_V4
@@ -18,7 +18,7 @@ public:
 class SettingsMenu : public juce::Component
 {
 public:
-    explicit SettingsMenu (PluginProcessorEditor&);
+    explicit SettingsMenu (EditContext&);
     ~SettingsMenu() override;
 
     void paint (juce::Graphics&) override {}
@@ -37,12 +37,8 @@ private:
 
     void openManual();
     void revealPresetFolder();
-    void toggleGainReduction();
-    void chooseSpindownEngine (int engine);
-    void chooseScale (float scale);
-    bool isSpinningDown() const;
 
-    PluginProcessorEditor& editor;
+    EditContext& edit;
     SettingsMenuLookAndFeel lookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsMenu)

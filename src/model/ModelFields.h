@@ -27,29 +27,67 @@ inline constexpr int32_t spindownEngine (int32_t engine) noexcept { return engin
 inline constexpr int32_t keyNote (int32_t key) noexcept { return ((key % 12) + 12) % 12; }
 } // namespace ModelNormalise
 
-// The persisted model, declared once. Each row is one field of the "InternalState" tree:
-//   tree      the leaf tree that holds it (leaves appear in the order of their first field)
-//   name      the field's name, which is also its attribute in the tree
-//   type      bool, int32_t or float (stored in the tree as boolean, integer, double)
-//   default   its value in a fresh model and when a saved tree lacks it
-//   gate      the field of the same tree whose absence from a saved tree resets this one too
-//   restored  what a restore stores for a read value
-//   readable  what every reader makes of the stored value
+// The persisted model, declared once, leaf tree by leaf tree in the order "InternalState" holds
+// them:
+//   LEAF (record, kind, fields)  the leaf "<record>Tree", whose fields the value record
+//                                Model::<record> holds; its kind says whether a preset carries it
+//                                (setting) or leaves it to the material being played (material)
+//   X (tree, name, type, default, gate, restored, readable), one per field of the leaf:
+//     tree      the leaf tree that holds it
+//     name      the field's name, which is also its attribute in the tree
+//     type      bool, int32_t or float (stored in the tree as boolean, integer, double)
+//     default   its value in a fresh model and when a saved tree lacks it
+//     gate      the field of the same tree whose absence from a saved tree resets this one too
+//     restored  what a restore stores for a read value
+//     readable  what every reader makes of the stored value
 // The one text field, the preset name, is declared on its own below: only the message thread
 // may touch it, so it never joins the plain copies the audio thread works with.
-#define LOWTIDE_MODEL_NUMBER_FIELDS(X) \
-    X (ReverbTree,            UseReverb,            bool,    false, UseReverb,            keep,        keep) \
-    X (ReverbTree,            ReverbType,           int32_t, 1,     UseReverb,            keep,        reverbKind) \
-    X (ProcessingEffectsTree, disableGainReduction, bool,    false, disableGainReduction, keep,        keep) \
-    X (ProcessingEffectsTree, disableLimiter,       bool,    false, disableLimiter,       keep,        keep) \
-    X (KeyTree,               originalKey,          int32_t, 0,     originalKey,          keep,        keyNote) \
-    X (OriginalTempoTree,     originalTempo,        float,   ModelNormalise::defaultTempo, originalTempo,       finiteTempo, finiteTempo) \
-    X (PresetTree,            isPresetDirty,        bool,    false, isPresetDirty,        keep,        keep) \
-    X (PlaybackModeTree,      playbackMode,         int32_t, 1,     playbackMode,         keep,        playbackMode) \
-    X (ReverseTree,           isReversed,           bool,    false, isReversed,           keep,        keep) \
-    X (ChopTree,              chopLengthId,         int32_t, defaultChopLengthId, chopLengthId,         keep,        chopLength) \
-    X (ChopTree,              chopSmoothMs,         float,   ModelNormalise::defaultSmoothingMs, chopLengthId,         smoothingMs, smoothingMs) \
-    X (SpindownEngineTree,    spindownEngine,       int32_t, 1,     spindownEngine,       keep,        spindownEngine)
+#define LOWTIDE_MODEL_LEAVES(LEAF, X) \
+    LEAF (Reverb, setting, \
+          X (ReverbTree,            UseReverb,            bool,    false, UseReverb,            keep,        keep) \
+          X (ReverbTree,            ReverbType,           int32_t, 1,     UseReverb,            keep,        reverbKind)) \
+    LEAF (ProcessingEffects, setting, \
+          X (ProcessingEffectsTree, disableGainReduction, bool,    false, disableGainReduction, keep,        keep) \
+          X (ProcessingEffectsTree, disableLimiter,       bool,    false, disableLimiter,       keep,        keep)) \
+    LEAF (Key, material, \
+          X (KeyTree,               originalKey,          int32_t, 0,     originalKey,          keep,        keyNote)) \
+    LEAF (OriginalTempo, material, \
+          X (OriginalTempoTree,     originalTempo,        float,   ModelNormalise::defaultTempo, originalTempo,       finiteTempo, finiteTempo)) \
+    LEAF (Preset, setting, \
+          X (PresetTree,            isPresetDirty,        bool,    false, isPresetDirty,        keep,        keep)) \
+    LEAF (PlaybackMode, setting, \
+          X (PlaybackModeTree,      playbackMode,         int32_t, 1,     playbackMode,         keep,        playbackMode)) \
+    LEAF (Reverse, setting, \
+          X (ReverseTree,           isReversed,           bool,    false, isReversed,           keep,        keep)) \
+    LEAF (Chop, setting, \
+          X (ChopTree,              chopLengthId,         int32_t, defaultChopLengthId, chopLengthId,         keep,        chopLength) \
+          X (ChopTree,              chopSmoothMs,         float,   ModelNormalise::defaultSmoothingMs, chopLengthId,         smoothingMs, smoothingMs)) \
+    LEAF (SpindownEngine, setting, \
+          X (SpindownEngineTree,    spindownEngine,       int32_t, 1,     spindownEngine,       keep,        spindownEngine))
+
+// Every numeric field, in declaration order.
+#define LOWTIDE_MODEL_LEAF_FIELDS(record, kind, fields) fields
+#define LOWTIDE_MODEL_NUMBER_FIELDS(X) LOWTIDE_MODEL_LEAVES (LOWTIDE_MODEL_LEAF_FIELDS, X)
+
+// Whether a preset carries a leaf tree. The material's own key and tempo stay with the session,
+// so loading a preset keeps them.
+enum class ModelLeafKind
+{
+    setting,
+    material
+};
+
+struct ModelLeaf
+{
+    const char* tree;
+    ModelLeafKind kind;
+};
+
+#define LOWTIDE_MODEL_LEAF_ROW(record, kind, fields) ModelLeaf { #record "Tree", ModelLeafKind::kind },
+#define LOWTIDE_MODEL_NO_FIELD(...)
+inline constexpr ModelLeaf modelLeaves[] = { LOWTIDE_MODEL_LEAVES (LOWTIDE_MODEL_LEAF_ROW, LOWTIDE_MODEL_NO_FIELD) };
+#undef LOWTIDE_MODEL_NO_FIELD
+#undef LOWTIDE_MODEL_LEAF_ROW
 
 // The preset name: the tree "PresetTree" after "isPresetDirty", read only when "isPresetDirty"
 // is present. A saved tree without it means "Unnamed Preset"; a fresh instance starts as

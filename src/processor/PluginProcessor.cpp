@@ -3,6 +3,7 @@
 #include "editor/PluginProcessorEditor.h"
 #include "platform/StandaloneTransport.h"
 #include "processor/ParameterIds.h"
+#include "processor/ParameterRanges.h"
 #include "processor/StateCodec.h"
 #include "processor/StateTree.h"
 #include "resources/ProductName.h"
@@ -42,12 +43,16 @@ PluginProcessor::~PluginProcessor()
 
 void PluginProcessor::createParameters()
 {
-    const auto range = [] (float low, float high) { return juce::NormalisableRange<float> (low, high, 0.00001f); };
+    const auto makeFloat = [] (const char* id, const char* name, const ParameterRange& range) {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
+                                                            juce::NormalisableRange<float> (range.lowest, range.highest, 0.00001f),
+                                                            range.defaultValue);
+    };
 
-    auto speed = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIds::speed, 1 }, "Speed Semitone", range (-12.0f, 0.0f), 0.0f);
-    auto pitch = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIds::pitch, 1 }, "Pitch Semitone", range (-12.0f, 12.0f), 0.0f);
+    auto speed = makeFloat (ParameterIds::speed, "Speed Semitone", ParameterRanges::speed);
+    auto pitch = makeFloat (ParameterIds::pitch, "Pitch Semitone", ParameterRanges::pitch);
     auto spindown = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIds::spindown, 1 }, "Spin Down", false);
-    auto stretch = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ParameterIds::stretch, 1 }, "Stretch Factor", range (0.5f, 1.0f), 1.0f);
+    auto stretch = makeFloat (ParameterIds::stretch, "Stretch Factor", ParameterRanges::stretch);
 
     speedParameter = speed.get();
     pitchParameter = pitch.get();
@@ -130,6 +135,7 @@ void PluginProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     realtimeManager->prepare (engineSettings());
     transportSnapshot.setBarCountOffset (wrapperType == wrapperType_AAX ? -1.0 : 0.0);
     fadeState->prepare (newSampleRate);
+    cueInput.setSize (numChannels.load(), std::max (1, samplesPerBlock));
     transportSnapshot.update (readHostPosition(), 0);
     isFirstPrepare.store (false);
     latencyReporter.reportIfOnMessageThread();
@@ -203,9 +209,17 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             fadeState->arm();
     }
 
+    const bool cueing = transportSnapshot.isCueing();
+    if (cueing)
+        fadeState->disarm(); // from here on the output is the input
+
     if (playing)
     {
         realtimeManager->process (buffer);
+    }
+    else if (cueing)
+    {
+        takeInWhileCueing (buffer);
     }
     else if (fadeState->isFading (c))
     {
@@ -215,6 +229,25 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     secondsBehindLive.store (realtimeManager->readouts().secondsBehindLive.load());
     levelHistory->append (buffer);
+}
+
+// The engine runs on a copy of the block, so the host hears its input until it plays; a block
+// longer than the host prepared for is taken in piece by piece.
+void PluginProcessor::takeInWhileCueing (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int channels = buffer.getNumChannels();
+    const int capacity = cueInput.getNumSamples();
+    if (channels > cueInput.getNumChannels())
+        return; // a layout the engine was not prepared for, which it would pass unprocessed
+
+    for (int start = 0; start < buffer.getNumSamples(); start += capacity)
+    {
+        const int length = std::min (capacity, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> piece (cueInput.getArrayOfWritePointers(), channels, 0, length);
+        for (int ch = 0; ch < channels; ++ch)
+            piece.copyFrom (ch, 0, buffer, ch, start, length);
+        realtimeManager->process (piece);
+    }
 }
 
 //==============================================================================

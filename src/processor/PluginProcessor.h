@@ -104,6 +104,7 @@ private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
     void captureHostTempo();
+    void takeInWhileCueing (const juce::AudioBuffer<float>& buffer) noexcept;
     juce::Optional<juce::AudioPlayHead::PositionInfo> readHostPosition() const;
     bool postToMessageThread (std::function<void (PluginProcessor&)> action);
     void applyDeferredRestore();
@@ -111,6 +112,9 @@ private:
     // Until the host has prepared, no latency is known (and none is reported).
     std::atomic<bool> isFirstPrepare { true };
     std::atomic<bool> previousIsPlaying { false };
+
+    // Sized when the host prepares: what the engine takes in while the host cues.
+    juce::AudioBuffer<float> cueInput;
 
     std::shared_ptr<DeferredRestoreLink> deferredRestoreLink;
     juce::CriticalSection stateMutex;

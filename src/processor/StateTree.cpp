@@ -51,24 +51,6 @@ bool fromVar (const juce::var& value, bool) { return static_cast<bool> (value); 
 int32_t fromVar (const juce::var& value, int32_t) { return static_cast<int> (value); }
 float fromVar (const juce::var& value, float) { return static_cast<float> (static_cast<double> (value)); }
 
-void addFields (juce::ValueTree&) {}
-
-template <typename T, typename... Rest>
-void addFields (juce::ValueTree& leaf, const ModelField<T>& field, T value, const Rest&... rest)
-{
-    leaf.setProperty (juce::Identifier (field.name), toVar (value), nullptr);
-    addFields (leaf, rest...);
-}
-
-// A leaf of the fields given as field, value, field, value...; its type is the first field's tree.
-template <typename T, typename... Rest>
-juce::ValueTree makeFieldLeaf (const ModelField<T>& first, T value, const Rest&... rest)
-{
-    auto leaf = makeVersionedTree (juce::Identifier (first.tree));
-    addFields (leaf, first, value, rest...);
-    return leaf;
-}
-
 juce::ValueTree leafFor (juce::ValueTree& parent, const char* type)
 {
     const juce::Identifier id (type);
@@ -120,33 +102,6 @@ void applyInternalStateTree (const juce::ValueTree& internalState, ModelValues& 
     presetName = read ? leaf.getProperty (juce::Identifier (PresetNameField::name), PresetNameField::defaultValue).toString()
                       : juce::String (PresetNameField::defaultValue);
 }
-
-juce::ValueTree makeReverbTree (const Model::Reverb& m)
-{
-    return makeFieldLeaf (ModelFields::UseReverb, m.UseReverb, ModelFields::ReverbType, m.ReverbType);
-}
-
-juce::ValueTree makeProcessingEffectsTree (const Model::ProcessingEffects& m)
-{
-    return makeFieldLeaf (ModelFields::disableGainReduction, m.disableGainReduction, ModelFields::disableLimiter, m.disableLimiter);
-}
-
-juce::ValueTree makePresetTree (const Model::Preset& m)
-{
-    auto tree = makeFieldLeaf (ModelFields::isPresetDirty, m.isPresetDirty);
-    tree.setProperty (juce::Identifier (PresetNameField::name), m.presetName, nullptr);
-    return tree;
-}
-
-juce::ValueTree makePlaybackModeTree (const Model::PlaybackMode& m) { return makeFieldLeaf (ModelFields::playbackMode, m.playbackMode); }
-juce::ValueTree makeReverseTree (const Model::Reverse& m) { return makeFieldLeaf (ModelFields::isReversed, m.isReversed); }
-
-juce::ValueTree makeChopTree (const Model::Chop& m)
-{
-    return makeFieldLeaf (ModelFields::chopLengthId, m.chopLengthId, ModelFields::chopSmoothMs, m.chopSmoothMs);
-}
-
-juce::ValueTree makeSpindownEngineTree (const Model::SpindownEngine& m) { return makeFieldLeaf (ModelFields::spindownEngine, m.spindownEngine); }
 
 juce::ValueTree buildSpeedTree (const juce::AudioParameterFloat* speed) { return buildFloatParameterTree (SpeedTree, speedSemitone, speed); }
 juce::ValueTree buildPitchTree (const juce::AudioParameterFloat* pitch) { return buildFloatParameterTree (PitchTree, pitchSemitone, pitch); }

@@ -9,51 +9,21 @@
 // model/ModelFields.h). Host sessions, preset files, undo
 // steps and slider drag snapshots all use it. The functions here are stateless and may run on
 // any thread.
+
+// The value records the undoable commands capture: one per leaf of "InternalState", holding that
+// leaf's numeric fields (at their defaults) as model/ModelFields.h declares them. The preset's
+// name is a text only the message thread touches, so it stays out of Model::Preset.
 namespace Model
 {
-struct Reverb
-{
-    bool UseReverb = ModelFields::UseReverb.defaultValue;
-    int32_t ReverbType = ModelFields::ReverbType.defaultValue;
-};
-
-struct ProcessingEffects
-{
-    bool disableGainReduction = ModelFields::disableGainReduction.defaultValue;
-    bool disableLimiter = ModelFields::disableLimiter.defaultValue;
-};
-
-struct Key
-{
-    int32_t originalKey = ModelFields::originalKey.defaultValue;
-};
-
-struct Preset
-{
-    bool isPresetDirty = ModelFields::isPresetDirty.defaultValue;
-    juce::String presetName = PresetNameField::defaultValue;
-};
-
-struct PlaybackMode
-{
-    int32_t playbackMode = ModelFields::playbackMode.defaultValue;
-};
-
-struct Reverse
-{
-    bool isReversed = ModelFields::isReversed.defaultValue;
-};
-
-struct Chop
-{
-    int32_t chopLengthId = ModelFields::chopLengthId.defaultValue;
-    float chopSmoothMs = ModelFields::chopSmoothMs.defaultValue;
-};
-
-struct SpindownEngine
-{
-    int32_t spindownEngine = ModelFields::spindownEngine.defaultValue;
-};
+#define LOWTIDE_MODEL_RECORD_MEMBER(tree, name, type, value, gate, onRestore, onRead) type name = ModelFields::name.defaultValue;
+#define LOWTIDE_MODEL_RECORD(record, kind, fields) \
+    struct record                                  \
+    {                                              \
+        fields                                     \
+    };
+LOWTIDE_MODEL_LEAVES (LOWTIDE_MODEL_RECORD, LOWTIDE_MODEL_RECORD_MEMBER)
+#undef LOWTIDE_MODEL_RECORD
+#undef LOWTIDE_MODEL_RECORD_MEMBER
 } // namespace Model
 
 namespace StateIds
@@ -82,14 +52,6 @@ juce::ValueTree makeVersionedTree (const juce::Identifier& type);
 // field whose gate is missing from its leaf takes its default.
 juce::ValueTree makeInternalStateTree (const ModelValues& model, const juce::String& presetName);
 void applyInternalStateTree (const juce::ValueTree& internalState, ModelValues& model, juce::String& presetName);
-
-juce::ValueTree makeReverbTree (const Model::Reverb&);
-juce::ValueTree makeProcessingEffectsTree (const Model::ProcessingEffects&);
-juce::ValueTree makePresetTree (const Model::Preset&);
-juce::ValueTree makePlaybackModeTree (const Model::PlaybackMode&);
-juce::ValueTree makeReverseTree (const Model::Reverse&);
-juce::ValueTree makeChopTree (const Model::Chop&);
-juce::ValueTree makeSpindownEngineTree (const Model::SpindownEngine&);
 
 juce::ValueTree buildSpeedTree (const juce::AudioParameterFloat* speed);
 juce::ValueTree buildPitchTree (const juce::AudioParameterFloat* pitch);

@@ -1,7 +1,13 @@
 #include "processor/TransportSnapshot.h"
 
+#include <cstdlib>
+#include <utility>
+
 namespace
 {
+// Hosts round positions; a difference this small from the expected position is no jump.
+constexpr int64_t jumpToleranceSamples = 4;
+
 juce::Optional<double> finiteOrAbsent (const juce::Optional<double>& value) noexcept
 {
     if (value.hasValue() && std::isfinite (*value))
@@ -28,6 +34,7 @@ void publishOptional (const juce::Optional<double>& value, std::atomic<bool>& pr
 TransportSnapshot::Edge TransportSnapshot::update (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples) noexcept
 {
     state.hostJumped.store (false);
+    const bool wasCueing = std::exchange (cueing, false);
     if (! position.hasValue())
         return Edge::none;
 
@@ -43,14 +50,14 @@ TransportSnapshot::Edge TransportSnapshot::update (const juce::Optional<juce::Au
     state.hostSamplePosition.store (static_cast<double> (samplePosition));
     state.hasHostSamplePosition.store (hostSamples.hasValue());
 
-    if (hostSamples.hasValue() && playing && wasPlaying)
+    const auto delta = samplePosition - (lastHostPosition + lastBlockSamples);
+    const bool continues = hostSamples.hasValue() && std::abs (delta) <= jumpToleranceSamples;
+    const bool held = hostSamples.hasValue() && samplePosition == lastHostPosition;
+
+    if (hostSamples.hasValue() && playing && wasPlaying && ! continues && ! held)
     {
-        const auto delta = samplePosition - (lastHostPosition + lastBlockSamples);
-        if (std::abs (delta) > 4)
-        {
-            state.hostJumped.store (true);
-            state.hostLastJumpSamples.store (static_cast<double> (delta));
-        }
+        state.hostJumped.store (true);
+        state.hostLastJumpSamples.store (static_cast<double> (delta));
     }
 
     publishOptional (finiteOrAbsent (position->getPpqPosition()), state.hasHostPpqPosition, state.hostPpqPosition);
@@ -81,11 +88,14 @@ TransportSnapshot::Edge TransportSnapshot::update (const juce::Optional<juce::Au
     lastBlockSamples = numSamples;
     state.isPlaying.store (playing);
 
-    if (playing && ! wasPlaying)
-    {
+    // A stop ends playback even where the host reports its last position moving on.
+    cueing = ! playing && ! wasPlaying && hostSamples.hasValue() && ! held;
+    const bool startsPlaying = playing && ! wasPlaying;
+    if ((startsPlaying || cueing) && ! (wasCueing && continues))
         state.transportStarted.store (true);
+
+    if (startsPlaying)
         return Edge::started;
-    }
     return ! playing && wasPlaying ? Edge::stopped : Edge::none;
 }
 

@@ -1,6 +1,5 @@
 #include "sections/ChopSection.h"
 
-#include "editor/PluginProcessorEditor.h"
 #include "model/ChopOptions.h"
 #include "sections/SectionButtons.h"
 #include "sections/SectionLayout.h"
@@ -14,33 +13,41 @@
 
 namespace
 {
-// One undoable change of the chop window: both fields go into the step, so its undo restores
-// the length and the smoothing together.
-void performChopEdit (PluginProcessorEditor& editor, Model::Chop chop, const juce::String& name)
-{
-    std::unique_ptr<juce::UndoableAction> action = UndoableStateCommand::makeChopAction (editor.pluginProcessor, chop);
-    editor.performUndoableAction (action, name);
-}
-
 // The chop arrows of `value` ("Speed" or "Pitch") step its slider's value by exactly one, without
 // rounding to whole semitones, act during a spin-down too, and jump to live only when clicked
 // outside Chop mode.
-std::pair<ArrowRow, ArrowRow> chopArrowRows (const juce::String& value, void (PluginProcessorEditor::*helper) (bool, bool, float))
+std::pair<ArrowRow, ArrowRow> chopArrowRows (const juce::String& value, const EditableParameter& parameter)
 {
     const auto sliderId = "chop" + value + "Slider";
     const auto hint = [name = value.toLowerCase()] (const char* direction) {
         return [text = juce::String ("Click to ") + direction + " the chop " + name + " by one whole semitone."] { return text; };
     };
-    return { { "chop" + value + "DownArrow", "Chop" + value + "LeftButton", true, nullptr, sliderId, [] (float v) { return v - 1.0f; },
-               helper, ArrowRow::Forward::unlessChopMode, false, hint ("reduce") },
-             { "chop" + value + "UpArrow", "Chop" + value + "RightButton", false, nullptr, sliderId, [] (float v) { return v + 1.0f; },
-               helper, ArrowRow::Forward::unlessChopMode, false, hint ("increase") } };
+    return { { "chop" + value + "DownArrow", "Chop" + value + "LeftButton", true, &parameter, sliderId, [] (float v) { return v - 1.0f; },
+               ArrowRow::Forward::unlessChopMode, false, hint ("reduce") },
+             { "chop" + value + "UpArrow", "Chop" + value + "RightButton", false, &parameter, sliderId, [] (float v) { return v + 1.0f; },
+               ArrowRow::Forward::unlessChopMode, false, hint ("increase") } };
+}
+
+// A chop column of `value` ("Speed" or "Pitch"): its IDs and texts name the chop value, it asks
+// for the chop dialog, and its slider leaves the hint line empty after a release.
+ValueColumn::Row chopColumnRow (const juce::String& value, const EditableParameter& parameter, DialogRequest dialog, EmbeddedArt title,
+                                EmbeddedArt unitLabel, ValueColumn::SliderLook look, std::function<void()> updateSliderHint)
+{
+    const auto sliderId = "chop" + value + "Slider";
+    return { title,
+             unitLabel,
+             chopArrowRows (value, parameter),
+             { "chop" + value + "ValueButton", "ManualChop" + value + "EditButton", dialog,
+               "Click to manually enter a chop " + value.toLowerCase() + " value in semitones.", sliderId },
+             { .componentId = sliderId, .parameter = &parameter, .refreshHintAtDragEdges = false },
+             look,
+             std::move (updateSliderHint) };
 }
 } // namespace
 
 //==============================================================================
-ChopWindowOvalSelector::ChopWindowOvalSelector (PluginProcessorEditor& editorToUse)
-    : editor (editorToUse),
+ChopWindowOvalSelector::ChopWindowOvalSelector (EditContext& editContext)
+    : edit (editContext),
       labelFont (sectionArt::sofiaSansLight (12.0f))
 {
     setInterceptsMouseClicks (true, false);
@@ -88,7 +95,7 @@ int ChopWindowOvalSelector::segmentAt (float x, float y) const
 
 int ChopWindowOvalSelector::currentSegment() const
 {
-    const int id = editor.pluginProcessor.chopLengthId.load();
+    const int id = edit.state().chopLengthId.load();
     const auto first = chopWindowSegmentIds.front();
     const auto last = chopWindowSegmentIds.back();
     return id >= first && id <= last ? id - first : -1;
@@ -106,7 +113,7 @@ void ChopWindowOvalSelector::mouseMove (const juce::MouseEvent& event)
     if (segment >= 0)
         updateHint();
     else
-        editor.hintText = {};
+        edit.setHint ({});
 }
 
 void ChopWindowOvalSelector::mouseExit (const juce::MouseEvent&)
@@ -117,7 +124,7 @@ void ChopWindowOvalSelector::mouseExit (const juce::MouseEvent&)
         repaint();
     }
     setMouseCursor (juce::MouseCursor::NormalCursor);
-    editor.hintText = {};
+    edit.setHint ({});
 }
 
 // The choice is made on the press; dragging and releasing do nothing.
@@ -129,26 +136,25 @@ void ChopWindowOvalSelector::mouseDown (const juce::MouseEvent& event)
     if (segment < 0)
         return;
 
-    auto& processor = editor.pluginProcessor;
     const int id = chopLengthOption (chopWindowSegmentIds[static_cast<size_t> (segment)]).id;
-    if (id == processor.chopLengthId.load())
+    if (id == edit.state().chopLengthId.load())
         return;
-    performChopEdit (editor, { id, processor.chopSmoothMs.load() }, "Chop Length Change");
+    edit.changeChopLength (id);
 }
 
 void ChopWindowOvalSelector::updateHint()
 {
-    auto& processor = editor.pluginProcessor;
-    const bool fromHost = processor.hasHostBpm.load();
-    const double tempo = fromHost ? processor.hostBpm.load() : static_cast<double> (processor.originalTempo.load());
-    editor.hintText = "Set Chop window to " + segmentLabels[static_cast<size_t> (hoveredSegment)] + ". Derived from "
-                      + (fromHost ? "DAW tempo" : "original set tempo") + " " + formatTwoDecimals (tempo) + " BPM.";
+    const auto& state = edit.state();
+    const bool fromHost = state.hasHostBpm.load();
+    const double tempo = fromHost ? state.hostBpm.load() : static_cast<double> (state.originalTempo.load());
+    edit.setHint ("Set Chop window to " + segmentLabels[static_cast<size_t> (hoveredSegment)] + ". Derived from "
+                  + (fromHost ? "DAW tempo" : "original set tempo") + " " + formatTwoDecimals (tempo) + " BPM.");
 }
 
 // The hint follows the tempo and its source while the mouse rests on a wedge.
 void ChopWindowOvalSelector::timerCallback()
 {
-    const int id = editor.pluginProcessor.chopLengthId.load();
+    const int id = edit.state().chopLengthId.load();
     if (id != lastChopLengthId)
     {
         lastChopLengthId = id;
@@ -262,28 +268,34 @@ void ChopSmoothCircleButton::paintButton (juce::Graphics& g, bool highlighted, b
 }
 
 //==============================================================================
-ChopSection::ChopSection (PluginProcessorEditor& editorToUse)
-    : editor (editorToUse),
+ChopSection::ChopSection (EditContext& editContext)
+    : edit (editContext),
       valueFont (makeSectionValueFont()),
-      readout (valueFont)
+      readout (valueFont),
+      windowTitle (sectionArt::loadDrawable (BinaryData::title_window_svg, BinaryData::title_window_svgSize))
 {
     setOpaque (false);
 
-    windowTitle = sectionArt::loadDrawable (BinaryData::title_window_svg, BinaryData::title_window_svgSize);
-    speedTitle = sectionArt::loadDrawable (BinaryData::title_speed_svg, BinaryData::title_speed_svgSize);
-    pitchTitle = sectionArt::loadDrawable (BinaryData::title_pitch_svg, BinaryData::title_pitch_svgSize);
-    speedUnitLabel = sectionArt::loadDrawable (BinaryData::speed_semitone_label_svg, BinaryData::speed_semitone_label_svgSize);
-    pitchUnitLabel = sectionArt::loadDrawable (BinaryData::pitch_semitone_label_svg, BinaryData::pitch_semitone_label_svgSize);
-
-    chopWindowSelector = std::make_unique<ChopWindowOvalSelector> (editor);
+    chopWindowSelector = std::make_unique<ChopWindowOvalSelector> (edit);
     chopWindowSelector->setComponentID ("chopWindowSelector");
     addAndMakeVisible (*chopWindowSelector);
 
-    createSpeedSlider();
-    createPitchSlider();
-    createSpeedArrowButtons();
-    createPitchArrowButtons();
-    createManualEditButtons();
+    speed = std::make_unique<ValueColumn> (*this, edit,
+                                           chopColumnRow ("Speed", EditableParameters::speed, DialogRequest::manualChopSpeed,
+                                                          { BinaryData::title_speed_svg, BinaryData::title_speed_svgSize },
+                                                          { BinaryData::speed_semitone_label_svg, BinaryData::speed_semitone_label_svgSize },
+                                                          ValueColumn::SliderLook::speed, [this] { updateSpeedHint(); }));
+    pitch = std::make_unique<ValueColumn> (*this, edit,
+                                           chopColumnRow ("Pitch", EditableParameters::pitch, DialogRequest::manualChopPitch,
+                                                          { BinaryData::title_pitch_svg, BinaryData::title_pitch_svgSize },
+                                                          { BinaryData::pitch_semitone_label_svg, BinaryData::pitch_semitone_label_svgSize },
+                                                          ValueColumn::SliderLook::pitch, [this] { updatePitchHint(); }));
+    for (auto* c : { speed.get(), pitch.get() })
+        c->createSlider();
+    for (auto* c : { speed.get(), pitch.get() })
+        c->createArrows (arrowArt, valueFont);
+    for (auto* c : { speed.get(), pitch.get() })
+        c->createValueButton (valueFont);
     createSmoothButton();
 
     setInterceptsMouseClicks (true, true);
@@ -295,48 +307,6 @@ ChopSection::ChopSection (PluginProcessorEditor& editorToUse)
 ChopSection::~ChopSection()
 {
     stopTimer();
-    // The looks go before the sliders that use them.
-    chopSpeedSlider->setLookAndFeel (nullptr);
-    chopPitchSlider->setLookAndFeel (nullptr);
-}
-
-void ChopSection::createSpeedSlider()
-{
-    // The chop sliders leave the hint line empty after a release.
-    createSectionSlider (speedSliderLookAndFeel, chopSpeedSlider, *this, editor, isSpeedDragging, lastSpeed,
-                         speedSliderKnobs ("chopSpeedSlider", false), [this] { updateSpeedHint(); });
-}
-
-void ChopSection::createPitchSlider()
-{
-    createSectionSlider (pitchSliderLookAndFeel, chopPitchSlider, *this, editor, isPitchDragging, lastPitch,
-                         pitchSliderKnobs ("chopPitchSlider", false), [this] { updatePitchHint(); });
-}
-
-void ChopSection::createSpeedArrowButtons()
-{
-    const auto [down, up] = chopArrowRows ("Speed", &PluginProcessorEditor::changeSpeed);
-    std::tie (chopSpeedDownArrow, chopSpeedUpArrow) = createArrowPair (*this, editor, arrowArt, valueFont, down, up);
-}
-
-void ChopSection::createPitchArrowButtons()
-{
-    const auto [down, up] = chopArrowRows ("Pitch", &PluginProcessorEditor::changePitch);
-    std::tie (chopPitchDownArrow, chopPitchUpArrow) = createArrowPair (*this, editor, arrowArt, valueFont, down, up);
-}
-
-void ChopSection::createManualEditButtons()
-{
-    speedValueFace = makeValueButtonFace (valueButtonWidth, valueButtonHeight);
-    pitchValueFace = makeValueButtonFace (valueButtonWidth, valueButtonHeight);
-    chopSpeedValueButton = createValueButton (*this, editor, *speedValueFace, valueFont,
-                                              { "chopSpeedValueButton", "ManualChopSpeedEditButton", &SharedStateBlock::chopSpeedDialogRequested,
-                                                "Click to manually enter a chop speed value in semitones.", "chopSpeedSlider", 0.0 });
-    chopPitchValueButton = createValueButton (*this, editor, *pitchValueFace, valueFont,
-                                              { "chopPitchValueButton", "ManualChopPitchEditButton", &SharedStateBlock::chopPitchDialogRequested,
-                                                "Click to manually enter a chop pitch value in semitones.", "chopPitchSlider", 0.0 });
-    addAndMakeVisible (*chopSpeedValueButton);
-    addAndMakeVisible (*chopPitchValueButton);
 }
 
 void ChopSection::createSmoothButton()
@@ -349,9 +319,9 @@ void ChopSection::createSmoothButton()
     chopSmoothButton->onClick = [safeSection] {
         if (safeSection == nullptr)
             return;
-        auto& processor = safeSection->editor.pluginProcessor;
-        const int next = (findNearestChopSmoothOption (processor.chopSmoothMs.load()).id + 1) % static_cast<int> (chopSmoothOptions.size());
-        performChopEdit (safeSection->editor, { processor.chopLengthId.load(), chopSmoothOptions[static_cast<size_t> (next)].ms }, "Chop Smooth Change");
+        auto& sectionEdit = safeSection->edit;
+        const int next = (findNearestChopSmoothOption (sectionEdit.state().chopSmoothMs.load()).id + 1) % static_cast<int> (chopSmoothOptions.size());
+        sectionEdit.changeChopSmoothing (chopSmoothOptions[static_cast<size_t> (next)].ms);
         // The disc and the hint under the mouse show the new preset without waiting for a tick.
         safeSection->timerCallback();
         safeSection->updateSmoothButtonHint();
@@ -362,27 +332,27 @@ void ChopSection::createSmoothButton()
     };
     chopSmoothButton->mouseExitCallback = [safeSection] {
         if (safeSection != nullptr)
-            safeSection->editor.hintText = {};
+            safeSection->edit.setHint ({});
     };
     addAndMakeVisible (*chopSmoothButton);
 }
 
 void ChopSection::updateSpeedHint()
 {
-    editor.hintText = "The chop speed is set to " + formatTwoDecimals (chopSpeedSlider->getValue()) + " semitones. "
-                      + "Resulting chop playback speed is " + formatTwoDecimals (std::pow (2.0f, lastSpeed / 12.0f)) + "x.";
+    edit.setHint ("The chop speed is set to " + formatTwoDecimals (speed->slider->getValue()) + " semitones. "
+                  + "Resulting chop playback speed is " + formatTwoDecimals (std::pow (2.0f, speed->shownValue() / 12.0f)) + "x.");
 }
 
 void ChopSection::updatePitchHint()
 {
-    editor.hintText = "The chop pitch shift is set to " + formatTwoDecimals (static_cast<float> (chopPitchSlider->getValue())) + " semitones.";
+    edit.setHint ("The chop pitch shift is set to " + formatTwoDecimals (static_cast<float> (pitch->slider->getValue())) + " semitones.");
 }
 
 void ChopSection::updateSmoothButtonHint()
 {
-    const auto& option = findNearestChopSmoothOption (editor.pluginProcessor.chopSmoothMs.load());
-    editor.hintText = juce::String ("Window smoothing: ") + option.name + " (" + juce::String (juce::roundToInt (option.ms)) + " ms"
-                      + (option.id == 0 ? ", hard retrigger" : "") + "). Click to change.";
+    const auto& option = findNearestChopSmoothOption (edit.state().chopSmoothMs.load());
+    edit.setHint (juce::String ("Window smoothing: ") + option.name + " (" + juce::String (juce::roundToInt (option.ms)) + " ms"
+                  + (option.id == 0 ? ", hard retrigger" : "") + "). Click to change.");
 }
 
 ValueReadout::Column ChopSection::column (int index) const
@@ -396,17 +366,16 @@ void ChopSection::resized()
     const int width = getWidth();
     const int third = width / 3;
     chopWindowSelector->setBounds ((third - 201) / 2, 96, 201, 80);
-    placeArrowPair (*chopSpeedDownArrow, *chopSpeedUpArrow, width / 2, arrowArt);
-    placeArrowPair (*chopPitchDownArrow, *chopPitchUpArrow, 5 * width / 6, arrowArt);
+    placeArrowPair (*speed->downArrow, *speed->upArrow, width / 2, arrowArt);
+    placeArrowPair (*pitch->downArrow, *pitch->upArrow, 5 * width / 6, arrowArt);
 
     // Sliders and value buttons are centred in the exact thirds (rounding ties to even).
-    const auto placeSlider = [this] (WrenSlider& slider, ValueReadout::Column c) {
-        slider.setBounds (juce::roundToInt (c.left + (c.width - sliderWidth) / 2.0f), juce::roundToInt (sliderY), juce::roundToInt (sliderWidth), 40);
-    };
-    placeSlider (*chopSpeedSlider, column (1));
-    placeSlider (*chopPitchSlider, column (2));
-    placeValueButton (*chopSpeedValueButton, column (1), valueButtonWidth, valueButtonHeight);
-    placeValueButton (*chopPitchValueButton, column (2), valueButtonWidth, valueButtonHeight);
+    for (const auto& [valueColumn, c] : { std::pair { speed.get(), column (1) }, std::pair { pitch.get(), column (2) } })
+    {
+        valueColumn->slider->setBounds (juce::roundToInt (c.left + (c.width - ValueColumn::sliderWidth) / 2.0f), juce::roundToInt (ValueColumn::sliderY),
+                                        juce::roundToInt (ValueColumn::sliderWidth), 40);
+        placeValueButton (*valueColumn->valueButton, c, ValueColumn::valueButtonWidth, ValueColumn::valueButtonHeight);
+    }
 
     // Its centre lies 15 px in from the selector's top right corner.
     const auto selector = chopWindowSelector->getBounds();
@@ -418,21 +387,20 @@ void ChopSection::paint (juce::Graphics& g)
     // The art takes the integer third, the readouts the exact one.
     const float third = static_cast<float> (getWidth() / 3);
     drawImageCentredIn (g, windowTitle.get(), 0.0f, third, 44.0f);
-    drawImageCentredIn (g, speedTitle.get(), third, third, 44.0f);
-    drawImageCentredIn (g, pitchTitle.get(), 2.0f * third, third, 44.0f);
-    drawImageCentredIn (g, speedUnitLabel.get(), third, third, 136.0f);
-    drawImageCentredIn (g, pitchUnitLabel.get(), 2.0f * third, third, 136.0f);
-    readout.draw (g, lastSpeed, column (1));
-    readout.draw (g, lastPitch, column (2));
+    drawImageCentredIn (g, speed->title.get(), third, third, 44.0f);
+    drawImageCentredIn (g, pitch->title.get(), 2.0f * third, third, 44.0f);
+    drawImageCentredIn (g, speed->unitLabel.get(), third, third, 136.0f);
+    drawImageCentredIn (g, pitch->unitLabel.get(), 2.0f * third, third, 136.0f);
+    readout.draw (g, speed->shownValue(), column (1));
+    readout.draw (g, pitch->shownValue(), column (2));
 }
 
 void ChopSection::timerCallback()
 {
-    auto& processor = editor.pluginProcessor;
-    followPolledValue (parameterValueOr (processor.speedParameter, 0.0f), lastSpeed, *chopSpeedSlider, speedTextArea, readout, column (1), *this);
-    followPolledValue (parameterValueOr (processor.pitchParameter, 0.0f), lastPitch, *chopPitchSlider, pitchTextArea, readout, column (2), *this);
+    speed->follow (readout, column (1));
+    pitch->follow (readout, column (2));
 
-    const float smoothMs = processor.chopSmoothMs.load();
+    const float smoothMs = edit.state().chopSmoothMs.load();
     if (! takePolledValue (lastSmoothMs, smoothMs))
         return;
     const float fill = static_cast<float> (findNearestChopSmoothOption (smoothMs).id) / 2.0f;

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "sections/SectionArt.h"
-#include "sections/ValueReadout.h"
-#include "widgets/SliderLooks.h"
-#include "widgets/SvgButton.h"
-#include "widgets/WrenSlider.h"
+#include "sections/ValueColumn.h"
 
 #include <array>
 
-class PluginProcessorEditor;
+class EditContext;
 
 // The half oval of the chop section on which the chop window length is chosen: five wedges,
 // "1/8" to "2 Bars" from left to right, the current one lit and the one under the mouse shaded.
@@ -18,7 +14,7 @@ class ChopWindowOvalSelector : public juce::Component,
                                private juce::Timer
 {
 public:
-    explicit ChopWindowOvalSelector (PluginProcessorEditor&);
+    explicit ChopWindowOvalSelector (EditContext&);
     ~ChopWindowOvalSelector() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -38,7 +34,7 @@ private:
     // The ellipse is 148 high, so its centre sits on the flat lower edge at y 74.
     static constexpr float centreY = 74.0f;
 
-    PluginProcessorEditor& editor;
+    EditContext& edit;
     std::array<juce::Path, 5> segmentPaths;
     std::array<juce::Point<float>, 5> labelPositions;
     std::array<juce::String, 5> segmentLabels;
@@ -79,7 +75,7 @@ class ChopSection : public juce::Component,
                     private juce::Timer
 {
 public:
-    explicit ChopSection (PluginProcessorEditor&);
+    explicit ChopSection (EditContext&);
     ~ChopSection() override;
 
     void paint (juce::Graphics&) override;
@@ -88,11 +84,6 @@ public:
 private:
     void timerCallback() override;
 
-    void createSpeedSlider();
-    void createPitchSlider();
-    void createSpeedArrowButtons();
-    void createPitchArrowButtons();
-    void createManualEditButtons();
     void createSmoothButton();
 
     void updateSpeedHint();
@@ -102,39 +93,15 @@ private:
     // Columns of a third of the width: exact for readouts, sliders and value buttons.
     ValueReadout::Column column (int index) const;
 
-    PluginProcessorEditor& editor;
-    std::unique_ptr<ChopWindowOvalSelector> chopWindowSelector;
-    std::unique_ptr<SvgButton> chopSpeedDownArrow;
-    std::unique_ptr<SvgButton> chopSpeedUpArrow;
-    std::unique_ptr<SvgButton> chopPitchDownArrow;
-    std::unique_ptr<SvgButton> chopPitchUpArrow;
-    std::unique_ptr<WrenSlider> chopSpeedSlider;
-    std::unique_ptr<SpeedSliderCLAF> speedSliderLookAndFeel;
-    std::unique_ptr<WrenSlider> chopPitchSlider;
-    std::unique_ptr<PitchSliderCLAF> pitchSliderLookAndFeel;
-    bool isSpeedDragging = false;
-    bool isPitchDragging = false;
-    std::unique_ptr<juce::Drawable> speedValueFace;
-    std::unique_ptr<juce::Drawable> pitchValueFace;
-    std::unique_ptr<SvgButton> chopSpeedValueButton;
-    std::unique_ptr<SvgButton> chopPitchValueButton;
-    std::unique_ptr<ChopSmoothCircleButton> chopSmoothButton;
-    float valueButtonHeight = 40.0f;
-    float valueButtonWidth = 120.0f;
-    std::unique_ptr<juce::Drawable> windowTitle;
-    std::unique_ptr<juce::Drawable> speedTitle;
-    std::unique_ptr<juce::Drawable> pitchTitle;
-    std::unique_ptr<juce::Drawable> speedUnitLabel;
-    std::unique_ptr<juce::Drawable> pitchUnitLabel;
-    SectionArrowArt arrowArt;
+    EditContext& edit;
     juce::Font valueFont;
+    SectionArrowArt arrowArt;
     ValueReadout readout;
-    float lastSpeed = 0.0f;
-    float lastPitch = 0.0f;
-    ReadoutArea speedTextArea;
-    ReadoutArea pitchTextArea;
-    float sliderWidth = 209.0f;
-    float sliderY = 149.0f;
+    std::unique_ptr<juce::Drawable> windowTitle;
+    std::unique_ptr<ChopWindowOvalSelector> chopWindowSelector;
+    std::unique_ptr<ValueColumn> speed;
+    std::unique_ptr<ValueColumn> pitch;
+    std::unique_ptr<ChopSmoothCircleButton> chopSmoothButton;
     float lastSmoothMs = -1.0f;
     int smoothButtonInset = 15;
 

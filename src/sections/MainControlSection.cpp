@@ -1,6 +1,6 @@
 #include "sections/MainControlSection.h"
 
-#include "editor/PluginProcessorEditor.h"
+#include "editor/EditContext.h"
 
 #include <BinaryData.h>
 
@@ -35,14 +35,14 @@ void MainControlButton::paintButton (juce::Graphics& g, bool, bool)
     g.drawText (text, getLocalBounds(), juce::Justification::centred, false);
 }
 
-MainControlSection::MainControlSection (PluginProcessorEditor& editorToUse)
-    : editor (editorToUse)
+MainControlSection::MainControlSection (EditContext& editContext)
+    : edit (editContext)
 {
     const auto mode = [] (int playbackMode) {
-        return [playbackMode] (MainControlSection& strip) { strip.editor.changePlaybackMode (playbackMode); };
+        return [playbackMode] (MainControlSection& strip) { strip.edit.changePlaybackMode (playbackMode); };
     };
     const auto fixedHint = [] (const char* hint) {
-        return [hint] (MainControlSection& strip) { strip.editor.hintText = hint; };
+        return [hint] (MainControlSection& strip) { strip.edit.setHint (hint); };
     };
 
     addButton (simpleModeButton, "SIMPLE", "simpleModeButton", mode (PlaybackMode::simple), fixedHint ("Simple mode"));
@@ -50,10 +50,10 @@ MainControlSection::MainControlSection (PluginProcessorEditor& editorToUse)
     addButton (stretchModeButton, "STRETCH", "stretchModeButton", mode (PlaybackMode::stretch), fixedHint ("Stretch mode"));
     // The toggles write their hint again after a click, so it offers the opposite action at once.
     addButton (gainStageButton, "GAIN STAGE", "gainStageButton",
-               [] (MainControlSection& strip) { strip.flipGainStage(); strip.updateGainStageHint(); },
+               [] (MainControlSection& strip) { strip.edit.toggleGainStage(); strip.updateGainStageHint(); },
                [] (MainControlSection& strip) { strip.updateGainStageHint(); });
     addButton (limiterButton, "LIMITER", "limiterButton",
-               [] (MainControlSection& strip) { strip.editor.toggleHardLimiter(); strip.updateLimiterHint(); },
+               [] (MainControlSection& strip) { strip.edit.toggleHardLimiter(); strip.updateLimiterHint(); },
                [] (MainControlSection& strip) { strip.updateLimiterHint(); });
 
     startTimer (16);
@@ -84,31 +84,23 @@ void MainControlSection::addButton (std::unique_ptr<MainControlButton>& button,
         if (entered)
             writeHint (*safeStrip);
         else
-            safeStrip->editor.hintText = {};
+            safeStrip->edit.setHint ({});
         safeStrip->hoveredButton = entered ? target : nullptr;
         safeStrip->repaint();
     };
     addAndMakeVisible (*button);
 }
 
-void MainControlSection::flipGainStage()
-{
-    auto& processor = editor.pluginProcessor;
-    processor.disableGainReduction.store (! processor.disableGainReduction.load());
-    processor.disableLimiter.store (processor.disableLimiter.load());
-    editor.publishStateChange();
-}
-
 void MainControlSection::updateGainStageHint()
 {
-    const bool off = editor.pluginProcessor.disableGainReduction.load();
-    editor.hintText = juce::String ("Click to turn ") + (off ? "on" : "off") + " the " + juce::String (1.5, 1) + " dB gain stage (headroom before processing).";
+    const bool off = edit.state().disableGainReduction.load();
+    edit.setHint (juce::String ("Click to turn ") + (off ? "on" : "off") + " the " + juce::String (1.5, 1) + " dB gain stage (headroom before processing).");
 }
 
 void MainControlSection::updateLimiterHint()
 {
-    const bool off = editor.pluginProcessor.disableLimiter.load();
-    editor.hintText = juce::String ("Click to turn ") + (off ? "on" : "off") + " the hard limiter (clip prevention).";
+    const bool off = edit.state().disableLimiter.load();
+    edit.setHint (juce::String ("Click to turn ") + (off ? "on" : "off") + " the hard limiter (clip prevention).");
 }
 
 void MainControlSection::resized()
@@ -157,10 +149,10 @@ void MainControlSection::paint (juce::Graphics& g)
 
 void MainControlSection::timerCallback()
 {
-    auto& processor = editor.pluginProcessor;
-    const int mode = processor.playbackMode.load();
-    const bool gainStage = ! processor.disableGainReduction.load();
-    const bool limiter = ! processor.disableLimiter.load();
+    const auto& state = edit.state();
+    const int mode = state.playbackMode.load();
+    const bool gainStage = ! state.disableGainReduction.load();
+    const bool limiter = ! state.disableLimiter.load();
     if (mode == lastPlaybackMode && gainStage == gainStageOn && limiter == limiterOn)
         return;
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class PluginProcessorEditor;
+class EditContext;
 
 // A caption-only button of the mode strip; the strip paints the shape behind it. It reports
 // the pointer entering (true) and leaving (false) through `hoverCallback`.
@@ -35,7 +35,7 @@ class MainControlSection : public juce::Component,
                            private juce::Timer
 {
 public:
-    explicit MainControlSection (PluginProcessorEditor&);
+    explicit MainControlSection (EditContext&);
     ~MainControlSection() override;
 
     void paint (juce::Graphics&) override;
@@ -54,11 +54,10 @@ private:
                     std::function<void (MainControlSection&)> click,
                     std::function<void (MainControlSection&)> writeHint);
     MainControlButton* currentModeButton() const;
-    void flipGainStage();
     void updateGainStageHint();
     void updateLimiterHint();
 
-    PluginProcessorEditor& editor;
+    EditContext& edit;
     std::unique_ptr<MainControlButton> simpleModeButton;
     std::unique_ptr<MainControlButton> chopModeButton;
     std::unique_ptr<MainControlButton> stretchModeButton;

@@ -23,55 +23,43 @@ WrenSlider* childSlider (juce::Component& section, const juce::String& id)
 }
 
 std::unique_ptr<SvgButton> createArrow (juce::Component& section,
-                                        PluginProcessorEditor& editor,
+                                        EditContext& edit,
                                         const SectionArrowArt& art,
                                         const juce::Font& valueFont,
                                         const ArrowRow& row)
 {
     const auto& icon = row.pointsDown ? *art.arrowLeftIcon : *art.arrowRightIcon;
-    auto click = [safeSection = safe (section), &editor, row] {
+    auto click = [safeSection = safe (section), &edit, row] {
         if (safeSection == nullptr)
             return;
-        auto& processor = editor.pluginProcessor;
-        if (row.lockedWhileSpinningDown && isSpinningDown (processor))
+        if (row.lockedWhileSpinningDown && edit.isSpinningDown())
             return;
 
         float value = 0.0f;
-        if (row.parameter != nullptr)
-        {
-            if (auto* parameter = processor.*row.parameter)
-                value = parameter->get();
-        }
+        if (row.sliderId.isEmpty())
+            value = row.parameter->valueIn (edit);
         else if (auto* slider = childSlider (*safeSection, row.sliderId))
-        {
             value = static_cast<float> (slider->getValue());
-        }
 
         const bool requestForward = row.forward == ArrowRow::Forward::always
-                                    || (row.forward == ArrowRow::Forward::unlessChopMode && processor.playbackMode.load() != PlaybackMode::chop);
-        (editor.*row.helper) (requestForward, true, row.nextValue (value));
+                                    || (row.forward == ArrowRow::Forward::unlessChopMode && edit.state().playbackMode.load() != PlaybackMode::chop);
+        (edit.*row.parameter->change) (requestForward, true, row.nextValue (value));
     };
 
     auto button = std::make_unique<SvgButton> (row.componentName, juce::String(), icon, valueFont, labelColour, labelFontHeight,
                                                0.0f, arrowY, arrowPadding, false, std::move (click));
     button->setComponentID (row.componentId);
-    button->mouseEnterCallback = [safeSection = safe (section), &editor, hint = row.hint] {
+    button->mouseEnterCallback = [safeSection = safe (section), &edit, hint = row.hint] {
         if (safeSection != nullptr)
-            editor.hintText = hint();
+            edit.setHint (hint());
     };
-    button->mouseExitCallback = [safeSection = safe (section), &editor] {
+    button->mouseExitCallback = [safeSection = safe (section), &edit] {
         if (safeSection != nullptr)
-            editor.hintText = {};
+            edit.setHint ({});
     };
     return button;
 }
 } // namespace
-
-bool isSpinningDown (const PluginProcessor& processor)
-{
-    // The parameter reads as set from a normalised 0.5 up.
-    return processor.spindownParameter != nullptr && processor.spindownParameter->get();
-}
 
 float stepDownToMultiple (float value, float step) noexcept
 {
@@ -85,23 +73,23 @@ float stepUpToMultiple (float value, float step) noexcept
 
 std::pair<ArrowRow, ArrowRow> pitchArrowRows (const juce::String& downId, const juce::String& upId)
 {
-    return { { downId, "LeftButton", true, &PluginProcessor::pitchParameter, {}, [] (float v) { return stepDownToMultiple (v); },
-               &PluginProcessorEditor::changePitch, ArrowRow::Forward::never, true,
+    return { { downId, "LeftButton", true, &EditableParameters::pitch, {}, [] (float v) { return stepDownToMultiple (v); },
+               ArrowRow::Forward::never, true,
                [] { return juce::String ("Click to reduce the pitch of the audio by one whole semitone."); } },
-             { upId, "RightButton", false, &PluginProcessor::pitchParameter, {}, [] (float v) { return stepUpToMultiple (v); },
-               &PluginProcessorEditor::changePitch, ArrowRow::Forward::never, true,
+             { upId, "RightButton", false, &EditableParameters::pitch, {}, [] (float v) { return stepUpToMultiple (v); },
+               ArrowRow::Forward::never, true,
                [] { return juce::String ("Click to increase the pitch of the audio by one whole semitone."); } } };
 }
 
 std::pair<std::unique_ptr<SvgButton>, std::unique_ptr<SvgButton>> createArrowPair (juce::Component& section,
-                                                                                 PluginProcessorEditor& editor,
+                                                                                 EditContext& edit,
                                                                                  const SectionArrowArt& art,
                                                                                  const juce::Font& valueFont,
                                                                                  const ArrowRow& down,
                                                                                  const ArrowRow& up)
 {
-    auto downArrow = createArrow (section, editor, art, valueFont, down);
-    auto upArrow = createArrow (section, editor, art, valueFont, up);
+    auto downArrow = createArrow (section, edit, art, valueFont, down);
+    auto upArrow = createArrow (section, edit, art, valueFont, up);
     downArrow->setHoverDrawable (*art.arrowLeftHoverIcon);
     upArrow->setHoverDrawable (*art.arrowRightHoverIcon);
     section.addAndMakeVisible (*downArrow);
@@ -110,26 +98,26 @@ std::pair<std::unique_ptr<SvgButton>, std::unique_ptr<SvgButton>> createArrowPai
 }
 
 std::unique_ptr<SvgButton> createValueButton (juce::Component& section,
-                                              PluginProcessorEditor& editor,
+                                              EditContext& edit,
                                               const juce::Drawable& face,
                                               const juce::Font& valueFont,
                                               const ValueButtonRow& row)
 {
-    const auto requestDialog = [safeSection = safe (section), &editor, flag = row.dialogRequest] {
+    const auto requestDialog = [safeSection = safe (section), &edit, dialog = row.dialog] {
         if (safeSection != nullptr)
-            (editor.pluginProcessor.*flag).exchange (true);
+            edit.requestDialog (dialog);
     };
 
     auto button = std::make_unique<SvgButton> (row.componentName, juce::String(), face, valueFont, labelColour, labelFontHeight,
                                                0.0f, 0.0f, 0.0f, false, requestDialog);
     button->setComponentID (row.componentId);
-    button->mouseEnterCallback = [safeSection = safe (section), &editor, hint = row.hint] {
+    button->mouseEnterCallback = [safeSection = safe (section), &edit, hint = row.hint] {
         if (safeSection != nullptr)
-            editor.hintText = hint;
+            edit.setHint (hint);
     };
-    button->mouseExitCallback = [safeSection = safe (section), &editor] {
+    button->mouseExitCallback = [safeSection = safe (section), &edit] {
         if (safeSection != nullptr)
-            editor.hintText = {};
+            edit.setHint ({});
     };
 
     auto* target = button.get();
@@ -137,11 +125,11 @@ std::unique_ptr<SvgButton> createValueButton (juce::Component& section,
         if (safeSection == nullptr)
             return;
         // The menu answers later; by then the section may have gone.
-        auto reset = [safeSection, id = row.resetSliderId, value = row.resetValue] {
+        auto reset = [safeSection, id = row.resetSliderId] {
             if (safeSection == nullptr)
                 return;
             if (auto* slider = childSlider (*safeSection, id))
-                slider->setValue (value, juce::sendNotificationSync);
+                slider->setValue (slider->getDoubleClickReturnValue(), juce::sendNotificationSync);
         };
         SliderContextMenu::show (target, std::move (reset), requestDialog);
     };

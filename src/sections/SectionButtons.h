@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PluginProcessorEditor.h"
+#include "editor/EditContext.h"
 #include "sections/SectionArt.h"
 #include "widgets/SvgButton.h"
 
@@ -15,9 +15,6 @@
 // To plug a section in: load a SectionArrowArt and the section's value font once, describe each
 // arrow by an ArrowRow and each value button by a ValueButtonRow, and create them with
 // createArrowPair and createValueButton in the section's constructor.
-
-// Whether a spin-down runs; controls locked during it then do nothing.
-bool isSpinningDown (const PluginProcessor&);
 
 // Step rules, in float alone so that any value the host may put into a parameter (a NaN
 // included) gives a defined result. A value within 0.001 of a multiple of `step` counts as
@@ -38,13 +35,12 @@ struct ArrowRow
     juce::String componentName;
     bool pointsDown = true;
 
-    // The value the step starts from: the parameter when set, else the section's child slider
-    // with `sliderId`.
-    juce::AudioParameterFloat* PluginProcessor::*parameter = nullptr;
+    // The parameter the arrow steps through its change helper. The step starts from the
+    // parameter's value, or from the section's child slider with `sliderId` when one is named.
+    const EditableParameter* parameter = nullptr;
     juce::String sliderId;
 
     std::function<float (float)> nextValue;
-    void (PluginProcessorEditor::*helper) (bool requestForward, bool newTransaction, float value) = nullptr;
     Forward forward = Forward::never;
     bool lockedWhileSpinningDown = true;
 
@@ -56,11 +52,11 @@ struct ValueButtonRow
 {
     juce::String componentId;
     juce::String componentName;
-    std::atomic<bool> SharedStateBlock::*dialogRequest = nullptr;
+    DialogRequest dialog = DialogRequest::manualSpeed;
     juce::String hint;
-    // "Reset Value" sets the section's child slider with this ID, notifying its owner.
+    // "Reset Value" returns the section's child slider with this ID to its reset value,
+    // notifying its owner.
     juce::String resetSliderId;
-    double resetValue = 0.0;
 };
 
 // The whole-semitone pitch arrows of the Simple and Stretch panels: no jump to live, and at
@@ -70,7 +66,7 @@ std::pair<ArrowRow, ArrowRow> pitchArrowRows (const juce::String& downId, const 
 // Builds both arrows of a pair, gives them their hover faces and adds them to the section,
 // down arrow first.
 std::pair<std::unique_ptr<SvgButton>, std::unique_ptr<SvgButton>> createArrowPair (juce::Component& section,
-                                                                                 PluginProcessorEditor& editor,
+                                                                                 EditContext& edit,
                                                                                  const SectionArrowArt& art,
                                                                                  const juce::Font& valueFont,
                                                                                  const ArrowRow& down,
@@ -78,7 +74,7 @@ std::pair<std::unique_ptr<SvgButton>, std::unique_ptr<SvgButton>> createArrowPai
 
 // Builds one value button over a transparent `face`; the section adds it.
 std::unique_ptr<SvgButton> createValueButton (juce::Component& section,
-                                              PluginProcessorEditor& editor,
+                                              EditContext& edit,
                                               const juce::Drawable& face,
                                               const juce::Font& valueFont,
                                               const ValueButtonRow& row);

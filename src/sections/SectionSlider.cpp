@@ -1,49 +1,18 @@
 #include "sections/SectionSlider.h"
 
-#include "processor/StateTree.h"
-
 SectionSliderKnobs speedSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
 {
-    return { .componentId = componentId,
-             .range = { -12.0, 0.0 },
-             .parameter = &PluginProcessor::speedParameter,
-             .gestureActive = &PluginProcessor::speedGestureActive,
-             .dragStartTree = &PluginProcessorEditor::speedDragStartTree,
-             .buildTree = &buildSpeedTree,
-             .preview = [] (PluginProcessorEditor& e, float v) { e.previewSpeed (v); },
-             .commit = [] (PluginProcessorEditor& e) { e.commitSpeedDrag(); },
-             .change = [] (PluginProcessorEditor& e, float v) { e.changeSpeed (false, true, v); },
-             .refreshHintAtDragEdges = refreshHintAtDragEdges };
+    return { .componentId = componentId, .parameter = &EditableParameters::speed, .refreshHintAtDragEdges = refreshHintAtDragEdges };
 }
 
 SectionSliderKnobs pitchSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
 {
-    return { .componentId = componentId,
-             .range = { -12.0, 12.0 },
-             .parameter = &PluginProcessor::pitchParameter,
-             .gestureActive = &PluginProcessor::pitchGestureActive,
-             .dragStartTree = &PluginProcessorEditor::pitchDragStartTree,
-             .buildTree = &buildPitchTree,
-             .preview = [] (PluginProcessorEditor& e, float v) { e.previewPitch (v); },
-             .commit = [] (PluginProcessorEditor& e) { e.commitPitchDrag(); },
-             .change = [] (PluginProcessorEditor& e, float v) { e.changePitch (false, true, v); },
-             .refreshHintAtDragEdges = refreshHintAtDragEdges };
+    return { .componentId = componentId, .parameter = &EditableParameters::pitch, .refreshHintAtDragEdges = refreshHintAtDragEdges };
 }
 
 SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId)
 {
-    return { .componentId = componentId,
-             .range = { 0.5, 1.0 },
-             .resetValue = 1.0,
-             .parameter = &PluginProcessor::stretchParameter,
-             .gestureActive = &PluginProcessor::stretchGestureActive,
-             .dragStartTree = &PluginProcessorEditor::stretchDragStartTree,
-             .buildTree = &buildStretchTree,
-             .preview = [] (PluginProcessorEditor& e, float v) { e.previewStretch (v); },
-             .commit = [] (PluginProcessorEditor& e) { e.commitStretchDrag(); },
-             .change = [] (PluginProcessorEditor& e, float v) { e.changeStretch (false, true, v); },
-             .snapToResetTolerance = 0.0f,
-             .snapToIntegers = false };
+    return { .componentId = componentId, .parameter = &EditableParameters::stretch, .snapToResetTolerance = 0.0f, .snapToIntegers = false };
 }
 
 void runHintTaskSoon (juce::Component& section, std::function<void()> task)
@@ -54,7 +23,7 @@ void runHintTaskSoon (juce::Component& section, std::function<void()> task)
     });
 }
 
-bool showHostMenuOrReset (juce::Component& section, WrenSlider& slider, juce::AudioProcessorParameter* parameter, double resetValue)
+bool showHostMenuOrReset (juce::Component& section, WrenSlider& slider, const juce::AudioProcessorParameter* parameter, double resetValue)
 {
     auto* pluginEditor = section.findParentComponentOfClass<juce::AudioProcessorEditor>();
     auto* hostContext = pluginEditor != nullptr ? pluginEditor->getHostContext() : nullptr;
@@ -79,34 +48,35 @@ bool showHostMenuOrReset (juce::Component& section, WrenSlider& slider, juce::Au
 
 void bindSectionSlider (WrenSlider& slider,
                         juce::Component& section,
-                        PluginProcessorEditor& editor,
+                        EditContext& edit,
                         bool& isDragging,
                         float firstValue,
                         const SectionSliderKnobs& knobs,
                         std::function<void()> updateHint)
 {
+    const auto& parameter = *knobs.parameter;
+    const double resetValue = parameter.range.defaultValue;
     slider.setComponentID (knobs.componentId);
-    slider.setRange (knobs.range, 0.01);
+    slider.setRange (parameter.range.lowest, parameter.range.highest, 0.01);
     slider.setValue (firstValue, juce::dontSendNotification);
-    slider.setDoubleClickReturnValue (true, knobs.resetValue, juce::ModifierKeys::altModifier);
+    slider.setDoubleClickReturnValue (true, resetValue, juce::ModifierKeys::altModifier);
     slider.snapToIntegers = knobs.snapToIntegers;
     if (knobs.snapToResetTolerance > 0.0f)
     {
-        slider.snapPoints = { knobs.resetValue };
+        slider.snapPoints = { resetValue };
         slider.snapTolerance = knobs.snapToResetTolerance;
     }
 
     // Every callback reaches the section's members only after the safe pointer said it lives.
     const juce::Component::SafePointer<juce::Component> safeSection (&section);
-    auto& processor = editor.pluginProcessor;
 
     const auto refreshHint = [safeSection, updateHint] {
         if (safeSection != nullptr)
             runHintTaskSoon (*safeSection, updateHint);
     };
-    const auto clearHint = [safeSection, &editor] {
+    const auto clearHint = [safeSection, &edit] {
         if (safeSection != nullptr)
-            runHintTaskSoon (*safeSection, [&editor] { editor.hintText = {}; });
+            runHintTaskSoon (*safeSection, [&edit] { edit.setHint ({}); });
     };
 
     slider.mouseDragCallback = refreshHint;
@@ -114,7 +84,7 @@ void bindSectionSlider (WrenSlider& slider,
     slider.mouseUpCallback = clearHint;
     slider.mouseExitCallback = clearHint;
 
-    slider.onDragStart = [safeSection, refreshHint, &editor, &processor, &isDragging, knobs] {
+    slider.onDragStart = [safeSection, refreshHint, &edit, &isDragging, knobs] {
         if (safeSection == nullptr)
             return;
         if (knobs.refreshHintAtDragEdges)
@@ -123,41 +93,34 @@ void bindSectionSlider (WrenSlider& slider,
             return; // the drag under way keeps its start value and gesture
 
         isDragging = true;
-        auto* parameter = processor.*knobs.parameter;
-        editor.*knobs.dragStartTree = knobs.buildTree (parameter);
-        auto& gestureActive = processor.*knobs.gestureActive;
-        if (parameter != nullptr && ! gestureActive)
-        {
-            gestureActive = true;
-            parameter->beginChangeGesture();
-        }
+        (edit.*knobs.parameter->beginDrag)();
     };
 
     // Only a drag this slider started is committed: a commit against a start tree left by an
     // earlier drag would record a step the user never made.
-    slider.onDragEnd = [safeSection, refreshHint, &editor, &isDragging, knobs] {
+    slider.onDragEnd = [safeSection, refreshHint, &edit, &isDragging, knobs] {
         if (safeSection == nullptr)
             return;
         if (isDragging)
         {
             isDragging = false;
-            knobs.commit (editor);
+            (edit.*knobs.parameter->commitDrag)();
         }
         if (knobs.refreshHintAtDragEdges)
             refreshHint();
     };
 
-    slider.onValueChange = [safeSection, &slider, &editor, &isDragging, knobs] {
+    slider.onValueChange = [safeSection, &slider, &edit, &isDragging, knobs] {
         if (safeSection == nullptr)
             return;
         const auto value = static_cast<float> (slider.getValue());
         if (isDragging)
-            knobs.preview (editor, value);
+            (edit.*knobs.parameter->previewDrag) (value);
         else
-            knobs.change (editor, value);
+            (edit.*knobs.parameter->change) (false, true, value);
     };
 
-    slider.mouseDownCallback = [safeSection, refreshHint, &slider, &processor, knobs] (const juce::MouseEvent& event) {
+    slider.mouseDownCallback = [safeSection, refreshHint, &slider, &edit, knobs, resetValue] (const juce::MouseEvent& event) {
         if (safeSection == nullptr)
             return;
         if (! event.mods.isRightButtonDown())
@@ -165,7 +128,7 @@ void bindSectionSlider (WrenSlider& slider,
             refreshHint();
             return;
         }
-        if (showHostMenuOrReset (*safeSection, slider, processor.*knobs.parameter, knobs.resetValue))
+        if (showHostMenuOrReset (*safeSection, slider, edit.parameters().*knobs.parameter->parameter, resetValue))
             refreshHint();
     };
 }

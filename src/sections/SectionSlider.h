@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PluginProcessorEditor.h"
+#include "editor/EditContext.h"
 #include "widgets/WrenSlider.h"
 
 #include <functional>
@@ -14,29 +14,20 @@
 // value. The section's poll moves the slider without notification, so none of this runs then.
 //
 // To plug a slider in: fill a SectionSliderKnobs with what tells it apart (its row of the family)
-// and call bindSectionSlider from the section's create method, after the slider has its look.
-// The section keeps the drag flag; everything else lives in the slider's callbacks, each of which
+// and call bindSectionSlider once the slider has its look; a ValueColumn does both for its row.
+// The owner keeps the drag flag; everything else lives in the slider's callbacks, each of which
 // holds a safe pointer to the section and does nothing once it has gone.
 struct SectionSliderKnobs
 {
     juce::String componentId;
-    juce::Range<double> range;
-    // Double click, Alt+click and a right press without host menu return here.
-    double resetValue = 0.0;
 
-    // The parameter the slider stands for, its gesture flag and the editor's drag-start tree.
-    juce::AudioParameterFloat* PluginProcessor::*parameter = nullptr;
-    bool PluginProcessor::*gestureActive = nullptr;
-    juce::ValueTree PluginProcessorEditor::*dragStartTree = nullptr;
-    juce::ValueTree (*buildTree) (const juce::AudioParameterFloat*) = nullptr;
+    // The parameter the slider stands for: its range (in steps of 0.01), its default (where
+    // double click, Alt+click and a right press without host menu return), its host menu and
+    // the edit helpers of a drag.
+    const EditableParameter* parameter = nullptr;
 
-    // During a drag; at the drag end (records the step and closes the gesture); outside a drag.
-    std::function<void (PluginProcessorEditor&, float)> preview;
-    std::function<void (PluginProcessorEditor&)> commit;
-    std::function<void (PluginProcessorEditor&, float)> change;
-
-    // An absolute drag snaps to the reset value within this distance (0: no snap point), and
-    // any drag to whole numbers within 0.05 when `snapToIntegers` is set.
+    // An absolute drag snaps to the default within this distance (0: no snap point), and any
+    // drag to whole numbers within 0.05 when `snapToIntegers` is set.
     float snapToResetTolerance = 0.49f;
     bool snapToIntegers = true;
 
@@ -50,8 +41,8 @@ struct SectionSliderKnobs
 SectionSliderKnobs speedSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges);
 SectionSliderKnobs pitchSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges);
 
-// The stretch slider: 0.5 to 1.0 in steps of 0.01 with nothing pulling it anywhere, returning
-// to 1.0 (normal speed).
+// The stretch slider: 0.5 to 1.0 with nothing pulling it anywhere, returning to 1.0 (normal
+// speed).
 SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId);
 
 // Sets the slider up (range in steps of 0.01, first value `firstValue` without notification,
@@ -60,30 +51,11 @@ SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId);
 // section exists.
 void bindSectionSlider (WrenSlider& slider,
                         juce::Component& section,
-                        PluginProcessorEditor& editor,
+                        EditContext& edit,
                         bool& isDragging,
                         float firstValue,
                         const SectionSliderKnobs& knobs,
                         std::function<void()> updateHint);
-
-// The whole of a create method: makes the look and the slider, attaches the look, binds the
-// slider and adds it to the section. The section owns both and detaches the look before they go.
-template <typename Look>
-void createSectionSlider (std::unique_ptr<Look>& look,
-                          std::unique_ptr<WrenSlider>& slider,
-                          juce::Component& section,
-                          PluginProcessorEditor& editor,
-                          bool& isDragging,
-                          float firstValue,
-                          const SectionSliderKnobs& knobs,
-                          std::function<void()> updateHint)
-{
-    look = std::make_unique<Look>();
-    slider = std::make_unique<WrenSlider>();
-    slider->setLookAndFeel (look.get());
-    bindSectionSlider (*slider, section, editor, isDragging, firstValue, knobs, std::move (updateHint));
-    section.addAndMakeVisible (*slider);
-}
 
 // Posts `task` to run in 5 ms on the message thread, only if `section` still exists then.
 void runHintTaskSoon (juce::Component& section, std::function<void()> task);
@@ -91,4 +63,4 @@ void runHintTaskSoon (juce::Component& section, std::function<void()> task);
 // The right press: shows the host's menu for `parameter` at the pointer, or, when there is no
 // host menu with any item in it, sets the slider to `resetValue` with notification. True when
 // it reset.
-bool showHostMenuOrReset (juce::Component& section, WrenSlider& slider, juce::AudioProcessorParameter* parameter, double resetValue);
+bool showHostMenuOrReset (juce::Component& section, WrenSlider& slider, const juce::AudioProcessorParameter* parameter, double resetValue);

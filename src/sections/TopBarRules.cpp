@@ -1,5 +1,7 @@
 #include "sections/TopBarRules.h"
 
+#include "processor/ParameterRanges.h"
+
 #include <cmath>
 #include <limits>
 
@@ -101,6 +103,6 @@ std::optional<float> tempoFixerTarget (float effectiveTempo, float originalTempo
 
 float speedForTempo (float originalTempo, float targetTempo)
 {
-    return juce::jlimit (-12.0f, 0.0f, -12.0f * std::log2 (originalTempo / targetTempo));
+    return ParameterRanges::speed.clamp (-12.0f * std::log2 (originalTempo / targetTempo));
 }
 } // namespace topBarRules

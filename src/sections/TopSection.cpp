@@ -1,6 +1,6 @@
 #include "sections/TopSection.h"
 
-#include "editor/PluginProcessorEditor.h"
+#include "editor/EditContext.h"
 #include "sections/SectionArt.h"
 #include "sections/TopBarRules.h"
 #include "services/DecimalText.h"
@@ -70,8 +70,8 @@ juce::String tempoFixerText (float drift)
 }
 } // namespace
 
-TopSection::TopSection (PluginProcessorEditor& editorToUse)
-    : editor (editorToUse),
+TopSection::TopSection (EditContext& editContext)
+    : edit (editContext),
       regularFont (sectionArt::sofiaSansRegular (14.0f)),
       lightFont (sectionArt::sofiaSansLight (14.0f)),
       titleDivider (LOWTIDE_ART (plugin_title_divider_svg)),
@@ -126,8 +126,8 @@ std::function<void()> TopSection::forSection (std::function<void (TopSection&)> 
 template <typename ButtonType>
 void TopSection::installHintHooks (ButtonType& button, std::function<juce::String (TopSection&)> hint)
 {
-    button.mouseEnterCallback = forSection ([hint = std::move (hint)] (TopSection& s) { s.editor.hintText = hint (s); });
-    button.mouseExitCallback = forSection ([] (TopSection& s) { s.editor.hintText = {}; });
+    button.mouseEnterCallback = forSection ([hint = std::move (hint)] (TopSection& s) { s.edit.setHint (hint (s)); });
+    button.mouseExitCallback = forSection ([] (TopSection& s) { s.edit.setHint ({}); });
 }
 
 std::unique_ptr<SvgButton> TopSection::makeIconButton (const juce::String& name, const juce::String& id, const juce::Drawable& icon,
@@ -319,14 +319,14 @@ void TopSection::paint (juce::Graphics& g)
     drawTitle (productNameShadowArt, 93.0f, 19.5f, 1.2f);
 
     const auto l = layout();
-    drawKeyReadout (g, editor.getOriginalKeyName(), l.workingKeyX, workingKeyWidth);
+    drawKeyReadout (g, edit.getOriginalKeyName(), l.workingKeyX, workingKeyWidth);
     drawCaption (g, "Working Key", l.workingKeyX, workingKeyWidth);
-    drawKeyReadout (g, editor.getCurrentKeyText(), l.resultingKeyX, resultingKeyWidth);
+    drawKeyReadout (g, edit.getCurrentKeyText(), l.resultingKeyX, resultingKeyWidth);
     drawCaption (g, "Resulting Key", l.resultingKeyX, resultingKeyWidth);
 
     g.setColour (readoutWhite);
     g.setFont (lightFont.withHeight (readoutTextHeight));
-    g.drawText (formatTwoDecimals (editor.pluginProcessor.resultingTempo.load()),
+    g.drawText (formatTwoDecimals (edit.tempoReadouts().resulting),
                 juce::Rectangle<int> (static_cast<int> (l.resultingTempoX), 3, static_cast<int> (resultingTempoWidth), 20), juce::Justification::centred,
                 false);
     drawCaption (g, "Resulting Tempo", l.resultingTempoX, resultingTempoWidth);
@@ -392,12 +392,12 @@ void TopSection::updateForwardButton (int mode, bool idle, bool spinning)
 
     forwardButton->setDisabled (topBarRules::isForwardDisabled (mode, spinning, idle));
     if (forwardButton->isMouseOver (true))
-        editor.hintText = topBarRules::forwardHint (mode, spinning, idle);
+        edit.setHint (topBarRules::forwardHint (mode, spinning, idle));
 }
 
 void TopSection::timerCallback()
 {
-    auto& p = editor.pluginProcessor;
+    const auto& p = edit.state();
     bool fullRepaint = false;
     const auto watch = [&fullRepaint] (auto& cached, const auto& now) {
         if (! (cached == now))
@@ -407,7 +407,7 @@ void TopSection::timerCallback()
         }
     };
 
-    const bool spinning = isSpinningDown();
+    const bool spinning = edit.isSpinningDown();
     watch (lastSpinningDown, spinning);
     const bool useReverb = p.UseReverb.load();
     const int reverbType = p.ReverbType.load();
@@ -426,9 +426,9 @@ void TopSection::timerCallback()
     // while painting: changing a child's visibility inside paint re-enters the repaint machinery.
     refreshTempoButton->setVisible (lastHostTempoDiffers && p.hasHostTempo.load());
 
-    const auto workingKey = editor.getOriginalKeyName();
-    const auto resultingKey = editor.getCurrentKeyText();
-    const auto resultingTempo = formatTwoDecimals (p.resultingTempo.load());
+    const auto workingKey = edit.getOriginalKeyName();
+    const auto resultingKey = edit.getCurrentKeyText();
+    const auto resultingTempo = formatTwoDecimals (edit.tempoReadouts().resulting);
 
     if (fullRepaint)
     {
@@ -449,84 +449,67 @@ void TopSection::timerCallback()
 //==============================================================================
 // Hooks
 
-bool TopSection::isSpinningDown() const
-{
-    const juce::AudioProcessorParameter& spindown = *editor.pluginProcessor.spindownParameter;
-    return spindown.getValue() >= 0.5f;
-}
-
-void TopSection::perform (std::unique_ptr<juce::UndoableAction> action, const juce::String& name)
-{
-    editor.performUndoableAction (action, name);
-}
-
 void TopSection::toggleReverb()
 {
-    auto& p = editor.pluginProcessor;
+    const auto& state = edit.state();
     const juce::Component::SafePointer<TopSection> self (this);
-    perform (UndoableStateCommand::makeReverbAction (p, topBarRules::nextReverbState (p.UseReverb.load(), p.ReverbType.load())), "Reverb Change");
+    edit.changeReverb (topBarRules::nextReverbState (state.UseReverb.load(), state.ReverbType.load()));
     if (self != nullptr)
         self->repaint();
 }
 
 void TopSection::toggleHalftime()
 {
-    auto& p = editor.pluginProcessor;
-    if (p.playbackMode.load() == PlaybackMode::stretch)
+    const auto& parameters = edit.parameters();
+    if (edit.state().playbackMode.load() == PlaybackMode::stretch)
     {
-        const bool inPlace = topBarRules::isStretchAtSemitones (p.stretchParameter->get(), -12.0f);
-        editor.changeStretch (true, true, inPlace ? 1.0f : 0.5f);
-        editor.changePitch (false, false, inPlace ? 0.0f : -12.0f);
+        const bool inPlace = topBarRules::isStretchAtSemitones (parameters.stretch->get(), -12.0f);
+        edit.changeStretch (true, true, inPlace ? 1.0f : 0.5f);
+        edit.changePitch (false, false, inPlace ? 0.0f : -12.0f);
         return;
     }
 
-    if (topBarRules::isAtSemitones (p.speedParameter->get(), -12.0f))
+    if (topBarRules::isAtSemitones (parameters.speed->get(), -12.0f))
     {
-        editor.changeSpeed (true, true, 0.0f);
+        edit.changeSpeed (true, true, 0.0f);
         return;
     }
-    editor.changeSpeed (true, true, -12.0f);
-    editor.changePitch (false, false, 0.0f);
+    edit.changeSpeed (true, true, -12.0f);
+    edit.changePitch (false, false, 0.0f);
 }
 
 void TopSection::toggleRpm33()
 {
-    auto& p = editor.pluginProcessor;
+    const auto& parameters = edit.parameters();
     constexpr float rpm33 = topBarRules::rpm33Semitones;
-    if (p.playbackMode.load() == PlaybackMode::stretch)
+    if (edit.state().playbackMode.load() == PlaybackMode::stretch)
     {
-        const float semitones = topBarRules::isStretchAtSemitones (p.stretchParameter->get(), rpm33) ? 0.0f : rpm33;
-        editor.changeStretch (true, true, std::exp2 (semitones / 12.0f));
-        editor.changePitch (false, false, semitones);
+        const float semitones = topBarRules::isStretchAtSemitones (parameters.stretch->get(), rpm33) ? 0.0f : rpm33;
+        edit.changeStretch (true, true, std::exp2 (semitones / 12.0f));
+        edit.changePitch (false, false, semitones);
         return;
     }
 
-    editor.changeSpeed (true, true, topBarRules::isAtSemitones (p.speedParameter->get(), rpm33) ? 0.0f : rpm33);
-    editor.changePitch (false, false, 0.0f);
+    edit.changeSpeed (true, true, topBarRules::isAtSemitones (parameters.speed->get(), rpm33) ? 0.0f : rpm33);
+    edit.changePitch (false, false, 0.0f);
 }
 
 void TopSection::toggleSpindown()
 {
-    auto& p = editor.pluginProcessor;
-    const bool spinning = isSpinningDown();
-    auto tree = buildSpindownTree (p.spindownParameter);
-    tree.setProperty (StateIds::isSpinningDown, spinning ? 0 : 1, nullptr);
-    perform (UndoableStateCommand::makeSpindownAction (p, tree), spinning ? "Spindown Cancel" : "Spindown Start");
+    edit.changeSpindown (! edit.isSpinningDown());
 }
 
 void TopSection::requestForward()
 {
-    auto& p = editor.pluginProcessor;
-    if (isSpinningDown() || p.playbackMode.load() == PlaybackMode::chop)
+    if (edit.isSpinningDown() || edit.state().playbackMode.load() == PlaybackMode::chop)
         return;
-    p.forwardRequested.exchange (true);
+    edit.requestForward();
 }
 
 void TopSection::stepWorkingKey (int step)
 {
-    auto& p = editor.pluginProcessor;
     const juce::Component::SafePointer<TopSection> self (this);
-    perform (UndoableStateCommand::makeKeyAction (p, Model::Key { topBarRules::steppedWorkingKey (p.originalKey.load(), step) }), "Key Change");
+    edit.changeOriginalKey (topBarRules::steppedWorkingKey (edit.state().originalKey.load(), step));
     if (self != nullptr)
         self->repaint();
 }
@@ -534,73 +517,63 @@ void TopSection::stepWorkingKey (int step)
 namespace
 {
 // The transposition the key fixer works on: in Stretch mode the speed leaves the pitch alone.
-float keyTotal (const PluginProcessor& p)
+float keyTotal (const EditContext& edit)
 {
-    const float pitch = p.pitchParameter->get();
-    return p.playbackMode.load() == PlaybackMode::stretch ? pitch : pitch + p.speedParameter->get();
+    const float pitch = edit.parameters().pitch->get();
+    return edit.state().playbackMode.load() == PlaybackMode::stretch ? pitch : pitch + edit.parameters().speed->get();
 }
 } // namespace
 
 void TopSection::fixKey()
 {
-    if (isSpinningDown())
+    if (edit.isSpinningDown())
         return;
-    auto& p = editor.pluginProcessor;
     // A total that is not a number has no nearest key; an edit would reset the pitch instead.
-    if (const auto pitch = topBarRules::keyFixerPitch (p.pitchParameter->get(), keyTotal (p)))
-        editor.changePitch (false, true, *pitch);
+    if (const auto pitch = topBarRules::keyFixerPitch (edit.parameters().pitch->get(), keyTotal (edit)))
+        edit.changePitch (false, true, *pitch);
 }
 
 juce::String TopSection::keyFixerHint() const
 {
-    return keyFixerText (topBarRules::driftFromWhole (keyTotal (editor.pluginProcessor)));
+    return keyFixerText (topBarRules::driftFromWhole (keyTotal (edit)));
 }
 
 void TopSection::fixTempo()
 {
-    if (isSpinningDown())
+    if (edit.isSpinningDown())
         return;
-    auto& p = editor.pluginProcessor;
-    const float originalTempo = p.originalTempo.load();
-    const auto target = topBarRules::tempoFixerTarget (p.effectiveTempo.load(), originalTempo);
+    const float originalTempo = edit.state().originalTempo.load();
+    const auto target = topBarRules::tempoFixerTarget (edit.state().effectiveTempo.load(), originalTempo);
     if (! target)
         return;
 
-    if (p.playbackMode.load() == PlaybackMode::stretch)
+    if (edit.state().playbackMode.load() == PlaybackMode::stretch)
     {
-        editor.changeStretch (true, true, *target / originalTempo);
+        edit.changeStretch (true, true, *target / originalTempo);
         return;
     }
 
     // The pitch takes over the change of speed, so the key heard stays where it was.
-    const float speed = p.speedParameter->get();
+    const float speed = edit.parameters().speed->get();
     const float newSpeed = topBarRules::speedForTempo (originalTempo, *target);
-    editor.changePitch (false, true, speed + p.pitchParameter->get() - newSpeed);
-    editor.changeSpeed (true, false, newSpeed);
+    edit.changePitch (false, true, speed + edit.parameters().pitch->get() - newSpeed);
+    edit.changeSpeed (true, false, newSpeed);
 }
 
 juce::String TopSection::tempoFixerHint() const
 {
-    return tempoFixerText (topBarRules::driftFromWhole (editor.pluginProcessor.effectiveTempo.load()));
+    return tempoFixerText (topBarRules::driftFromWhole (edit.state().effectiveTempo.load()));
 }
 
 void TopSection::requestTargetTempo()
 {
-    editor.pluginProcessor.tempoTargetDialogRequested.exchange (true);
+    edit.requestDialog (DialogRequest::tempoTarget);
 }
 
 void TopSection::refreshTempoFromHost()
 {
-    auto& p = editor.pluginProcessor;
-    if (p.hasHostTempo.load())
-    {
-        p.originalTempo.exchange (p.hostTempo.load());
-        p.hostTempoDiffers.exchange (! (p.hostTempo.load() == p.originalTempo.load()));
-    }
-
-    // Not undoable and not a preset edit, but the session must still save the new tempo.
     const juce::Component::SafePointer<TopSection> self (this);
-    editor.publishStateChange();
+    edit.adoptHostTempo();
     if (self != nullptr)
         self->repaint();
 }

@@ -3,7 +3,7 @@
 #include "widgets/SvgButton.h"
 #include "widgets/WrenDrawableButton.h"
 
-class PluginProcessorEditor;
+class EditContext;
 
 // The 39-pixel bar across the top of the main screen: the title art, the row of one-click
 // effects (33 1/3, halftime, reverb, spin-down, forward) left of centre, and on the right the
@@ -13,7 +13,7 @@ class TopSection : public juce::Component,
                    private juce::Timer
 {
 public:
-    explicit TopSection (PluginProcessorEditor&);
+    explicit TopSection (EditContext&);
     ~TopSection() override;
 
     void paint (juce::Graphics&) override;
@@ -67,8 +67,6 @@ private:
     juce::String keyFixerHint() const;
     juce::String tempoFixerHint() const;
 
-    bool isSpinningDown() const;
-    void perform (std::unique_ptr<juce::UndoableAction> action, const juce::String& name);
     void showMiddleRowState();
     void updateForwardButton (int mode, bool idle, bool spinning);
     void storeReadoutTexts (const juce::String& workingKey, const juce::String& resultingKey, const juce::String& resultingTempo);
@@ -76,7 +74,7 @@ private:
     void drawKeyReadout (juce::Graphics&, const juce::String& keyText, float boxX, float boxWidth) const;
     void drawCaption (juce::Graphics&, const juce::String& caption, float boxX, float boxWidth) const;
 
-    PluginProcessorEditor& editor;
+    EditContext& edit;
     juce::Font regularFont;
     juce::Font lightFont;
 

@@ -5,7 +5,7 @@
 
 #include "dialogs/DialogsSection.h"
 #include "dialogs/ManualValueDialogs.h"
-#include "editor/RealtimeScreen.h"
+#include "screens/RealtimeScreen.h"
 
 using namespace dialogTesting;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/PluginInterface.h"
 #include "editor/PluginProcessorEditor.h"
+#include "screens/PluginInterface.h"
 #include "services/HiddenText.h"
 #include "support/ProcessorFixture.h"
 #include "unit/ServicesTestSupport.h"

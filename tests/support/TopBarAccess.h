@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PluginInterface.h"
+#include "screens/PluginInterface.h"
 #include "sections/TopSection.h"
 
 // Reaching the top bar of an editor and its children by component ID.

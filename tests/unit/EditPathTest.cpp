@@ -2,7 +2,7 @@
 // the change counter and the host; the undoable commands; the undo and redo keys.
 #include "support/EditorFixture.h"
 
-#include "editor/RealtimeScreen.h"
+#include "screens/RealtimeScreen.h"
 
 namespace
 {

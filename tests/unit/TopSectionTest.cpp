@@ -374,4 +374,25 @@ TEST_F (TopSectionTest, PictureOfTheDefaultBarAtBothScales)
         editor->undoManager.undo();
     }
 }
+
+// The bar's own poll shows the tempo of the speed it finds, so the readout never waits for the
+// editor's timer to have run before it in the same round.
+TEST_F (TopSectionTest, ResultingTempoFollowsTheBarsOwnPollWhicheverTimerRanFirst)
+{
+    openBar();
+    tick();
+    const auto tempoText = [this] {
+        return whiteExtent (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), 1.0f, { 637, 0, 70, 24 });
+    };
+    const auto atFullSpeed = tempoText();
+
+    *processor.speedParameter = -12.0f;
+    bar().timerCallback(); // no message has run: the editor's timer has published nothing new
+    const auto atOwnPoll = tempoText();
+    tick();
+    const auto settled = tempoText();
+
+    EXPECT_LT (settled.getWidth(), atFullSpeed.getWidth()) << "\"60.00\" is narrower than \"120.00\"";
+    EXPECT_EQ (atOwnPoll, settled);
+}
 } // namespace

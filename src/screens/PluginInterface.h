@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ads/AdComponent.h"
-#include "editor/RealtimeScreen.h"
-#include "editor/SplashComponent.h"
 #include "infobar/Infobar.h"
+#include "screens/RealtimeScreen.h"
+#include "screens/SplashComponent.h"
 
-class PluginProcessorEditor;
+class EditContext;
 
 // The root of the editor's view tree. It lays its children out once in the logical 742 x 446
 // window and scales the whole tree with a transform of its own, so no child sees the scale.
@@ -19,7 +19,7 @@ class PluginInterface : public juce::Component,
                         private juce::Timer
 {
 public:
-    PluginInterface (PluginProcessorEditor&, AdServiceEndpoints adService);
+    PluginInterface (EditContext&, AdServiceEndpoints adService);
     ~PluginInterface() override;
 
     void paint (juce::Graphics&) override {}
@@ -34,7 +34,7 @@ private:
     void timerCallback() override;
     void showAd (bool isShowing);
 
-    PluginProcessorEditor& editor;
+    EditContext& edit;
     std::unique_ptr<RealtimeScreen> realtimeScreen;
     std::unique_ptr<Infobar> infobar;
     std::unique_ptr<AdComponent> adComponent;

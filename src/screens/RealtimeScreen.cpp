@@ -1,6 +1,6 @@
-#include "editor/RealtimeScreen.h"
+#include "screens/RealtimeScreen.h"
 
-#include "editor/PluginProcessorEditor.h"
+#include "editor/EditContext.h"
 
 void showViewsForMode (int playbackMode, const ModeViews& views)
 {
@@ -48,8 +48,8 @@ HistoryShortcut historyShortcutFor (const juce::KeyPress& key)
     return HistoryShortcut::none;
 }
 
-RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
-    : editor (editorToUse)
+RealtimeScreen::RealtimeScreen (EditContext& editContext)
+    : edit (editContext)
 {
     setOpaque (true);
     initialiseScreen();
@@ -61,31 +61,31 @@ RealtimeScreen::RealtimeScreen (PluginProcessorEditor& editorToUse)
     backgroundSection = std::make_unique<BackgroundSection>();
     addAndMakeVisible (*backgroundSection);
 
-    topSection = std::make_unique<TopSection> (editor);
+    topSection = std::make_unique<TopSection> (edit);
     addAndMakeVisible (*topSection);
 
-    waveformComponent = std::make_unique<WaveformComponent> (*editor.pluginProcessor.levelHistory);
+    waveformComponent = std::make_unique<WaveformComponent> (edit.levelHistory());
     addAndMakeVisible (*waveformComponent);
 
-    mainSection = std::make_unique<MainSection> (editor);
+    mainSection = std::make_unique<MainSection> (edit);
     addAndMakeVisible (*mainSection);
     // The chop and stretch panels wait hidden until the mode timer shows one of them.
-    chopSection = std::make_unique<ChopSection> (editor);
+    chopSection = std::make_unique<ChopSection> (edit);
     addAndMakeVisible (*chopSection);
     chopSection->setVisible (false);
-    stretchSection = std::make_unique<StretchSection> (editor);
+    stretchSection = std::make_unique<StretchSection> (edit);
     addAndMakeVisible (*stretchSection);
     stretchSection->setVisible (false);
 
-    liveLagReadout = std::make_unique<LiveLagReadout> (editor);
+    liveLagReadout = std::make_unique<LiveLagReadout> (edit);
     liveLagReadout->setComponentID ("liveLagReadout");
     addAndMakeVisible (*liveLagReadout);
 
-    mainControlSection = std::make_unique<MainControlSection> (editor);
+    mainControlSection = std::make_unique<MainControlSection> (edit);
     addAndMakeVisible (*mainControlSection);
 
     // Last, and never laid out: an invisible 1 x 1 host that only opens and closes dialogs.
-    dialogsSection = std::make_unique<DialogsSection> (editor);
+    dialogsSection = std::make_unique<DialogsSection> (edit);
     addAndMakeVisible (*dialogsSection);
 
     setWantsKeyboardFocus (true);
@@ -143,7 +143,7 @@ ModeViews RealtimeScreen::modeViews() const
 
 void RealtimeScreen::timerCallback()
 {
-    const int mode = editor.pluginProcessor.playbackMode.load();
+    const int mode = edit.state().playbackMode.load();
     if (mode == lastPlaybackMode)
         return;
     lastPlaybackMode = mode;
@@ -156,9 +156,9 @@ bool RealtimeScreen::keyPressed (const juce::KeyPress& key, juce::Component*)
     if (shortcut == HistoryShortcut::none)
         return false;
 
-    const bool done = shortcut == HistoryShortcut::undo ? editor.undoManager.undo() : editor.undoManager.redo();
-    editor.pluginProcessor.countStateChange();
-    if (done)
-        editor.publishStateChange();
+    if (shortcut == HistoryShortcut::undo)
+        edit.undo();
+    else
+        edit.redo();
     return true;
 }

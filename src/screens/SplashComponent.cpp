@@ -1,4 +1,4 @@
-#include "editor/SplashComponent.h"
+#include "screens/SplashComponent.h"
 
 #include <BinaryData.h>
 

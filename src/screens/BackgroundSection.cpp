@@ -1,4 +1,4 @@
-#include "editor/BackgroundSection.h"
+#include "screens/BackgroundSection.h"
 
 #include <BinaryData.h>
 

@@ -1,18 +1,18 @@
-#include "editor/PluginInterface.h"
+#include "screens/PluginInterface.h"
 
+#include "editor/EditContext.h"
 #include "editor/EditorSize.h"
-#include "editor/PluginProcessorEditor.h"
 
-PluginInterface::PluginInterface (PluginProcessorEditor& editorToUse, AdServiceEndpoints adService)
-    : editor (editorToUse)
+PluginInterface::PluginInterface (EditContext& editContext, AdServiceEndpoints adService)
+    : edit (editContext)
 {
     // The flag lives in the processor and would outlive a window closed with an ad up; an ad
     // shows only while this window's banner holds one.
-    editor.pluginProcessor.isAdShowing.store (false);
+    edit.setAdShowing (false);
 
     // Children from back to front: the information bar goes below the banner, the banner below
     // the splash view, as they are built.
-    infobar = std::make_unique<Infobar> (editor);
+    infobar = std::make_unique<Infobar> (edit);
     infobar->setBounds (0, EditorSize::screenHeight, EditorSize::width, EditorSize::infobarHeight);
     addChildComponent (*infobar);
 
@@ -33,7 +33,7 @@ PluginInterface::PluginInterface (PluginProcessorEditor& editorToUse, AdServiceE
     splashComponent->setBounds (0, 0, EditorSize::width, EditorSize::height);
     addChildComponent (*splashComponent);
 
-    realtimeScreen = std::make_unique<RealtimeScreen> (editor);
+    realtimeScreen = std::make_unique<RealtimeScreen> (edit);
     realtimeScreen->setBounds (0, 0, EditorSize::width, EditorSize::screenHeight);
     addChildComponent (*realtimeScreen);
 
@@ -51,13 +51,13 @@ PluginInterface::~PluginInterface()
 // The banner appears or goes at the next tick, when the timer sees the flag change.
 void PluginInterface::showAd (bool isShowing)
 {
-    editor.pluginProcessor.isAdShowing.store (isShowing);
+    edit.setAdShowing (isShowing);
     resized();
 }
 
 void PluginInterface::timerCallback()
 {
-    auto& p = editor.pluginProcessor;
+    const auto& state = edit.state();
     bool changed = false;
     const auto mirror = [&changed] (auto& shown, auto value) {
         if (! (shown == value)) // a scale that is not a number always counts as a change
@@ -66,9 +66,9 @@ void PluginInterface::timerCallback()
             changed = true;
         }
     };
-    mirror (shownScale, editor.scalingManager.appliedScale);
-    mirror (shownStartupPending, p.isStartupPending.load());
-    mirror (shownAdShowing, p.isAdShowing.load());
+    mirror (shownScale, edit.appliedScale());
+    mirror (shownStartupPending, state.isStartupPending.load());
+    mirror (shownAdShowing, state.isAdShowing.load());
 
     if (changed && isInitialised)
     {

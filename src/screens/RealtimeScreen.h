@@ -1,17 +1,17 @@
 #pragma once
 
 #include "dialogs/DialogsSection.h"
-#include "editor/BackgroundSection.h"
-#include "editor/ScreenInterface.h"
 #include "infobar/LiveLagReadout.h"
 #include "infobar/WaveformComponent.h"
+#include "screens/BackgroundSection.h"
+#include "screens/ScreenInterface.h"
 #include "sections/ChopSection.h"
 #include "sections/MainControlSection.h"
 #include "sections/MainSection.h"
 #include "sections/StretchSection.h"
 #include "sections/TopSection.h"
 
-class PluginProcessorEditor;
+class EditContext;
 
 // The views that take turns with the playback mode: exactly one mode section shows, and the
 // lag readout shows in every mode but Chop. Absent views are skipped.
@@ -44,7 +44,7 @@ class RealtimeScreen : public ScreenInterface,
                        private juce::KeyListener
 {
 public:
-    explicit RealtimeScreen (PluginProcessorEditor&);
+    explicit RealtimeScreen (EditContext&);
     ~RealtimeScreen() override;
 
     void visibilityChanged() override;
@@ -62,7 +62,7 @@ private:
     void timerCallback() override;
     ModeViews modeViews() const;
 
-    PluginProcessorEditor& editor;
+    EditContext& edit;
     std::unique_ptr<WaveformComponent> waveformComponent;
     std::unique_ptr<MainSection> mainSection;
     std::unique_ptr<MainControlSection> mainControlSection;

@@ -1,0 +1,53 @@
+#include "sections/ValueColumn.h"
+
+ValueColumn::ValueColumn (juce::Component& panelToJoin, EditContext& editContext, Row rowToShow)
+    : title (sectionArt::loadDrawable (rowToShow.title.data, rowToShow.title.size)),
+      unitLabel (sectionArt::loadDrawable (rowToShow.unitLabel.data, rowToShow.unitLabel.size)),
+      panel (panelToJoin),
+      edit (editContext),
+      row (std::move (rowToShow)),
+      lastValue (row.slider.parameter->range.defaultValue)
+{
+}
+
+ValueColumn::~ValueColumn()
+{
+    // The look goes before the slider that uses it.
+    if (slider != nullptr)
+        slider->setLookAndFeel (nullptr);
+}
+
+void ValueColumn::createArrows (const SectionArrowArt& art, const juce::Font& valueFont)
+{
+    std::tie (downArrow, upArrow) = createArrowPair (panel, edit, art, valueFont, row.arrows.first, row.arrows.second);
+}
+
+void ValueColumn::createValueButton (const juce::Font& valueFont)
+{
+    valueFace = makeValueButtonFace (valueButtonWidth, valueButtonHeight);
+    valueButton = ::createValueButton (panel, edit, *valueFace, valueFont, row.valueButton);
+    panel.addAndMakeVisible (*valueButton);
+}
+
+void ValueColumn::createSlider()
+{
+    if (row.look == SliderLook::speed)
+        look = std::make_unique<SpeedSliderCLAF>();
+    else
+        look = std::make_unique<PitchSliderCLAF>();
+
+    slider = std::make_unique<WrenSlider>();
+    slider->setLookAndFeel (look.get());
+    bindSectionSlider (*slider, panel, edit, isDragging, lastValue, row.slider, row.updateSliderHint);
+    panel.addAndMakeVisible (*slider);
+}
+
+void ValueColumn::follow (const ValueReadout& readout, ValueReadout::Column column)
+{
+    const float polled = row.slider.parameter->valueIn (edit);
+    if (! takePolledValue (lastValue, polled))
+        return;
+    if (std::isfinite (polled))
+        slider->setValue (polled, juce::dontSendNotification);
+    readoutArea.moveTo (readout.areaOf (polled, column), panel);
+}
