@@ -8,6 +8,7 @@
 // reports the result as a counter; a markdown table follows the runs.
 
 #include "../tests/unit/StretchMaterial.h"
+#include "InstrumentPhrases.h"
 
 #include <benchmark/benchmark.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -19,8 +20,10 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace stretchtest;
@@ -319,9 +322,10 @@ double besideTone (const std::vector<double>& power, double hz, int size)
     return powerDb (beside / tone);
 }
 
-// Third-octave band levels from 100 Hz to 5 kHz of the output against the ideal's bands (the
-// input's, scaled by multiplier), the level difference between them taken out: mean |dB|.
-double colourError (const std::vector<double>& out, const std::vector<double>& input, double multiplier, int size)
+// Third-octave band levels from lowest (100 Hz unless given) to 5 kHz of the output against the
+// ideal's bands (the input's, scaled by multiplier), the level difference between them taken
+// out: mean |dB|.
+double colourError (const std::vector<double>& out, const std::vector<double>& input, double multiplier, int size, double lowest = 100.0)
 {
     const auto band = [&] (const std::vector<double>& power, double lo, double hi)
     {
@@ -331,7 +335,7 @@ double colourError (const std::vector<double>& out, const std::vector<double>& i
         return powerDb (sum);
     };
     std::vector<double> differences;
-    for (double lo = 100.0; lo * std::pow (2.0, 1.0 / 3.0) <= 5000.0; lo *= std::pow (2.0, 1.0 / 3.0))
+    for (double lo = lowest; lo * std::pow (2.0, 1.0 / 3.0) <= 5000.0; lo *= std::pow (2.0, 1.0 / 3.0))
     {
         const double hi = lo * std::pow (2.0, 1.0 / 3.0);
         differences.push_back (band (out, lo, hi) - band (input, lo / multiplier, hi / multiplier));
@@ -343,6 +347,19 @@ double colourError (const std::vector<double>& out, const std::vector<double>& i
     for (const double d : differences)
         error += std::abs (d - mean) / static_cast<double> (differences.size());
     return error;
+}
+
+// Level of [from, to) of the output against [inputFrom, inputTo) of the input, all channels
+// together, in dB.
+double levelAgainst (const Channels& out, std::size_t from, std::size_t to, const Channels& input, std::size_t inputFrom, std::size_t inputTo)
+{
+    double outPower = 0.0, inputPower = 0.0;
+    for (std::size_t c = 0; c < out.size(); ++c)
+    {
+        outPower += std::pow (rms (out[c], from, to), 2.0);
+        inputPower += std::pow (rms (input[c], inputFrom, inputTo), 2.0);
+    }
+    return powerDb (outPower / inputPower);
 }
 
 // Energy in the second half of the gap after each drum hit relative to its first 50 ms, in dB.
@@ -427,21 +444,11 @@ void addIdealReferenceCases (std::vector<Case>& list)
                           } });
     }
 
-    const auto pink = additivePinkNoise (inputSamples, 1.0);
-    for (const auto& s : { Setting { 1.0, 12.0f }, Setting { 2.0, 12.0f }, Setting { 1.0, -12.0f } })
-        list.push_back ({ label ("pink noise spectrum colour error (dB)", s.ratio, s.semitones), "ideal 0", [=] (Engine engine)
-                          {
-                              const auto out = engine ({ pink }, s.ratio, s.semitones);
-                              const auto [from, to] = steadyPart (out, s.ratio);
-                              const auto ideal = additivePinkNoise (static_cast<int> (s.ratio * inputSamples), multiplierOf (s.semitones));
-                              const auto [idealFrom, idealTo] = idealSteady (s.ratio);
-                              return colourError (powerSpectrum (out.audio, from, to, distanceSize, false),
-                                                  powerSpectrum ({ ideal }, idealFrom, idealTo, distanceSize, false), 1.0, distanceSize);
-                          } });
     const auto drumInput = drums();
     const auto drumLength = drumInput[0].size();
     // Ratio 2 at -12 st is half speed, where speed and pitch move together.
-    for (const auto& s : { Setting { 1.5, 0.0f }, Setting { 2.0, 0.0f }, Setting { 2.0, 12.0f }, Setting { 2.0, -12.0f } })
+    // Ratio 1 at ±12 st is the pitch moved with no stretch.
+    for (const auto& s : { Setting { 1.5, 0.0f }, Setting { 2.0, 0.0f }, Setting { 2.0, 12.0f }, Setting { 2.0, -12.0f }, Setting { 1.0, 12.0f }, Setting { 1.0, -12.0f } })
         list.push_back ({ label ("drums spectrum colour error (dB)", s.ratio, s.semitones), "ideal 0", [=] (Engine engine)
                           {
                               const auto out = engine (drumInput, s.ratio, s.semitones);
@@ -449,6 +456,15 @@ void addIdealReferenceCases (std::vector<Case>& list)
                               const auto to = from + static_cast<std::size_t> (s.ratio * static_cast<double> (drumLength));
                               return colourError (powerSpectrum (out.audio, from, to, distanceSize, false),
                                                   powerSpectrum (drumInput, 0, drumLength, distanceSize, false), multiplierOf (s.semitones), distanceSize);
+                          } });
+
+    for (const double ratio : { 1.5, 2.0 })
+        list.push_back ({ label ("drums level error (dB)", ratio, 0.0f), "ideal 0", [=] (Engine engine)
+                          {
+                              const auto out = engine (drumInput, ratio, 0.0f);
+                              const auto from = static_cast<std::size_t> (out.latency);
+                              const auto to = from + static_cast<std::size_t> (ratio * static_cast<double> (drumLength));
+                              return levelAgainst (out.audio, from, to, drumInput, 0, drumLength);
                           } });
 
     const auto inputTail = drumTailDb (drumInput, 1.0, 0);
@@ -473,7 +489,194 @@ void addIdealReferenceCases (std::vector<Case>& list)
     }
 }
 
+
+// The grid of conditions over which the programme material is judged: every time ratio with
+// every pitch change, plain playback (ratio 1, 0 st) left out.
+struct Condition
+{
+    double ratio;
+    int semitones;
+};
+
+const std::vector<Condition>& gridConditions()
+{
+    static const auto conditions = []
+    {
+        std::vector<Condition> list;
+        for (const double ratio : { 1.0, 1.5, 2.0 })
+            for (const int semitones : { -12, -5, 0, 7, 12 })
+                if (ratio != 1.0 || semitones != 0)
+                    list.push_back ({ ratio, semitones });
+        return list;
+    }();
+    return conditions;
+}
+
+// Material with what a perfect stretcher would put out under each condition.
+struct GridMaterial
+{
+    std::string name;
+    Channels input;
+    std::function<std::optional<Channels> (const Condition&)> ideal;
+    bool steady; // compared after it has settled, away from both ends; otherwise whole
+    bool isTone;      // a harmonic tone alone
+    bool hasPartials; // not noise
+};
+
+std::vector<GridMaterial> gridMaterials()
+{
+    std::vector<GridMaterial> list;
+    struct Tone { const char* name; PitchMotion motion; };
+    const Tone tones[] = { { "tone 80 Hz, vibrato 5 Hz ±25 ct", { 80.0, 5.0, 25.0 } },
+                           { "tone 150 Hz, vibrato 6.5 Hz ±40 ct", { 150.0, 6.5, 40.0 } },
+                           { "tone 250 Hz, vibrato 5.5 Hz ±15 ct", { 250.0, 5.5, 15.0 } },
+                           { "tone 400 Hz, vibrato 4 Hz ±10 ct", { 400.0, 4.0, 10.0 } },
+                           { "tone 100 Hz gliding up 2 st/s", { 100.0, 0.0, 0.0, 2.0 } },
+                           { "tone 300 Hz gliding down 3 st/s, vibrato 5 Hz ±20 ct", { 300.0, 5.0, 20.0, -3.0 } } };
+    for (const auto& tone : tones)
+        list.push_back ({ tone.name, { movingHarmonicTone (tone.motion, inputSamples) }, [motion = tone.motion] (const Condition& c)
+                          { return std::optional<Channels> ({ movingHarmonicTone (motion, static_cast<int> (c.ratio * inputSamples), std::exp2 (c.semitones / 12.0), c.ratio) }); },
+                          true, true, true });
+    list.push_back ({ "pink noise", { additivePinkNoise (inputSamples, 1.0) }, [] (const Condition& c)
+                      { return std::optional<Channels> ({ additivePinkNoise (static_cast<int> (c.ratio * inputSamples), std::exp2 (c.semitones / 12.0)) }); },
+                      true, false, false });
+    for (const auto& phrase : instrumentPhrases())
+        if (auto input = renderPhrase (phrase))
+            list.push_back ({ phrase.name, std::move (*input), [phrase] (const Condition& c) { return idealPhrase (phrase, c.ratio, c.semitones); }, false, false, true });
+        else
+            std::fprintf (stderr, "no %s: fluidsynth and the soundfont come from scripts/setup-bench.sh\n", phrase.name.c_str());
+    return list;
+}
+
+// One engine's figures for a material under one condition.
+struct CellFigures
+{
+    double distance; // spectral distance to the ideal in a 40 dB range, dB
+    double colour;   // third-octave shape against the ideal's, dB
+    double level;    // level against the input's, dB
+};
+
+constexpr int gridColourSize = 16384;
+constexpr double gridColourLowest = 50.0;
+
+struct IdealSpectra
+{
+    std::vector<double> distance, colour;
+};
+
+// The ideal's spectra, made once per material and condition and shared by the engines.
+const IdealSpectra& idealSpectra (const GridMaterial& material, std::size_t condition)
+{
+    static std::map<std::pair<std::string, std::size_t>, IdealSpectra> made;
+    const auto key = std::pair { material.name, condition };
+    if (const auto it = made.find (key); it != made.end())
+        return it->second;
+    const auto& c = gridConditions()[condition];
+    IdealSpectra spectra;
+    if (const auto ideal = material.ideal (c))
+    {
+        const auto length = ideal->front().size();
+        const auto from = material.steady ? static_cast<std::size_t> (c.ratio * settleSamples) : 0;
+        const auto to = material.steady ? length - static_cast<std::size_t> (c.ratio * settleSamples) : length;
+        spectra = { powerSpectrum (*ideal, from, to, 4096, false), powerSpectrum (*ideal, from, to, gridColourSize, false) };
+    }
+    return made[key] = std::move (spectra);
+}
+
+const std::vector<CellFigures>& gridFigures (const GridMaterial& material, const char* engineName, Engine engine)
+{
+    static std::map<std::pair<std::string, std::string>, std::vector<CellFigures>> made;
+    const auto key = std::pair { material.name, std::string (engineName) };
+    if (const auto it = made.find (key); it != made.end())
+        return it->second;
+    std::vector<CellFigures> figures;
+    const auto inputLength = material.input.front().size();
+    std::vector<float> inputSum;
+    for (std::size_t i = 0; i < gridConditions().size(); ++i)
+    {
+        const auto& c = gridConditions()[i];
+        const auto& ideal = idealSpectra (material, i);
+        const auto out = engine (material.input, c.ratio, static_cast<float> (c.semitones));
+        std::size_t from, to, inputFrom, inputTo;
+        if (material.steady)
+        {
+            std::tie (from, to) = steadyPart (out, c.ratio);
+            inputFrom = settleSamples;
+            inputTo = inputLength - settleSamples;
+        }
+        else
+        {
+            from = static_cast<std::size_t> (out.latency);
+            to = std::min (from + static_cast<std::size_t> (c.ratio * static_cast<double> (inputLength)), out.audio.front().size());
+            inputFrom = 0;
+            inputTo = inputLength;
+        }
+        figures.push_back ({ spectralDistance (powerSpectrum (out.audio, from, to, 4096, false), ideal.distance, 4096),
+                             colourError (powerSpectrum (out.audio, from, to, gridColourSize, false), ideal.colour, 1.0, gridColourSize, gridColourLowest),
+                             levelAgainst (out.audio, from, to, material.input, inputFrom, inputTo) });
+    }
+    return made[key] = std::move (figures);
+}
+
+// A measure over every condition: the table shows its median and its worst cell.
+struct GridRow
+{
+    std::string row;
+    std::function<std::vector<double> (const char*, Engine)> measure; // lower is better
+};
+
+std::string conditionLabel (const Condition& c)
+{
+    char text[40];
+    std::snprintf (text, sizeof text, "%g %+d", c.ratio, c.semitones);
+    return text;
+}
+
+void addGridRows (std::vector<GridRow>& list)
+{
+    static const auto materials = gridMaterials();
+    for (const auto& material : materials)
+    {
+        const auto figure = [&material] (double CellFigures::*member, bool magnitude)
+        {
+            return [&material, member, magnitude] (const char* name, Engine engine)
+            {
+                std::vector<double> values;
+                for (const auto& cell : gridFigures (material, name, engine))
+                    values.push_back (magnitude ? std::abs (cell.*member) : cell.*member);
+                return values;
+            };
+        };
+        // Third-octave bands of a harmonic tone fall between its partials, and the distance of
+        // noise is ruled by its fine structure, which no listener follows.
+        if (material.hasPartials)
+            list.push_back ({ material.name + ": spectral distance, 40 dB range (dB)", figure (&CellFigures::distance, false) });
+        if (! material.isTone)
+            list.push_back ({ material.name + ": colour error (dB)", figure (&CellFigures::colour, false) });
+        list.push_back ({ material.name + ": |level error| (dB)", figure (&CellFigures::level, true) });
+    }
+
+    list.push_back ({ "sine fading in over 10 ms: largest second difference at its onset against the ideal's (×)", [] (const char*, Engine engine)
+                      {
+                          std::vector<double> values;
+                          for (const auto& c : gridConditions())
+                          {
+                              const auto out = engine ({ fadingInSine (440.0, 44100) }, c.ratio, static_cast<float> (c.semitones));
+                              const double onset = c.ratio * fadingInSineStart + out.latency;
+                              double largest = 0.0;
+                              for (auto n = static_cast<std::size_t> (onset - c.ratio * samplesFor (0.05)); n < static_cast<std::size_t> (onset + c.ratio * samplesFor (0.3)); ++n)
+                                  largest = std::max (largest, std::abs (static_cast<double> (out.audio[0][n]) - 2.0 * out.audio[0][n - 1] + out.audio[0][n - 2]));
+                              // A sine's second difference peaks at its amplitude times 2 - 2 cos w.
+                              const double w = 2.0 * pi * 440.0 * std::exp2 (c.semitones / 12.0) / rate;
+                              values.push_back (largest / (fadingInSineLevel * (2.0 - 2.0 * std::cos (w))));
+                          }
+                          return values;
+                      } });
+}
+
 std::map<std::string, std::map<std::string, double>> results; // row, engine
+std::map<std::string, std::map<std::string, std::vector<double>>> gridResults; // row, engine
+
 
 void printTable (const std::vector<Case>& list)
 {
@@ -489,6 +692,53 @@ void printTable (const std::vector<Case>& list)
                 std::printf (" |");
             else
                 std::printf (" %.2f |", it->second);
+        }
+        std::printf ("\n");
+    }
+}
+double median (std::vector<double> values)
+{
+    std::nth_element (values.begin(), values.begin() + static_cast<std::ptrdiff_t> (values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// Median and worst cell of each row, then every cell.
+void printGridTables (const std::vector<GridRow>& list)
+{
+    std::printf ("\nMedian / worst over the conditions (ratio 1, 1.5, 2 with -12, -5, 0, +7, +12 st; not ratio 1 at 0 st):\n\n");
+    std::printf ("| measurement | ours | R2 | R3 |\n|---|---|---|---|\n");
+    for (const auto& g : list)
+    {
+        std::printf ("| %s |", g.row.c_str());
+        for (const auto& [name, engine] : engines)
+        {
+            const auto& values = gridResults[g.row][name];
+            if (values.empty())
+                std::printf (" |");
+            else
+                std::printf (" %.2f / %.2f |", median (values), *std::max_element (values.begin(), values.end()));
+        }
+        std::printf ("\n");
+    }
+
+    std::printf ("\nEvery cell (ours, R2, R3):\n\n| measurement |");
+    for (const auto& c : gridConditions())
+        std::printf (" %s |", conditionLabel (c).c_str());
+    std::printf ("\n|---|");
+    for (std::size_t i = 0; i < gridConditions().size(); ++i)
+        std::printf ("---|");
+    std::printf ("\n");
+    for (const auto& g : list)
+    {
+        std::printf ("| %s |", g.row.c_str());
+        for (std::size_t i = 0; i < gridConditions().size(); ++i)
+        {
+            for (const auto& [name, engine] : engines)
+            {
+                const auto& values = gridResults[g.row][name];
+                std::printf (values.size() > i ? " %.2f" : " -", values.size() > i ? values[i] : 0.0);
+            }
+            std::printf (" |");
         }
         std::printf ("\n");
     }
@@ -513,8 +763,23 @@ int main (int argc, char** argv)
                 results[c.row][name] = value;
             })->Iterations (1)->Unit (benchmark::kMillisecond);
 
+    std::vector<GridRow> grid;
+    addGridRows (grid);
+    for (const auto& g : grid)
+        for (const auto& [name, engine] : engines)
+            benchmark::RegisterBenchmark ((g.row + " / " + name).c_str(), [g, name, engine = engine] (benchmark::State& state)
+            {
+                std::vector<double> values;
+                for (auto _ : state)
+                    values = g.measure (name, engine);
+                state.counters["median"] = median (values);
+                state.counters["worst"] = *std::max_element (values.begin(), values.end());
+                gridResults[g.row][name] = values;
+            })->Iterations (1)->Unit (benchmark::kMillisecond);
+
     benchmark::RunSpecifiedBenchmarks();
     printTable (list);
+    printGridTables (grid);
     benchmark::Shutdown();
     return 0;
 }

@@ -141,6 +141,26 @@ TEST (SpectralStretch, SineKeepsPitchAndLevel)
     }
 }
 
+TEST (SpectralStretch, ANoteFadingInStartsWithoutAClick)
+{
+    // Ten milliseconds of fade-in are no drum hit. Carried as one, the tone met the frames after
+    // the carrying one out of phase, and their fade-in clicked 16-22 ms into the note: second
+    // differences up to 6.5 times the steady sine's largest.
+    struct Case { double ratio; float semitones; };
+    for (const auto& c : { Case { 1.5, 0.0f }, Case { 1.5, -5.0f }, Case { 1.5, -12.0f }, Case { 2.0, 0.0f } })
+    {
+        Stretcher s;
+        s.library.setTransposeSemitones (c.semitones, 8000.0f / rate);
+        const auto out = s.run ({ fadingInSine (440.0, 44100) }, c.ratio)[0];
+        const auto onset = static_cast<std::size_t> (c.ratio * fadingInSineStart) + static_cast<std::size_t> (latencyFor (5292, c.ratio));
+        double largest = 0.0;
+        for (auto n = onset - 2000; n < onset + static_cast<std::size_t> (c.ratio * 0.3 * rate); ++n)
+            largest = std::max (largest, std::abs (static_cast<double> (out[n]) - 2.0 * out[n - 1] + out[n - 2]));
+        const double w = 2.0 * pi * 440.0 * std::exp2 (c.semitones / 12.0) / rate;
+        EXPECT_LT (largest / (fadingInSineLevel * (2.0 - 2.0 * std::cos (w))), 1.25) << c.ratio << " " << c.semitones;
+    }
+}
+
 // A sine moved in pitch comes out as one steady sine: what is left after fitting one at the
 // expected frequency in each short stretch is noise, not a swing at the frame rate.
 TEST (SpectralStretch, ShiftedSineCarriesNoFrameRateSidebands)
@@ -307,7 +327,8 @@ TEST (SpectralStretch, RealtimeCallsNeitherAllocateNorLock)
     float* out[] = { left.data(), right.data() };
 
     // Clicks over a tone make frames that carry an attack and frames gated around it, moved in
-    // pitch bin by bin and, half as fast an octave down, played at speed.
+    // pitch bin by bin (unstretched too, with the pitch raised) and, half as fast an octave down,
+    // read at speed.
     const auto clicks = toneWithClicks (4 * 7919);
 
     RealtimeGuard guard;
@@ -317,7 +338,7 @@ TEST (SpectralStretch, RealtimeCallsNeitherAllocateNorLock)
         s.library.process (in, 1 + (call * 97) % 4096, out, (call * 331) % 20000);
         s.library.process (in, 1, out, call % 3);
     }
-    for (const auto& [ratio, semitones] : { std::pair { 1.5, 7.0f }, { 2.0, -12.0f } })
+    for (const auto& [ratio, semitones] : { std::pair { 1.5, 7.0f }, { 1.0, 7.0f }, { 2.0, -12.0f } })
     {
         s.library.setTransposeSemitones (semitones, 0.18f);
         CallLengths lengths { ratio };

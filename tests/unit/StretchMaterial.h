@@ -110,6 +110,49 @@ inline Channels chords()
     return out;
 }
 
+// How a sung or bowed tone's fundamental moves: a vibrato of peak depth vibratoCents around a
+// centre that glides steadily by glideSemitonesPerSecond from hz.
+struct PitchMotion
+{
+    double hz;
+    double vibratoHz = 0.0;
+    double vibratoCents = 0.0;
+    double glideSemitonesPerSecond = 0.0;
+
+    // The fundamental at input time t seconds.
+    double at (double t) const
+    {
+        return hz * std::exp2 ((vibratoCents / 100.0 * std::sin (2.0 * pi * vibratoHz * t) + glideSemitonesPerSecond * t) / 12.0);
+    }
+};
+
+// The harmonics of a moving fundamental up to 5 kHz, falling as 1/k, fading in over 10 ms. With
+// the defaults it is the input; with a pitch multiplier and a time ratio it is what a perfect
+// stretcher puts out: every partial's frequency scaled by the multiplier and the motion slowed
+// by the ratio, for samples output samples.
+inline std::vector<float> movingHarmonicTone (const PitchMotion& motion, int samples, double multiplier = 1.0, double ratio = 1.0)
+{
+    double highest = motion.hz;
+    for (int n = 0; n < samples; ++n)
+        highest = std::max (highest, motion.at (n / (ratio * rate)));
+    const int harmonics = std::max (1, static_cast<int> (5000.0 / highest));
+
+    std::vector<float> out (static_cast<std::size_t> (samples));
+    double phase = 0.0; // of the fundamental, in cycles
+    for (int n = 0; n < samples; ++n)
+    {
+        double x = 0.0;
+        for (int k = 1; k <= harmonics; ++k)
+            x += std::sin (2.0 * pi * k * phase) / k;
+        const double fade = std::min (1.0, n / (0.01 * ratio * rate));
+        out[static_cast<std::size_t> (n)] = static_cast<float> (0.2 * fade * x);
+        // The midpoint rule keeps the phase of the slowed motion on that of the original.
+        phase += multiplier * motion.at ((n + 0.5) / (ratio * rate)) / rate;
+        phase -= std::floor (phase);
+    }
+    return out;
+}
+
 // A spoken sentence from espeak-ng at the test rate (its own rate is lower), or nothing when it
 // cannot be made.
 inline std::vector<float> speech()

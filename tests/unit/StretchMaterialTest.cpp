@@ -104,6 +104,58 @@ TEST (StretchMaterial, DrumsKeepTheirToneColour)
     }
 }
 
+TEST (StretchMaterial, AtHalfSpeedAToneWithVibratoIsTheSameToneAtHalfSpeed)
+{
+    // With the pitch following the speed, a tone whose pitch moves must come out as the same
+    // moving partials an octave down and twice as slow. Moved region by region, a partial that
+    // sweeps across bins within one frame spread into sidebands: the output was 16 dB from the
+    // ideal, where reading the input at that speed is exact.
+    struct Case { double ratio; float semitones; };
+    for (const auto& c : { Case { 2.0, -12.0f }, Case { 1.5, -7.01955f } })
+    {
+        const PitchMotion motion { 150.0, 6.5, 40.0 };
+        const int length = 2 * 44100;
+        const auto out = stretched ({ movingHarmonicTone (motion, length) }, c.ratio, c.semitones);
+        const auto ideal = movingHarmonicTone (motion, static_cast<int> (c.ratio * length), std::exp2 (c.semitones / 12.0), c.ratio);
+        double error = 0.0, signal = 0.0;
+        // From the first frame wholly inside the input to the last samples, which the input's
+        // end reaches into.
+        for (auto i = static_cast<std::size_t> (c.ratio * 5292); i + 200 < ideal.size(); ++i)
+        {
+            const double x = ideal[i];
+            const double d = out.audio[0][i + static_cast<std::size_t> (out.latency)] - x;
+            error += d * d;
+            signal += x * x;
+        }
+        EXPECT_LT (10.0 * std::log10 (error / signal), -60.0) << "ratio " << c.ratio;
+    }
+}
+
+TEST (StretchMaterial, ABassNoteUnderDrumHitsKeepsItsLevel)
+{
+    // A frame carrying a hit delays it to its stretched place. Delayed with it, a note that was
+    // already sounding met its own undelayed copy in the frames around and partly cancelled:
+    // a bass line came out 2 dB quiet at ratio 1.5.
+    auto input = drums();
+    const auto bass = movingHarmonicTone ({ 55.0 }, static_cast<int> (input[0].size()));
+    for (auto& channel : input)
+        for (std::size_t i = 0; i < channel.size(); ++i)
+            channel[i] += 2.0f * bass[i];
+    const auto length = input[0].size();
+    double inputPower = 0.0;
+    for (const auto& channel : input)
+        inputPower += std::pow (rms (channel, 0, length), 2.0);
+    struct Setting { double ratio; float semitones; };
+    for (const auto& s : { Setting { 1.5, 0.0f }, Setting { 2.0, 0.0f }, Setting { 1.5, 7.0f } })
+    {
+        const auto out = stretched (input, s.ratio, s.semitones);
+        double outPower = 0.0;
+        for (const auto& channel : out.audio)
+            outPower += std::pow (rms (channel, static_cast<std::size_t> (out.latency), static_cast<std::size_t> (out.at (s.ratio, length))), 2.0);
+        EXPECT_NEAR (10.0 * std::log10 (outPower / inputPower), 0.0, 0.5) << "ratio " << s.ratio << ", " << s.semitones << " st";
+    }
+}
+
 TEST (StretchMaterial, StereoImageHolds)
 {
     // The hat reaches one channel later, the snare leans left, the detuned chord voices sit apart:

@@ -56,6 +56,21 @@ inline std::vector<float> pinkNoise (int samples, std::uint32_t seed)
     return out;
 }
 
+// A sine that starts after fadingInSineStart samples of silence and fades in over 10 ms, as a
+// played note's onset may: nothing in it is an attack.
+constexpr int fadingInSineStart = 13230;
+constexpr float fadingInSineLevel = 0.5f;
+inline std::vector<float> fadingInSine (double hz, int samples)
+{
+    std::vector<float> out (static_cast<std::size_t> (samples), 0.0f);
+    for (int i = fadingInSineStart; i < samples; ++i)
+    {
+        const double t = (i - fadingInSineStart) / static_cast<double> (rate);
+        out[static_cast<std::size_t> (i)] = fadingInSineLevel * static_cast<float> (std::min (1.0, t / 0.01) * std::sin (2.0 * pi * hz * t));
+    }
+    return out;
+}
+
 // A quiet tone with a full-scale click every 7919 samples: steady partials and sharp attacks.
 inline std::vector<float> toneWithClicks (int samples)
 {

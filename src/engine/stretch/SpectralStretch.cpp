@@ -43,6 +43,12 @@ namespace
     constexpr int attackLookBack = 8;
     constexpr float attackStrength = 0.05f;
     constexpr float attackRise = 10.0f;
+    // An attack is abrupt: its block or the next (where one that starts late in its block is
+    // whole) holds at least this share of the loudest of the attackPeakBlocks after them. A note
+    // that fades in over some milliseconds rises block by block instead; carried as a hit, its
+    // tone would meet the frames after it out of phase.
+    constexpr float attackPeakShare = 0.5f;
+    constexpr int attackPeakBlocks = 4;
     // Within its block, an attack starts at the first sample with this share of the block's mean
     // difference energy or more.
     constexpr float onsetShareOfBlock = 0.1f;
@@ -51,8 +57,10 @@ namespace
     // part of the one carried.
     constexpr int attackFade = 32;
     constexpr int attackHold = 256;
-    // A speed change moves the pitch with it when time and pitch ratios cancel to within this.
-    constexpr float speedTolerance = 0.005f;
+    // A speed change moves the pitch with it when the input read per frame and the pitch ratio
+    // agree to within this share. Frames read at the pitch ratio from places set by the input
+    // read then overlap within a fraction of a sample.
+    constexpr double speedTolerance = 0.002;
     // Where frames miss part of their window, the others are raised by at most 1 / minimumCover.
     constexpr float minimumCover = 0.25f;
 } // namespace
@@ -121,6 +129,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         rotation.resize (static_cast<std::size_t> (bins));
         previousRotation.resize (static_cast<std::size_t> (bins));
         synthesised.resize (w * static_cast<std::size_t> (channels));
+        speedRead.resize (w * static_cast<std::size_t> (channels));
         previousSynthesised.resize (w * static_cast<std::size_t> (channels));
         peaks.setBins (bins);
 
@@ -165,6 +174,8 @@ void SpectralStretch::reset() noexcept
     outputPosition = 0;
     lastCarriedAttack = noAttack;
     previousAnalysisEnd = 0;
+    previousExactEnd = 0.0;
+    haveSpeedRead = false;
     untilNextFrame = 0;
 }
 
@@ -192,8 +203,9 @@ void SpectralStretch::process (const float* const* inputs, int inputSamples, flo
         if (untilNextFrame == 0)
         {
             // Input position this output sample maps to; the analysis window ends there.
-            const auto offset = static_cast<std::int64_t> (std::llround (done * inputPerOutput));
-            analyseAndSynthesise (inputs, inputPosition + std::min<std::int64_t> (offset, inputSamples));
+            const double exactOffset = done * inputPerOutput;
+            const auto offset = static_cast<std::int64_t> (std::llround (exactOffset));
+            analyseAndSynthesise (inputs, inputPosition + std::min<std::int64_t> (offset, inputSamples), exactOffset - static_cast<double> (offset));
             untilNextFrame = interval;
         }
         const int count = std::min (untilNextFrame, outputSamples - done);
@@ -308,7 +320,12 @@ void SpectralStretch::planAttack (std::int64_t frameStart, int analysisHop) noex
     attackShift = 0.0;
     attackOffset = 0.0;
     carriesAttack = false;
-    if (analysisHop <= 0 || analysisHop == interval)
+    // Unstretched, an attack still needs carrying when the pitch rises: its regions, moved by
+    // different numbers of bins, would otherwise not meet at one instant and its highs would
+    // smear. Lowered, the same carrying leaves the broadband spread of a hit too high, so there
+    // the hit is left as the frames find it.
+    const bool unstretched = analysisHop == interval;
+    if (analysisHop <= 0 || (unstretched && multiplier <= 1.0f) || readAtSpeed)
         return;
 
     measureAttackEnergy();
@@ -412,10 +429,20 @@ int SpectralStretch::findAttack (int from) const noexcept
         for (int k = b - attackLookBack; k < b; ++k)
             before += attackEnergy[static_cast<std::size_t> (k)];
         const float e = attackEnergy[static_cast<std::size_t> (b)];
-        if (e > attackStrength * strongestAttackEnergy && e * attackLookBack > attackRise * before)
+        if (e > attackStrength * strongestAttackEnergy && e * attackLookBack > attackRise * before && isAbrupt (b))
             return onsetWithin (b, before);
     }
     return block;
+}
+
+bool SpectralStretch::isAbrupt (int attackIndex) const noexcept
+{
+    const int blocks = block / attackBlock;
+    const auto energy = [&] (int b) { return b < blocks ? attackEnergy[static_cast<std::size_t> (b)] : 0.0f; };
+    float later = 0.0f;
+    for (int b = attackIndex + 2; b < attackIndex + 2 + attackPeakBlocks; ++b)
+        later = std::max (later, energy (b));
+    return std::max (energy (attackIndex), energy (attackIndex + 1)) >= attackPeakShare * later;
 }
 
 int SpectralStretch::onsetWithin (int attackIndex, float before) const noexcept
@@ -432,16 +459,36 @@ int SpectralStretch::onsetWithin (int attackIndex, float before) const noexcept
     return attackIndex * attackBlock;
 }
 
-void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd) noexcept
+void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd, double endFraction) noexcept
 {
     const auto analysisHop = static_cast<int> (std::min<std::int64_t> (analysisEnd - previousAnalysisEnd, block));
     previousAnalysisEnd = analysisEnd;
+    const double exactEnd = static_cast<double> (analysisEnd) + endFraction;
+    const double exactHop = exactEnd - previousExactEnd;
+    previousExactEnd = exactEnd;
+    readAtSpeed = multiplier < 1.0f && std::abs (exactHop / (interval * static_cast<double> (multiplier)) - 1.0) < speedTolerance;
+    haveSpeedRead = haveSpeedRead && readAtSpeed;
 
     const bool sounding = gatherWindowedFrames (inputs, analysisEnd, analysisHop);
     recordMissingCover();
     if (! sounding)
     {
         forgetSpectralHistory();
+        return;
+    }
+    if (readAtSpeed)
+    {
+        // Slowed down with the pitch following the speed, the output is simply the input played
+        // at that speed: every frame reads it so, from where the input read places it, and the
+        // frames overlap-add to the input resampled. Nothing spectral is needed; a frame that
+        // moves partials again after this one takes its analysis phases as they are, which is
+        // where these frames leave every partial.
+        readOnAtSpeed (analysisEnd, endFraction);
+        for (int c = 0; c < channelCount; ++c)
+            playAtSpeed (c);
+        forgetSpectralHistory();
+        if (! addToOutput (1.0f))
+            std::fill (outputSum.begin(), outputSum.end(), 0.0f);
         return;
     }
 
@@ -474,14 +521,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const bool onset = carriesAttack || (haveHistory && ! previousWasOnset && isOnset (rise));
     previousWasOnset = onset;
 
-    // Slowed down with the pitch following the speed, the frame that carries an attack is simply
-    // the input played at that speed. Read so, the hit keeps its timing in every bin and its
-    // broadband spread moves down with its tone, which regions moved by their peaks' distances
-    // cannot give. Its spectrum is then not moved; the phases below still set where the
-    // following frames carry on from.
-    const bool attackAtSpeed = carriesAttack && multiplier < 1.0f && std::abs (stretch * multiplier - 1.0f) < speedTolerance;
-    if (! attackAtSpeed)
-        shifted.clear();
+    shifted.clear();
     float shapeCorrelation = 0.0f, shapePower = 0.0f;
     const double hopOut = interval;
     const double hopIn = analysisHop;
@@ -493,9 +533,13 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const double outBin = mapFrequency (inBin);
 
         // The rotation carries on from whichever region held this bin in the previous frame,
-        // which follows a partial as it glides across bins.
-        double turn = carriesAttack ? attackTurn (inBin, outBin) : 0.0;
-        if (haveHistory && ! carriesAttack && ! (onset && power[p] > rise * previousPower[p]))
+        // which follows a partial as it glides across bins. A frame carrying an attack delays
+        // what the attack brought; a partial that sounded before it and did not rise goes on in
+        // phase with the frames around, or its delayed copy would cancel against theirs.
+        const bool rising = ! haveHistory || power[p] > rise * previousPower[p];
+        const bool carried = carriesAttack && rising;
+        double turn = carried ? attackTurn (inBin, outBin) : 0.0;
+        if (haveHistory && ! carried && ! (onset && rising))
         {
             turn = previousRotation[p] + wrapPhase (twoPi * (outBin * hopOut - inBin * hopIn) / block);
             if (randomAmount > 0.0f && ! isTonal (peak))
@@ -516,18 +560,12 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const auto tap = [&] (std::size_t j) { return fractionTaps[3 * step + j] + along * (fractionTaps[3 * step + 3 + j] - fractionTaps[3 * step + j]); };
         shapeCorrelation += power[p] * (fractionCorrelation[step] + along * (fractionCorrelation[step + 1] - fractionCorrelation[step]));
         shapePower += power[p];
-        if (! attackAtSpeed)
-            moveRegion ({ std::max (begin, -shift), std::min (end, bins - shift), shift, fraction != 0.0f, { tap (0), tap (1), tap (2) } },
-                        std::complex<float> (std::cos (angle), std::sin (angle)));
+        moveRegion ({ std::max (begin, -shift), std::min (end, bins - shift), shift, fraction != 0.0f, { tap (0), tap (1), tap (2) }, carried },
+                    std::complex<float> (std::cos (angle), std::sin (angle)));
     }
 
     for (int c = 0; c < channelCount; ++c)
-    {
-        if (attackAtSpeed)
-            playAttackAtSpeed (c);
-        else
-            synthesise (c);
-    }
+        synthesise (c);
 
     // Frames left as analysed overlap coherently by construction; only changed ones are measured.
     const bool changed = analysisHop != interval || multiplier != 1.0f;
@@ -580,7 +618,7 @@ void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> ro
         }
     };
 
-    if (! carriesAttack)
+    if (! move.delaysAttack)
     {
         moveBy ([rotor] (int) { return rotor; });
         return;
@@ -676,15 +714,37 @@ void SpectralStretch::synthesise (int channel) noexcept
         out[n] = time[n - half] * synthesisWindow[static_cast<std::size_t> (n)];
 }
 
-void SpectralStretch::playAttackAtSpeed (int channel) noexcept
+void SpectralStretch::readOnAtSpeed (std::int64_t analysisEnd, double endFraction) noexcept
 {
-    const float* raw = rawFrames.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
+    // The frame's centre is where the input read has got to, less half a block; around it the
+    // input is read at the pitch ratio. Frames in a row read along one line, so each reads only
+    // the interval its predecessor did not; the line follows the input read again once the two
+    // drift a sample apart, as a ratio that does not quite cancel the pitch makes them.
+    const double step = multiplier;
+    const double start = static_cast<double> (analysisEnd) + endFraction - block / 2 - (block / 2) * step;
+    const double carriedOn = speedReadStart + interval * step;
+    const bool carryOn = haveSpeedRead && std::abs (carriedOn - start) < 1.0;
+    speedReadStart = carryOn ? carriedOn : start;
+    const int fresh = carryOn ? block - interval : 0;
+    const double frameStart = static_cast<double> (analysisEnd - block);
+    for (int c = 0; c < channelCount; ++c)
+    {
+        const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        float* read = speedRead.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
+        if (carryOn)
+            std::copy (read + interval, read + block, read);
+        for (int n = fresh; n < block; ++n)
+            read[n] = interpolator.at (raw, block, speedReadStart - frameStart + n * step);
+    }
+    haveSpeedRead = true;
+}
+
+void SpectralStretch::playAtSpeed (int channel) noexcept
+{
+    const float* read = speedRead.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
     float* out = synthesised.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
-    // The attack lies attackOffset from the frame's centre and is placed attackShift later.
-    const double attack = block / 2 + attackOffset;
-    const double placed = attack + attackShift;
     for (int n = 0; n < block; ++n)
-        out[n] = static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * interpolator.at (raw, block, attack + (n - placed) * multiplier);
+        out[n] = static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * read[n];
 }
 
 float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept

@@ -24,8 +24,10 @@ namespace spectral
 // over up to half a block once the speed changes. While stretching, only the frame with the
 // attack nearest its centre carries it, delayed to its stretched place and with its analysis
 // phases; frames before leave out the attack and what follows, frames after leave out its first
-// moments, and the output samples they leave uncovered are raised by the share they miss. When
-// the pitch falls with a slower speed, the carrying frame is the input read at that speed.
+// moments, and the output samples they leave uncovered are raised by the share they miss.
+//
+// When the pitch falls with a slower speed (varispeed), every frame is the input read at that
+// speed, which is exact; nothing spectral runs.
 //
 // Phase: every spectral peak owns a region of bins that is moved as a whole (identity phase
 // locking); under a pitch change the move's fraction of a bin goes through three taps, so that a
@@ -71,11 +73,13 @@ public:
     float tonalityLimit() const noexcept { return tonality; }
 
 private:
-    void analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd) noexcept;
+    // endFraction: how far the exact input position lies past analysisEnd, under half a sample.
+    void analyseAndSynthesise (const float* const* inputs, std::int64_t analysisEnd, double endFraction) noexcept;
     bool gatherWindowedFrames (const float* const* inputs, std::int64_t analysisEnd, int analysisHop) noexcept;
     void planAttack (std::int64_t frameStart, int analysisHop) noexcept;
     void measureAttackEnergy() noexcept;
     int findAttack (int from) const noexcept;
+    bool isAbrupt (int attackIndex) const noexcept;
     int onsetWithin (int attackIndex, float before) const noexcept;
     void recordMissingCover() noexcept;
     bool isGated() const noexcept;
@@ -88,16 +92,19 @@ private:
     double mapFrequency (double bin) const noexcept;
     float randomPhase() noexcept;
     // Bins [from, to) of a region, moved up by shift bins, and by the fraction of a bin through
-    // three taps (below, at, above the moved bin) when spread.
+    // three taps (below, at, above the moved bin) when spread; turned by the region's rotor, or
+    // when it delays the attack its frame carries, by that delay in every bin.
     struct RegionMove
     {
         int from, to, shift;
         bool spread;
         std::array<float, 3> taps;
+        bool delaysAttack;
     };
     void moveRegion (const RegionMove& move, std::complex<float> rotor) noexcept;
     void synthesise (int channel) noexcept;
-    void playAttackAtSpeed (int channel) noexcept;
+    void readOnAtSpeed (std::int64_t analysisEnd, double endFraction) noexcept;
+    void playAtSpeed (int channel) noexcept;
     float coherenceGain (float shapeCorrelation) noexcept;
     bool addToOutput (float gain) noexcept;
     void prepareCoherenceGains();
@@ -163,6 +170,11 @@ private:
     std::int64_t inputPosition = 0;
     std::int64_t outputPosition = 0;
     std::int64_t previousAnalysisEnd = 0;
+    double previousExactEnd = 0.0;
+    bool readAtSpeed = false; // this frame is the input read at the speed the pitch follows
+    std::vector<float> speedRead; // channelCount x block: that read, for the frame's output samples
+    double speedReadStart = 0.0;  // input position read for the frame's first output sample
+    bool haveSpeedRead = false;   // speedRead holds the previous frame's read
     int untilNextFrame = 0;
     bool haveHistory = false;
     bool previousWasOnset = false;
