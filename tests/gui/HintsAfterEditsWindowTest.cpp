@@ -56,6 +56,15 @@ protected:
     // Lets the 5 ms hint tasks and the panels' polls run.
     static void settle() { TestHost::pumpMessages (40); }
 
+    // Waits (two seconds at most) for the hint line to show `expected`. A stale hint is never
+    // rewritten, so it never comes.
+    ::testing::AssertionResult hintBecomes (const juce::String& expected)
+    {
+        if (widgetTesting::pumpUntil ([&] { return editor->hintText == expected; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the hint line shows \"" << editor->hintText << "\", not \"" << expected << "\"";
+    }
+
     void clickAt (juce::Point<float> where, juce::ModifierKeys button = left)
     {
         mouse->moveTo (where);
@@ -95,8 +104,7 @@ TEST_F (HintsAfterEdits, SpeedSliderHintsTellTheSpeedTheClickOrResetSet)
         set (*processor.speedParameter, c.from);
         settle();
         clickAt ({ speedX (c.clickedAt), sliderY }, c.button);
-        settle();
-        EXPECT_EQ (editor->hintText, speedHint (c.semitones, c.resultingSpeed));
+        EXPECT_TRUE (hintBecomes (speedHint (c.semitones, c.resultingSpeed)));
     }
 }
 
@@ -113,9 +121,8 @@ TEST_F (HintsAfterEdits, PitchSliderHintTotalsTheSpeedAsItIsNow)
         SCOPED_TRACE (c.total);
         set (*processor.speedParameter, c.speed); // no poll between this and the click's hint
         clickAt ({ pitchX (c.pitch), sliderY });
-        settle();
-        EXPECT_EQ (editor->hintText, "The current pitch adjustment is set to " + juce::String (c.pitch, 2) + " semitones. Total pitch change is "
-                                         + c.total + " semitones.");
+        EXPECT_TRUE (hintBecomes ("The current pitch adjustment is set to " + juce::String (c.pitch, 2) + " semitones. Total pitch change is "
+                                  + c.total + " semitones."));
     }
 }
 
@@ -134,8 +141,7 @@ TEST_F (HintsAfterEdits, ChopSpeedHintTellsTheSpeedThePressOrResetSet)
         // Held down: the release would clear the chop slider's hint.
         mouse->moveTo ({ chopSpeedX (at), sliderY });
         mouse->press ({ chopSpeedX (at), sliderY }, left);
-        settle();
-        EXPECT_EQ (editor->hintText, chopHint (semitones, resultingSpeed));
+        EXPECT_TRUE (hintBecomes (chopHint (semitones, resultingSpeed)));
         mouse->release ({ chopSpeedX (at), sliderY });
         settle();
     }
@@ -143,8 +149,7 @@ TEST_F (HintsAfterEdits, ChopSpeedHintTellsTheSpeedThePressOrResetSet)
     set (*processor.speedParameter, -6.0f);
     settle();
     clickAt ({ chopSpeedX (-9.0f), sliderY }, right);
-    settle();
-    EXPECT_EQ (editor->hintText, chopHint ("0.00", "1.00"));
+    EXPECT_TRUE (hintBecomes (chopHint ("0.00", "1.00")));
 }
 
 // At the top of its range the up arrow points to the sibling edition, also right after the
@@ -194,8 +199,7 @@ TEST_F (HintsAfterEdits, MovingStraightFromASliderOntoAnArrowKeepsTheArrowsHint)
     const juce::String arrowHint ("Click to reduce the speed of the audio by one whole semitone.");
 
     mouse->moveTo ({ speedX (-6.0f), sliderY });
-    settle();
-    ASSERT_EQ (editor->hintText, speedHint ("0.00", "1.00"));
+    ASSERT_TRUE (hintBecomes (speedHint ("0.00", "1.00")));
     mouse->moveTo (leftDownArrow);
     settle();
     EXPECT_EQ (editor->hintText, arrowHint) << "after resting on the slider";
@@ -207,10 +211,9 @@ TEST_F (HintsAfterEdits, MovingStraightFromASliderOntoAnArrowKeepsTheArrowsHint)
     EXPECT_EQ (editor->hintText, arrowHint) << "passing over the slider within its 5 ms";
 
     mouse->moveTo ({ speedX (-6.0f), sliderY });
-    settle();
+    ASSERT_TRUE (hintBecomes (speedHint ("0.00", "1.00")));
     mouse->moveTo (emptySpot);
-    settle();
-    EXPECT_EQ (editor->hintText, "") << "leaving for nowhere still clears";
+    EXPECT_TRUE (hintBecomes ("")) << "leaving for nowhere still clears";
 }
 
 } // namespace

@@ -157,7 +157,7 @@ TEST_F (DialogTab, TabReachesTheInputBoxOfEveryValueDialog)
         SCOPED_TRACE (c.title);
         auto* dialog = request (processor.*c.flag, c.title);
         ASSERT_NE (dialog, nullptr);
-        settle();
+        ASSERT_TRUE (waitUntil ([dialog] { return dialog->hasKeyboardFocus (true); })) << "the window manager gives the new window the focus";
         auto& peer = *dialog->getPeer();
         peer.handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey, c.shiftTab ? juce::ModifierKeys::shiftModifier : 0, 0));
         settle();
