@@ -129,6 +129,10 @@ protected:
 TEST_F (DialogTab, TabReachesTheInputBoxOfEveryValueDialog)
 {
     showEditor();
+    // The window manager's focus for the editor's window must not arrive after the first
+    // dialog's and take the keys from it.
+    processor.isStartupPending.store (false);
+    ASSERT_TRUE (waitUntil ([this] { return root().getRealtimeScreen().hasKeyboardFocus (true); }));
     struct Case
     {
         std::atomic<bool> PluginProcessor::*flag;
