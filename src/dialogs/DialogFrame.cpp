@@ -82,6 +82,20 @@ bool DialogFrame::keyPressed (const juce::KeyPress& key)
         clickIfAvailable (confirmButton());
         return true;
     }
+
+    // The dialog gives its first input box the keyboard focus as it opens, which leaves the box
+    // closed: the framework opens a box only when a Tab brings the focus to it, and moves a Tab
+    // on past the box that holds it already. So a Tab (either way) while the focus rests on a
+    // closed box opens that box for typing.
+    const int tabModifiers = anyModifier & ~ModifierKeys::shiftModifier;
+    if (key.getKeyCode() == juce::KeyPress::tabKey && ! key.getModifiers().testFlags (tabModifiers))
+    {
+        if (auto* input = dynamic_cast<DialogTextInput*> (getCurrentlyFocusedComponent()); input != nullptr && isParentOf (input))
+        {
+            input->showEditor();
+            return true;
+        }
+    }
     return juce::AlertWindow::keyPressed (key);
 }
 

@@ -13,8 +13,9 @@ juce::Font embeddedFont (const char* data, int size, float height);
 std::unique_ptr<juce::Drawable> makeDialogButtonFace (juce::Colour fill, bool outlined);
 
 // What every dialog window shares: the black-on-white look, the editor's scale, a fixed width of
-// 500, and Return without modifiers clicking its confirming button. Escape does nothing (the
-// host switches the window's own Escape handling off). A dialog never closes itself: its host
+// 500, Return without modifiers clicking its confirming button, and Tab opening the input box
+// that holds the keyboard focus for typing. Escape does nothing (the host switches the window's
+// own Escape handling off). A dialog never closes itself: its host
 // deletes it when the request that opened it is withdrawn.
 class DialogFrame : public juce::AlertWindow
 {

@@ -76,14 +76,17 @@ void DialogsSection::refreshDialogs()
 
 void DialogsSection::openDialog (DialogRequest which)
 {
-    if (const auto* row = findManualValueDialogRow (which))
-        showManualValueDialog (*row);
-    else if (which == DialogRequest::tempoTarget)
-        showTempoTargetDialog();
-    else if (which == DialogRequest::copyright)
-        showCopyrightDialog();
-    else if (which == DialogRequest::savePreset)
-        showSavePresetDialog();
+    switch (which)
+    {
+        case DialogRequest::tempoTarget: showTempoTargetDialog(); break;
+        case DialogRequest::copyright: showCopyrightDialog(); break;
+        case DialogRequest::savePreset: showSavePresetDialog(); break;
+        case DialogRequest::manualSpeed: showManualSpeedEditDialog(); break;
+        case DialogRequest::manualPitch: showManualPitchEditDialog(); break;
+        case DialogRequest::manualChopSpeed: showManualChopSpeedEditDialog(); break;
+        case DialogRequest::manualChopPitch: showManualChopPitchEditDialog(); break;
+        case DialogRequest::manualStretch: showManualStretchEditDialog(); break;
+    }
 }
 
 void DialogsSection::closeDialog (DialogRequest which)
@@ -125,18 +128,22 @@ void DialogsSection::present (DialogRequest which, std::unique_ptr<DialogFrame> 
     shown.toFront (true);
 }
 
-void DialogsSection::showManualValueDialog (const ManualValueDialog::Row& row)
-{
-    const float startValue = row.parameter->valueIn (edit);
-    auto dialog = std::make_unique<ManualValueDialog> (row, findEditor());
+void DialogsSection::showManualSpeedEditDialog() { showManualValueDialog (std::make_unique<KDManualSpeedEditDialog> (findEditor())); }
+void DialogsSection::showManualPitchEditDialog() { showManualValueDialog (std::make_unique<KDManualPitchEditDialog> (findEditor())); }
+void DialogsSection::showManualChopSpeedEditDialog() { showManualValueDialog (std::make_unique<KDManualChopSpeedEditDialog> (findEditor())); }
+void DialogsSection::showManualChopPitchEditDialog() { showManualValueDialog (std::make_unique<KDManualChopPitchEditDialog> (findEditor())); }
+void DialogsSection::showManualStretchEditDialog() { showManualValueDialog (std::make_unique<KDManualStretchEditDialog> (findEditor())); }
 
+void DialogsSection::showManualValueDialog (std::unique_ptr<ManualValueDialog> dialog)
+{
+    const auto& row = dialog->row;
     dialog->onSave = [self = juce::Component::SafePointer<DialogsSection> (this), takeRequest = requestTaker (row.request),
                       change = row.parameter->change] (float value) {
         if (takeRequest())
             (self->edit.*change) (true, true, value);
     };
     dialog->onCancel = [takeRequest = requestTaker (row.request)] { takeRequest(); };
-    dialog->value = startValue;
+    dialog->value = row.parameter->valueIn (edit);
     present (row.request, std::move (dialog));
 }
 

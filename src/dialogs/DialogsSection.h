@@ -47,8 +47,13 @@ private:
     void showTempoTargetDialog();
     void showCopyrightDialog();
     void showSavePresetDialog();
-    // Any of the five manual value dialogs, from its row.
-    void showManualValueDialog (const ManualValueDialog::Row&);
+    void showManualSpeedEditDialog();
+    void showManualPitchEditDialog();
+    void showManualChopSpeedEditDialog();
+    void showManualChopPitchEditDialog();
+    void showManualStretchEditDialog();
+    // What the five manual value dialogs share: the start value and the handlers their row names.
+    void showManualValueDialog (std::unique_ptr<ManualValueDialog>);
 
     // A handler that takes the dialog's request: true only for the first activation since the
     // dialog opened, so a second click or Return that arrives before the next poll does nothing.

@@ -42,8 +42,9 @@ const ManualValueDialog::Row* findManualValueDialogRow (DialogRequest request)
     return nullptr;
 }
 
-ManualValueDialog::ManualValueDialog (const Row& row, juce::Component* owner)
-    : ValueDialogFrame (row.title, row.message, owner, row.ids)
+ManualValueDialog::ManualValueDialog (const Row& rowToShow, juce::Component* owner)
+    : ValueDialogFrame (rowToShow.title, rowToShow.message, owner, rowToShow.ids),
+      row (rowToShow)
 {
 }
 

@@ -23,6 +23,7 @@ public:
 
     ManualValueDialog (const Row&, juce::Component* owner);
 
+    const Row& row;
     std::function<void (float)> onSave;
     float value = 0.0f;
 

@@ -156,7 +156,11 @@ void Infobar::showSettingsMenu()
     settingsMenu->buildPopupMenu().showMenuAsync (juce::PopupMenu::Options()
                                                       .withTargetComponent (this)
                                                       .withTargetScreenArea ({ pointer.x, pointer.y, 1, 1 })
-                                                      .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::upwards));
+                                                      .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::upwards),
+                                                  [button = juce::Component::SafePointer<SvgButton> (settingsButton.get())] (int) {
+                                                      if (button != nullptr)
+                                                          button->menuClosed();
+                                                  });
 }
 
 juce::String Infobar::getVersionText()

@@ -51,15 +51,12 @@ bool fromVar (const juce::var& value, bool) { return static_cast<bool> (value); 
 int32_t fromVar (const juce::var& value, int32_t) { return static_cast<int> (value); }
 float fromVar (const juce::var& value, float) { return static_cast<float> (static_cast<double> (value)); }
 
-juce::ValueTree leafFor (juce::ValueTree& parent, const char* type)
+// A leaf of "InternalState": "version" 1, then the fields in the order given.
+juce::ValueTree makeModelLeaf (const char* type, std::initializer_list<std::pair<const char*, juce::var>> fields)
 {
-    const juce::Identifier id (type);
-    auto leaf = parent.getChildWithName (id);
-    if (! leaf.isValid())
-    {
-        leaf = makeVersionedTree (id);
-        parent.appendChild (leaf, nullptr);
-    }
+    auto leaf = makeVersionedTree (juce::Identifier (type));
+    for (const auto& [name, value] : fields)
+        leaf.setProperty (juce::Identifier (name), value, nullptr);
     return leaf;
 }
 
@@ -78,13 +75,22 @@ std::optional<T> readField (const juce::ValueTree& internalState, const char* tr
 }
 } // namespace
 
+#define LOWTIDE_LEAF_PROPERTY(tree, name, type, value, gate, onRestore, onRead) { #name, toVar (r.name) },
+#define LOWTIDE_DEFINE_LEAF_BUILDER(record, kind, fields) \
+    juce::ValueTree make##record##Tree (const Model::record& r) { return makeModelLeaf (#record "Tree", { fields }); }
+LOWTIDE_MODEL_LEAVES (LOWTIDE_DEFINE_LEAF_BUILDER, LOWTIDE_LEAF_PROPERTY)
+#undef LOWTIDE_DEFINE_LEAF_BUILDER
+#undef LOWTIDE_LEAF_PROPERTY
+
 juce::ValueTree makeInternalStateTree (const ModelValues& model, const juce::String& presetName)
 {
     auto tree = makeVersionedTree (InternalState);
-    forEachModelField ([&] (const auto& field, auto member) {
-        leafFor (tree, field.tree).setProperty (juce::Identifier (field.name), toVar (model.*member), nullptr);
-    });
-    leafFor (tree, PresetNameField::tree).setProperty (juce::Identifier (PresetNameField::name), presetName, nullptr);
+#define LOWTIDE_RECORD_FIELD(tree, name, type, value, gate, onRestore, onRead) model.name,
+#define LOWTIDE_APPEND_LEAF(record, kind, fields) tree.appendChild (make##record##Tree (Model::record { fields }), nullptr);
+    LOWTIDE_MODEL_LEAVES (LOWTIDE_APPEND_LEAF, LOWTIDE_RECORD_FIELD)
+#undef LOWTIDE_APPEND_LEAF
+#undef LOWTIDE_RECORD_FIELD
+    tree.getChildWithName (juce::Identifier (PresetNameField::tree)).setProperty (juce::Identifier (PresetNameField::name), presetName, nullptr);
     return tree;
 }
 

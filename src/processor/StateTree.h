@@ -47,6 +47,17 @@ LOWTIDE_STATE_ID (isSpinningDown)
 // A node of the given type with "version" 1 as its first property.
 juce::ValueTree makeVersionedTree (const juce::Identifier& type);
 
+// The leaf trees of "InternalState", one builder per value record: makeReverbTree,
+// makeProcessingEffectsTree, makeKeyTree, makeOriginalTempoTree, makePresetTree,
+// makePlaybackModeTree, makeReverseTree, makeChopTree and makeSpindownEngineTree, each taking
+// its Model:: record. A leaf is "<record>Tree" with "version" 1 and the record's fields in their
+// declared order; "PresetTree" gets the preset's name from makeInternalStateTree.
+#define LOWTIDE_DECLARE_LEAF_BUILDER(record, kind, fields) juce::ValueTree make##record##Tree (const Model::record&);
+#define LOWTIDE_NO_FIELD(...)
+LOWTIDE_MODEL_LEAVES (LOWTIDE_DECLARE_LEAF_BUILDER, LOWTIDE_NO_FIELD)
+#undef LOWTIDE_NO_FIELD
+#undef LOWTIDE_DECLARE_LEAF_BUILDER
+
 // The "InternalState" tree of a model, and the model read back from one: a leaf absent from the
 // tree leaves its fields alone, a leaf without "version" resets them to their defaults, and a
 // field whose gate is missing from its leaf takes its default.

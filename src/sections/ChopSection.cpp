@@ -6,6 +6,7 @@
 #include "sections/SectionSlider.h"
 #include "sections/SelectableColours.h"
 #include "services/DecimalText.h"
+#include "widgets/ButtonBehaviour.h"
 
 #include <BinaryData.h>
 
@@ -197,6 +198,7 @@ void ChopWindowOvalSelector::paint (juce::Graphics& g)
 ChopSmoothCircleButton::ChopSmoothCircleButton()
     : juce::Button ("ChopSmoothCircleButton")
 {
+    buttonBehaviour::answerPointerOnly (*this);
 }
 
 bool ChopSmoothCircleButton::hitTest (int x, int y)
@@ -290,12 +292,12 @@ ChopSection::ChopSection (EditContext& editContext)
                                                           { BinaryData::title_pitch_svg, BinaryData::title_pitch_svgSize },
                                                           { BinaryData::pitch_semitone_label_svg, BinaryData::pitch_semitone_label_svgSize },
                                                           ValueColumn::SliderLook::pitch, [this] { updatePitchHint(); }));
-    for (auto* c : { speed.get(), pitch.get() })
-        c->createSlider();
-    for (auto* c : { speed.get(), pitch.get() })
-        c->createArrows (arrowArt, valueFont);
-    for (auto* c : { speed.get(), pitch.get() })
-        c->createValueButton (valueFont);
+
+    createSpeedSlider();
+    createPitchSlider();
+    createSpeedArrowButtons();
+    createPitchArrowButtons();
+    createManualEditButtons();
     createSmoothButton();
 
     setInterceptsMouseClicks (true, true);
@@ -307,6 +309,17 @@ ChopSection::ChopSection (EditContext& editContext)
 ChopSection::~ChopSection()
 {
     stopTimer();
+}
+
+void ChopSection::createSpeedSlider() { speed->createSlider(); }
+void ChopSection::createPitchSlider() { pitch->createSlider(); }
+void ChopSection::createSpeedArrowButtons() { speed->createArrows (arrowArt, valueFont); }
+void ChopSection::createPitchArrowButtons() { pitch->createArrows (arrowArt, valueFont); }
+
+void ChopSection::createManualEditButtons()
+{
+    speed->createValueButton (valueFont);
+    pitch->createValueButton (valueFont);
 }
 
 void ChopSection::createSmoothButton()
@@ -340,7 +353,7 @@ void ChopSection::createSmoothButton()
 void ChopSection::updateSpeedHint()
 {
     edit.setHint ("The chop speed is set to " + formatTwoDecimals (speed->slider->getValue()) + " semitones. "
-                  + "Resulting chop playback speed is " + formatTwoDecimals (std::pow (2.0f, speed->shownValue() / 12.0f)) + "x.");
+                  + "Resulting chop playback speed is " + formatTwoDecimals (std::pow (2.0f, speed->currentValue() / 12.0f)) + "x.");
 }
 
 void ChopSection::updatePitchHint()

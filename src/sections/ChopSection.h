@@ -84,6 +84,13 @@ public:
 private:
     void timerCallback() override;
 
+    // The children's construction steps, in the order the constructor runs them: sliders,
+    // arrows, value buttons, then the smoothing disc on top.
+    void createSpeedSlider();
+    void createPitchSlider();
+    void createSpeedArrowButtons();
+    void createPitchArrowButtons();
+    void createManualEditButtons();
     void createSmoothButton();
 
     void updateSpeedHint();

@@ -21,13 +21,19 @@ void HalfColumnPanel::createColumns (ValueColumn::Row leftRow, ValueColumn::Row 
 {
     left = std::make_unique<ValueColumn> (*this, edit, std::move (leftRow));
     right = std::make_unique<ValueColumn> (*this, edit, std::move (rightRow));
-    for (auto* c : { left.get(), right.get() })
-        c->createArrows (arrowArt, valueFont);
-    for (auto* c : { left.get(), right.get() })
-        c->createValueButton (valueFont);
-    for (auto* c : { left.get(), right.get() })
-        c->createSlider();
+}
 
+void HalfColumnPanel::createPitchArrowButtons() { right->createArrows (arrowArt, valueFont); }
+void HalfColumnPanel::createPitchSlider() { right->createSlider(); }
+
+void HalfColumnPanel::createManualEditButtons()
+{
+    left->createValueButton (valueFont);
+    right->createValueButton (valueFont);
+}
+
+void HalfColumnPanel::startShowing()
+{
     setInterceptsMouseClicks (true, true);
     resized();
     repaint();

@@ -6,6 +6,10 @@
 // ValueColumn). Art and sliders take the integer half of the width, readouts and value buttons
 // the exact half. The panel paints no background; it mirrors its two parameters by polling them
 // 60 times a second and changes them only through its controls.
+//
+// A panel's constructor sets up its columns, builds their children through its named steps in
+// the order they should stack (arrows, value buttons, sliders; the left column's first), and
+// then lets the frame lay them out and start the poll.
 class HalfColumnPanel : public juce::Component,
                         private juce::Timer
 {
@@ -18,10 +22,17 @@ public:
 protected:
     explicit HalfColumnPanel (EditContext&);
 
-    // Builds both columns, their children stacked arrows first, then value buttons, then
-    // sliders (the left column's before the right's), lays them out and starts the poll. The
-    // panel's constructor calls it once.
+    // Sets up both columns, still without children.
     void createColumns (ValueColumn::Row leftRow, ValueColumn::Row rightRow);
+
+    // The steps both panels share: the pitch column's arrows and slider (the right column),
+    // and the two value buttons, the left column's first.
+    void createPitchArrowButtons();
+    void createManualEditButtons();
+    void createPitchSlider();
+
+    // Lays the children out and starts the poll; the panel's constructor calls it last.
+    void startShowing();
 
     // The pitch column both panels show, its children's IDs starting with `idStem` ("pitch"
     // gives "pitchDownArrow", "pitchValueButton", "pitchSlider"). Both ask for the same dialog.

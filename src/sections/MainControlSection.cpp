@@ -1,6 +1,7 @@
 #include "sections/MainControlSection.h"
 
 #include "editor/EditContext.h"
+#include "widgets/ButtonBehaviour.h"
 
 #include <BinaryData.h>
 
@@ -10,6 +11,7 @@ MainControlButton::MainControlButton (const juce::String& caption)
       font (juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::SofiaSansLight_ttf, BinaryData::SofiaSansLight_ttfSize)).withHeight (14.0f))
 {
     setSize (67, 18);
+    buttonBehaviour::answerPointerOnly (*this);
 }
 
 void MainControlButton::mouseEnter (const juce::MouseEvent& event)

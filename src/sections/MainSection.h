@@ -10,5 +10,12 @@ class MainSection : public HalfColumnPanel
 public:
     explicit MainSection (EditContext&);
 
+private:
+    void createSpeedArrowButtons();
+    void createSpeedSlider();
+
+    void updateSpeedHint();
+    void updatePitchHint();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainSection)
 };

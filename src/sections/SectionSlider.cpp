@@ -1,5 +1,7 @@
 #include "sections/SectionSlider.h"
 
+#include <memory>
+
 SectionSliderKnobs speedSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
 {
     return { .componentId = componentId, .parameter = &EditableParameters::speed, .refreshHintAtDragEdges = refreshHintAtDragEdges };
@@ -15,13 +17,53 @@ SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId)
     return { .componentId = componentId, .parameter = &EditableParameters::stretch, .snapToResetTolerance = 0.0f, .snapToIntegers = false };
 }
 
-void runHintTaskSoon (juce::Component& section, std::function<void()> task)
+namespace
 {
-    juce::Timer::callAfterDelay (5, [safeSection = juce::Component::SafePointer<juce::Component> (&section), task = std::move (task)] {
-        if (safeSection != nullptr)
-            task();
-    });
-}
+// A slider's hint writes, each 5 ms after the mouse event that asked for it. By then the pointer
+// may have moved on and another control written its own hint, so only the newest task of the
+// slider acts, and a clear takes back only the hint the slider itself wrote.
+class SliderHintTasks : public std::enable_shared_from_this<SliderHintTasks>
+{
+public:
+    SliderHintTasks (juce::Component& sectionToWatch, EditContext& editContext, std::function<void()> updateHintToUse)
+        : section (&sectionToWatch), edit (editContext), updateHint (std::move (updateHintToUse))
+    {
+    }
+
+    void refreshSoon()
+    {
+        runSoon ([] (SliderHintTasks& tasks) {
+            tasks.updateHint();
+            tasks.written = tasks.edit.hint();
+        });
+    }
+
+    void clearSoon()
+    {
+        runSoon ([] (SliderHintTasks& tasks) {
+            if (tasks.edit.hint() == tasks.written)
+                tasks.edit.setHint ({});
+        });
+    }
+
+private:
+    void runSoon (void (*task) (SliderHintTasks&))
+    {
+        const auto number = ++posted;
+        juce::Timer::callAfterDelay (5, [self = shared_from_this(), number, task] {
+            if (self->section != nullptr && number == self->posted)
+                task (*self);
+        });
+    }
+
+    // Tasks that arrive after the section has gone do nothing.
+    juce::Component::SafePointer<juce::Component> section;
+    EditContext& edit;
+    std::function<void()> updateHint;
+    juce::String written;
+    int posted = 0;
+};
+} // namespace
 
 bool showHostMenuOrReset (juce::Component& section, WrenSlider& slider, const juce::AudioProcessorParameter* parameter, double resetValue)
 {
@@ -70,13 +112,14 @@ void bindSectionSlider (WrenSlider& slider,
     // Every callback reaches the section's members only after the safe pointer said it lives.
     const juce::Component::SafePointer<juce::Component> safeSection (&section);
 
-    const auto refreshHint = [safeSection, updateHint] {
+    const auto hintTasks = std::make_shared<SliderHintTasks> (section, edit, std::move (updateHint));
+    const auto refreshHint = [safeSection, hintTasks] {
         if (safeSection != nullptr)
-            runHintTaskSoon (*safeSection, updateHint);
+            hintTasks->refreshSoon();
     };
-    const auto clearHint = [safeSection, &edit] {
+    const auto clearHint = [safeSection, hintTasks] {
         if (safeSection != nullptr)
-            runHintTaskSoon (*safeSection, [&edit] { edit.setHint ({}); });
+            hintTasks->clearSoon();
     };
 
     slider.mouseDragCallback = refreshHint;

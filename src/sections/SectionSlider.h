@@ -9,7 +9,9 @@
 // to the parameter at once as a preview inside one open host gesture; the drag end commits the
 // whole drag as one undo step (none when it came back to its start) and closes the gesture. A
 // value change outside a drag (a right-press reset) is one undoable edit of its own. Entering,
-// pressing and dragging rewrite the hint line 5 ms later, releasing and leaving clear it. A right
+// pressing and dragging rewrite the hint line 5 ms later, releasing and leaving clear it; only
+// the newest of these acts, and a clear takes back only the slider's own hint, so a control the
+// pointer moved on to keeps the hint it wrote meanwhile. A right
 // press shows the host's menu for the parameter or, without one, returns the slider to its reset
 // value. The section's poll moves the slider without notification, so none of this runs then.
 //
@@ -56,9 +58,6 @@ void bindSectionSlider (WrenSlider& slider,
                         float firstValue,
                         const SectionSliderKnobs& knobs,
                         std::function<void()> updateHint);
-
-// Posts `task` to run in 5 ms on the message thread, only if `section` still exists then.
-void runHintTaskSoon (juce::Component& section, std::function<void()> task);
 
 // The right press: shows the host's menu for `parameter` at the pointer, or, when there is no
 // host menu with any item in it, sets the slider to `resetValue` with notification. True when

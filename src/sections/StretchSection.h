@@ -10,5 +10,12 @@ class StretchSection : public HalfColumnPanel
 public:
     explicit StretchSection (EditContext&);
 
+private:
+    void createStretchArrowButtons();
+    void createStretchSlider();
+
+    void updateStretchHint();
+    void updatePitchHint();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StretchSection)
 };

@@ -189,16 +189,18 @@ void TopSection::createTopMiddleButtons()
     const juce::String thirtyThreeAndAThird (juce::CharPointer_UTF8 ("33\xe2\x85\x93"));
     const juce::Font plainFont (14.0f);
 
+    // The reverb and spin-down hints read the model as it is now, not the poll's copies: the
+    // hint a click rewrites then offers what the next click does.
     reverbButton = makeToggleButton ("ReverbButton", "reverbButton", "Reverb", {}, 4.0f, plainFont, std::move (reverbIcon),
                                      [] (TopSection& s) { s.toggleReverb(); },
-                                     [] (TopSection& s) { return topBarRules::reverbHint (s.lastUseReverb, s.lastReverbType); });
+                                     [] (TopSection& s) { return topBarRules::reverbHint (s.edit.state().UseReverb.load(), s.edit.state().ReverbType.load()); });
     halftimeButton = makeToggleButton ("HalftimeButton", "halftimeButton", "Halftime", half, 0.0f, regularFont, nullptr,
                                        [] (TopSection& s) { s.toggleHalftime(); },
                                        fixedHint ("Click for halftime (slow down and pitch down an octave). Click again to reset."));
     spindownButton = makeToggleButton ("spindDownButton", "spindownButton", "Spindown", {}, 5.0f, plainFont, std::move (spindownIcon),
                                        [] (TopSection& s) { s.toggleSpindown(); },
                                        [] (TopSection& s) {
-                                           return juce::String (s.lastSpinningDown ? "Click to stop vinyl spindown." : "Click to perform a vinyl spindown.");
+                                           return juce::String (s.edit.isSpinningDown() ? "Click to stop vinyl spindown." : "Click to perform a vinyl spindown.");
                                        });
     rpm33Button = makeToggleButton ("33RpmButton", "rpm33Button", "RPM", thirtyThreeAndAThird, 0.0f, regularFont, nullptr,
                                     [] (TopSection& s) { s.toggleRpm33(); },
@@ -560,9 +562,10 @@ void TopSection::fixTempo()
     edit.changeSpeed (true, false, newSpeed);
 }
 
+// The tempo computed now: the published one follows an edit only at the editor's next tick.
 juce::String TopSection::tempoFixerHint() const
 {
-    return tempoFixerText (topBarRules::driftFromWhole (edit.state().effectiveTempo.load()));
+    return tempoFixerText (topBarRules::driftFromWhole (edit.tempoReadouts().effective));
 }
 
 void TopSection::requestTargetTempo()

@@ -61,6 +61,10 @@ public:
     // The value as last polled: what the readout shows.
     float shownValue() const noexcept { return lastValue; }
 
+    // The parameter's value now. An edit changes it at once, while the readout follows at the
+    // next poll, so a hint written right after an edit reads this.
+    float currentValue() const { return row.slider.parameter->valueIn (edit); }
+
     static constexpr float valueButtonWidth = 120.0f;
     static constexpr float valueButtonHeight = 40.0f;
     static constexpr float sliderWidth = 209.0f;

@@ -13,6 +13,14 @@ inline juce::Rectangle<int> spinnerBounds (int width, int height)
     return { (int) (((float) width - side) / 2.0f), (int) (((float) height - side) / 2.0f), (int) side, (int) side };
 }
 
+// The buttons answer the pointer only. One that took the keyboard focus on a click would click
+// again on Return and keep the keys from the view that wants them (the main screen's undo and
+// redo), so none takes it: a click leaves the focus with the nearest enclosing view that wants it.
+inline void answerPointerOnly (juce::Button& button)
+{
+    button.setWantsKeyboardFocus (false);
+}
+
 // The pointing hand only where a click would do something.
 template <typename ButtonType>
 void applyCursorRule (ButtonType& button)

@@ -48,6 +48,7 @@ SvgButton::SvgButton (const juce::String& name,
     addAndMakeVisible (spinner);
     spinner.setVisible (isBusy);
     buttonBehaviour::applyCursorRule (*this);
+    buttonBehaviour::answerPointerOnly (*this);
 }
 
 SvgButton::~SvgButton() = default;
@@ -78,6 +79,12 @@ void SvgButton::mouseExit (const juce::MouseEvent& e)
 {
     juce::Button::mouseExit (e);
     buttonBehaviour::notifyHover (*this, mouseExitCallback);
+}
+
+void SvgButton::menuClosed()
+{
+    if (! contains (getMouseXYRelative()))
+        buttonBehaviour::notifyHover (*this, mouseExitCallback);
 }
 
 void SvgButton::mouseDown (const juce::MouseEvent& e)

@@ -40,6 +40,12 @@ public:
     void setBusy (bool shouldBeBusy);
     void setDisabled (bool shouldBeDisabled);
 
+    // A modal menu that this button's click opened has closed. The framework sends the button
+    // its leaving as the menu opens, but the click then runs the enter hook again, and while the
+    // menu is modal no leaving reaches the button; so when the pointer is no longer over it,
+    // this runs the exit hook as leaving would have.
+    void menuClosed();
+
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;

@@ -31,6 +31,7 @@ WrenDrawableButton::WrenDrawableButton (const juce::String& name,
     addAndMakeVisible (spinner);
     spinner.setVisible (isBusy);
     buttonBehaviour::applyCursorRule (*this);
+    buttonBehaviour::answerPointerOnly (*this);
 
     if (icon != nullptr)
     {

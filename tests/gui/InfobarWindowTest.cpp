@@ -223,6 +223,47 @@ TEST_F (InfobarWindow, APlainClickOpensTheMenuAndAnItemRunsItsAction)
     EXPECT_FALSE (processor.copyrightDialogRequested.load());
 }
 
+// A pick in the settings menu made with the pointer away from the logo leaves the bar idle, as
+// leaving the logo would: the click that opened the menu rewrote the logo's hint after the menu
+// had opened, and while the menu is modal no leaving reaches the logo.
+TEST_F (InfobarWindow, AMenuPickAwayFromTheButtonLeavesTheBarIdle)
+{
+    const auto settings = settingsCentre();
+    showWithPointerOver (settings);
+    editor->toFront (true); // an open menu closes as soon as no window of the program has the focus
+    ASSERT_TRUE (pumpUntil ([this] { return root().getRealtimeScreen().hasKeyboardFocus (true); }));
+
+    // The item is picked with the menu's keys, so that the pointer rests where no control is
+    // when the menu goes: the Simple panel between its two columns.
+    const auto pickLimiterItemWithPointerAt = [this] (juce::Point<float> pointer) {
+        ASSERT_NE (popupMenuTesting::waitForMenuWindow (*editor), nullptr);
+        PeerMouse::moveDisplayPointerAndSend (mouse->peer(), pointer, {});
+        for (const auto keyCode : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::downKey,
+                                    juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::rightKey, juce::KeyPress::downKey,
+                                    juce::KeyPress::returnKey })
+        {
+            mouse->peer().handleKeyPress (juce::KeyPress (keyCode));
+            PeerMouse::settle();
+        }
+        ASSERT_TRUE (pumpUntil ([this] { return findMenuWindow (*editor) == nullptr; }));
+        tick();
+    };
+
+    clickHolding (settings, {});
+    pickLimiterItemWithPointerAt ({ 370.0f, 250.0f });
+    EXPECT_TRUE (processor.disableLimiter.load()) << "\"Disable Hard Limiter (Clip Prevention)\" picked";
+    EXPECT_EQ (editor->hintText, "");
+    EXPECT_EQ (bar().getDisplayedText(), HiddenText::infobarLinkText());
+
+    // Picked with the pointer back over the logo, the logo keeps its hint.
+    PeerMouse::moveDisplayPointerAndSend (mouse->peer(), settings, {});
+    ASSERT_EQ (editor->hintText, "View plugin settings.");
+    clickHolding (settings, {});
+    pickLimiterItemWithPointerAt (settings);
+    EXPECT_FALSE (processor.disableLimiter.load()) << "\"Enable Hard Limiter (Clip Prevention)\" picked";
+    EXPECT_EQ (editor->hintText, "View plugin settings.");
+}
+
 // A file in the factory folder stamped by an earlier version is tidied away when the editor
 // opens, even when it is no state tree: the menu never offers what cannot load.
 TEST_F (InfobarWindow, TheLoadMenuOffersNoStaleStampedFactoryFile)

@@ -104,7 +104,7 @@ void TopBarWindow::expectClicks (const juce::String& id, std::initializer_list<M
     }
 }
 
-TEST_F (TopBarWindow, ReverbCyclesAsOneStepPerClickAndItsHintFollowsThePoll)
+TEST_F (TopBarWindow, ReverbCyclesAsOneStepPerClickAndItsHintTellsTheNextClick)
 {
     openWindowOver ("reverbButton");
     auto& reverb = topBarAccess::child<WrenDrawableButton> (root(), "reverbButton");
@@ -119,13 +119,12 @@ TEST_F (TopBarWindow, ReverbCyclesAsOneStepPerClickAndItsHintFollowsThePoll)
     const Step steps[] = { { true, 1, "Serial" }, { true, 2, "Parallel" }, { false, 1, "Reverb" } };
     for (const auto& step : steps)
     {
-        const auto hintBefore = editor->hintText;
         const auto before = history();
         click ("reverbButton");
         EXPECT_EQ (processor.UseReverb.load(), step.on);
         EXPECT_EQ (processor.ReverbType.load(), step.type);
         EXPECT_TRUE (oneNewStep (before, history(), "Reverb Change"));
-        EXPECT_EQ (editor->hintText, hintBefore) << "rewritten from the copy polled before the click";
+        EXPECT_EQ (editor->hintText, topBarRules::reverbHint (step.on, step.type)) << "rewritten from the state after the click";
         EXPECT_TRUE (pollUntil ([&] { return reverb.caption == step.caption && reverb.isOn == step.on; })) << step.caption;
         leaveAndEnter ("reverbButton");
         EXPECT_EQ (editor->hintText, topBarRules::reverbHint (step.on, step.type));
@@ -189,7 +188,7 @@ TEST_F (TopBarWindow, Rpm33SetsTheStoredShiftOrResets)
     });
 }
 
-TEST_F (TopBarWindow, SpindownStartsAndCancelsAndItsHintFollowsThePoll)
+TEST_F (TopBarWindow, SpindownStartsAndCancelsAndItsHintTellsTheNextClick)
 {
     openWindowOver ("spindownButton");
     auto& button = topBarAccess::child<WrenDrawableButton> (root(), "spindownButton");
@@ -199,7 +198,7 @@ TEST_F (TopBarWindow, SpindownStartsAndCancelsAndItsHintFollowsThePoll)
     click ("spindownButton");
     EXPECT_TRUE (spinning());
     EXPECT_TRUE (oneNewStep (before, history(), "Spindown Start"));
-    EXPECT_EQ (editor->hintText, "Click to perform a vinyl spindown.") << "the polled copy is one tick behind";
+    EXPECT_EQ (editor->hintText, "Click to stop vinyl spindown.") << "rewritten from the state after the click";
     EXPECT_TRUE (pollUntil ([&] { return button.isOn; }));
     leaveAndEnter ("spindownButton");
     EXPECT_EQ (editor->hintText, "Click to stop vinyl spindown.");
@@ -359,7 +358,8 @@ TEST_F (TopBarWindow, TempoFixerRoundsTheTempoBySpeedOrStretch)
     EXPECT_NEAR (pitch(), 0.040539f, 1e-5f);
     EXPECT_TRUE (oneNewStep (before, history(), "Pitch Change"));
     EXPECT_TRUE (processor.forwardRequested.load());
-    EXPECT_EQ (editor->hintText, driftHint) << "the tempo is recomputed only on the editor's next tick";
+    EXPECT_EQ (editor->hintText, "Click to round the tempo of the audio to the next whole number. Current drift is 0.00bpm")
+        << "the drift after the click, before the editor publishes the new tempo";
     editor->undoManager.undo();
     EXPECT_FLOAT_EQ (speed(), -1.0f);
     EXPECT_FLOAT_EQ (pitch(), 0.0f);

@@ -1,0 +1,219 @@
+// The hint line of the mode panels in a real editor window, driven through its peer: a hint
+// written right after an edit tells the state after it (the panel's poll may not have run yet),
+// and a slider's delayed clear leaves alone the hint of the control the pointer moved on to.
+#include "PeerMouse.h"
+
+#include "sections/SectionButtons.h"
+#include "support/EditorFixture.h"
+
+namespace
+{
+const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
+const juce::ModifierKeys right { juce::ModifierKeys::rightButtonModifier };
+
+// Editor positions at scale 1. The sliders' tracks run 193 pixels from 8 px in; the Simple and
+// Stretch panels centre their left slider in the left half, the Chop panel its speed slider in
+// the middle third.
+float speedX (float semitones) { return 89.0f + (semitones + 12.0f) / 12.0f * 193.0f; }
+float pitchX (float semitones) { return 460.0f + (semitones + 12.0f) / 24.0f * 193.0f; }
+float chopSpeedX (float semitones) { return 274.0f + (semitones + 12.0f) / 12.0f * 193.0f; }
+constexpr float sliderY = 382.0f;
+const juce::Point<float> leftDownArrow { 105.0f, 330.0f };
+const juce::Point<float> leftUpArrow { 265.0f, 330.0f };
+const juce::Point<float> emptySpot { 370.0f, 250.0f };
+
+juce::String speedHint (const char* semitones, const char* resultingSpeed)
+{
+    return juce::String ("The current speed is set to ") + semitones + " semitones. Resulting playback speed is " + resultingSpeed + "x.";
+}
+
+class HintsAfterEdits : public EditorFixture
+{
+protected:
+    // The window opens with `pointUnderPointer` under the display's pointer, which is where the
+    // framework looks for the pointer after a click (and where a closing menu leaves it).
+    void openWindow (int mode, juce::Point<float> pointUnderPointer = emptySpot)
+    {
+        folders.saveScaleText ("1");
+        processor.isStartupPending.store (false);
+        processor.playbackMode.store (mode);
+        openEditor();
+        mouse = std::make_unique<PeerMouse> (*editor, pointUnderPointer.toInt());
+        editor->toFront (true); // an open menu closes as soon as no window of the program has the focus
+        ASSERT_TRUE (widgetTesting::pumpUntil ([this] { return root().getRealtimeScreen().isShowing(); }));
+        settle();
+    }
+
+    ~HintsAfterEdits() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        mouse.reset();
+    }
+
+    // Sets a parameter as a host would; the panels see it at their next poll.
+    static void set (juce::AudioParameterFloat& parameter, float value) { parameter.setValueNotifyingHost (parameter.convertTo0to1 (value)); }
+
+    // Lets the 5 ms hint tasks and the panels' polls run.
+    static void settle() { TestHost::pumpMessages (40); }
+
+    // Waits (two seconds at most) for the hint line to show `expected`. A stale hint is never
+    // rewritten, so it never comes.
+    ::testing::AssertionResult hintBecomes (const juce::String& expected)
+    {
+        if (widgetTesting::pumpUntil ([&] { return editor->hintText == expected; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the hint line shows \"" << editor->hintText << "\", not \"" << expected << "\"";
+    }
+
+    void clickAt (juce::Point<float> where, juce::ModifierKeys button = left)
+    {
+        mouse->moveTo (where);
+        mouse->press (where, button);
+        mouse->release (where);
+    }
+
+    std::unique_ptr<PeerMouse> mouse;
+};
+
+// A hint task runs 5 ms after the event, the panel's poll every 16 ms: without the fix a hint
+// tells the speed before the edit unless a poll happened to come between, so each table row
+// gives the old code another chance to show it.
+TEST_F (HintsAfterEdits, SpeedSliderHintsTellTheSpeedTheClickOrResetSet)
+{
+    openWindow (PlaybackMode::simple);
+    struct Case
+    {
+        float from, clickedAt;
+        juce::ModifierKeys button;
+        const char* semitones;
+        const char* resultingSpeed;
+    };
+    const Case cases[] = {
+        { 0.0f, -6.0f, left, "-6.00", "0.71" },
+        { -6.0f, -9.0f, right, "0.00", "1.00" }, // a right press without a host menu resets
+        { 0.0f, -3.0f, left, "-3.00", "0.84" },
+        { -3.0f, -9.0f, left, "-9.00", "0.59" },
+        { -9.0f, -2.0f, right, "0.00", "1.00" },
+        { 0.0f, -12.0f, left, "-12.00", "0.50" },
+        { -12.0f, -1.0f, left, "-1.00", "0.94" },
+        { -1.0f, -4.0f, right, "0.00", "1.00" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.semitones);
+        set (*processor.speedParameter, c.from);
+        settle();
+        clickAt ({ speedX (c.clickedAt), sliderY }, c.button);
+        EXPECT_TRUE (hintBecomes (speedHint (c.semitones, c.resultingSpeed)));
+    }
+}
+
+TEST_F (HintsAfterEdits, PitchSliderHintTotalsTheSpeedAsItIsNow)
+{
+    openWindow (PlaybackMode::simple);
+    struct Case
+    {
+        float speed, pitch;
+        const char* total;
+    };
+    for (const auto& c : { Case { -5.0f, 2.0f, "-3.00" }, Case { -2.0f, -4.0f, "-6.00" }, Case { -7.0f, 3.0f, "-4.00" } })
+    {
+        SCOPED_TRACE (c.total);
+        set (*processor.speedParameter, c.speed); // no poll between this and the click's hint
+        clickAt ({ pitchX (c.pitch), sliderY });
+        EXPECT_TRUE (hintBecomes ("The current pitch adjustment is set to " + juce::String (c.pitch, 2) + " semitones. Total pitch change is "
+                                  + c.total + " semitones."));
+    }
+}
+
+TEST_F (HintsAfterEdits, ChopSpeedHintTellsTheSpeedThePressOrResetSet)
+{
+    openWindow (PlaybackMode::chop);
+    const auto chopHint = [] (const char* semitones, const char* resultingSpeed) {
+        return juce::String ("The chop speed is set to ") + semitones + " semitones. Resulting chop playback speed is " + resultingSpeed + "x.";
+    };
+
+    for (const auto& [at, semitones, resultingSpeed] : { std::tuple { -6.0f, "-6.00", "0.71" }, std::tuple { -3.0f, "-3.00", "0.84" } })
+    {
+        SCOPED_TRACE (semitones);
+        set (*processor.speedParameter, 0.0f);
+        settle();
+        // Held down: the release would clear the chop slider's hint.
+        mouse->moveTo ({ chopSpeedX (at), sliderY });
+        mouse->press ({ chopSpeedX (at), sliderY }, left);
+        EXPECT_TRUE (hintBecomes (chopHint (semitones, resultingSpeed)));
+        mouse->release ({ chopSpeedX (at), sliderY });
+        settle();
+    }
+
+    set (*processor.speedParameter, -6.0f);
+    settle();
+    clickAt ({ chopSpeedX (-9.0f), sliderY }, right);
+    EXPECT_TRUE (hintBecomes (chopHint ("0.00", "1.00")));
+}
+
+// At the top of its range the up arrow points to the sibling edition, also right after the
+// click that got it there, and no longer once a host has moved the value down again.
+TEST_F (HintsAfterEdits, UpArrowAtTheTopOfItsRangeSaysSoRightAfterTheClick)
+{
+    openWindow (PlaybackMode::simple, leftUpArrow);
+    struct Case
+    {
+        int mode;
+        juce::AudioParameterFloat* PluginProcessor::*parameter;
+        float below, top;
+        const char* increaseHint;
+    };
+    const Case cases[] = {
+        { PlaybackMode::simple, &PluginProcessor::speedParameter, -1.0f, 0.0f, "Click to increase the speed of the audio by one whole semitone." },
+        { PlaybackMode::stretch, &PluginProcessor::stretchParameter, 0.95f, 1.0f, "Click to speed the audio up by 0.05x without changing its pitch." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.increaseHint);
+        auto& parameter = *(processor.*c.parameter);
+        processor.playbackMode.store (c.mode);
+        set (parameter, c.below);
+        settle();
+        const auto enterArrow = [this] {
+            mouse->moveTo (emptySpot);
+            mouse->moveTo (leftUpArrow);
+        };
+        enterArrow();
+        EXPECT_EQ (editor->hintText, c.increaseHint);
+        clickAt (leftUpArrow);
+        EXPECT_FLOAT_EQ (parameter.get(), c.top);
+        EXPECT_EQ (editor->hintText, siblingEditionHint());
+
+        set (parameter, c.below);
+        enterArrow();
+        EXPECT_EQ (editor->hintText, c.increaseHint) << "before any poll";
+    }
+}
+
+// The slider clears its hint 5 ms after the pointer leaves it; by then the control the pointer
+// moved on to has written its own.
+TEST_F (HintsAfterEdits, MovingStraightFromASliderOntoAnArrowKeepsTheArrowsHint)
+{
+    openWindow (PlaybackMode::simple);
+    const juce::String arrowHint ("Click to reduce the speed of the audio by one whole semitone.");
+
+    mouse->moveTo ({ speedX (-6.0f), sliderY });
+    ASSERT_TRUE (hintBecomes (speedHint ("0.00", "1.00")));
+    mouse->moveTo (leftDownArrow);
+    settle();
+    EXPECT_EQ (editor->hintText, arrowHint) << "after resting on the slider";
+
+    mouse->moveTo (emptySpot);
+    mouse->moveTo ({ speedX (-6.0f), sliderY });
+    mouse->moveTo (leftDownArrow);
+    settle();
+    EXPECT_EQ (editor->hintText, arrowHint) << "passing over the slider within its 5 ms";
+
+    mouse->moveTo ({ speedX (-6.0f), sliderY });
+    ASSERT_TRUE (hintBecomes (speedHint ("0.00", "1.00")));
+    mouse->moveTo (emptySpot);
+    EXPECT_TRUE (hintBecomes ("")) << "leaving for nowhere still clears";
+}
+
+} // namespace

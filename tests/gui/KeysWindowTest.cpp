@@ -1,0 +1,174 @@
+// The keyboard in a real editor window, keys and clicks sent through the window's peer: a click
+// leaves no button holding the keys (Return and Space do not click it again, the main screen
+// keeps its undo and redo keys), and Tab reaches the input box of every value dialog.
+#include "DialogHostFixture.h"
+#include "PeerMouse.h"
+
+#include "dialogs/SavePresetDialog.h"
+#include "support/EditorFixture.h"
+#include "support/SectionTestSupport.h"
+#include "support/TopBarAccess.h"
+
+using namespace dialogTesting;
+
+namespace
+{
+const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
+const juce::KeyPress returnKeyPress (juce::KeyPress::returnKey);
+const juce::KeyPress spaceKeyPress (juce::KeyPress::spaceKey, {}, ' ');
+const juce::KeyPress undoKeyPress ('z', juce::ModifierKeys::ctrlModifier, 0);
+const juce::KeyPress redoKeyPress ('y', juce::ModifierKeys::ctrlModifier, 0);
+
+class ButtonKeys : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        folders.saveScaleText ("1");
+        processor.isStartupPending.store (false);
+        openEditor();
+        mouse = std::make_unique<PeerMouse> (*editor, juce::Point<int> (370, 250));
+        editor->toFront (true);
+        ASSERT_TRUE (widgetTesting::pumpUntil ([this] { return screen().hasKeyboardFocus (false); }));
+    }
+
+    void TearDown() override { mouse.reset(); }
+
+    juce::Component& screen() { return root().getRealtimeScreen(); }
+    juce::Component& onScreen (const juce::String& id) { return sectionTesting::child<juce::Component> (screen(), id); }
+
+    juce::Point<float> centreOf (juce::Component& c) { return editor->getLocalPoint (&c, c.getLocalBounds().getCentre().toFloat()); }
+
+    void click (juce::Component& c) { mouse->click (centreOf (c), left); }
+
+    void press (const juce::KeyPress& key)
+    {
+        mouse->peer().handleKeyPress (key);
+        PeerMouse::settle(); // a button's key click arrives through the message queue
+    }
+
+    // What a click the keys repeated would change.
+    juce::String model() const
+    {
+        return juce::StringArray { juce::String ((int) processor.disableGainReduction.load()), juce::String ((int) processor.disableLimiter.load()),
+                                   juce::String (processor.playbackMode.load()), juce::String ((int) processor.UseReverb.load()),
+                                   juce::String (processor.speedParameter->get()), editor->undoManager.getUndoDescriptions().joinIntoString ("|") }
+            .joinIntoString (" ");
+    }
+
+    std::unique_ptr<PeerMouse> mouse;
+};
+
+TEST_F (ButtonKeys, ReturnAndSpaceDoNotClickTheLastClickedButtonAgain)
+{
+    for (const auto* id : { "gainStageButton", "limiterButton", "chopModeButton", "simpleModeButton" })
+    {
+        SCOPED_TRACE (id);
+        click (onScreen (id));
+        const auto afterClick = model();
+        EXPECT_TRUE (screen().hasKeyboardFocus (false)) << "the click leaves the focus with the main screen";
+        for (int i = 0; i < 3; ++i)
+        {
+            press (returnKeyPress);
+            press (spaceKeyPress);
+        }
+        EXPECT_EQ (model(), afterClick);
+    }
+
+    for (const auto* id : { "reverbButton", "halftimeButton", "workingKeyUpButton" })
+    {
+        SCOPED_TRACE (id);
+        click (topBarAccess::child (root(), id));
+        const auto afterClick = model();
+        press (returnKeyPress);
+        press (spaceKeyPress);
+        EXPECT_EQ (model(), afterClick);
+        EXPECT_TRUE (screen().hasKeyboardFocus (false));
+    }
+
+    click (onScreen ("speedDownArrow"));
+    const auto afterClick = model();
+    press (returnKeyPress);
+    EXPECT_EQ (model(), afterClick);
+}
+
+// The information bar lies outside the main screen, so a button there that took the focus would
+// take the undo and redo keys with it.
+TEST_F (ButtonKeys, UndoAndRedoKeysWorkAfterAClickAnywhere)
+{
+    auto& speedDownArrow = onScreen ("speedDownArrow");
+    click (speedDownArrow);
+    ASSERT_FLOAT_EQ (processor.speedParameter->get(), -1.0f);
+
+    auto& infobar = root().getInfobar();
+    for (auto* clicked : { static_cast<juce::Component*> (&infobar.getVersionButton()), &speedDownArrow,
+                           static_cast<juce::Component*> (&infobar.getVersionButton()) })
+    {
+        click (*clicked);
+        const float speed = processor.speedParameter->get();
+        press (undoKeyPress);
+        EXPECT_FLOAT_EQ (processor.speedParameter->get(), speed + 1.0f) << "undone";
+        press (redoKeyPress);
+        EXPECT_FLOAT_EQ (processor.speedParameter->get(), speed) << "redone";
+    }
+}
+
+// Each value dialog opens with its input box holding the keyboard focus, closed; Tab opens it,
+// and what is typed then is what Return saves.
+class DialogTab : public DialogHostFixture
+{
+protected:
+    static void type (juce::ComponentPeer& peer, const juce::String& text)
+    {
+        for (const auto c : text)
+            peer.handleKeyPress (juce::KeyPress (static_cast<int> (c), {}, c));
+        settle();
+    }
+};
+
+TEST_F (DialogTab, TabReachesTheInputBoxOfEveryValueDialog)
+{
+    showEditor();
+    // The window manager's focus for the editor's window must not arrive after the first
+    // dialog's and take the keys from it.
+    processor.isStartupPending.store (false);
+    ASSERT_TRUE (waitUntil ([this] { return root().getRealtimeScreen().hasKeyboardFocus (true); }));
+    struct Case
+    {
+        std::atomic<bool> PluginProcessor::*flag;
+        const char* title;
+        bool shiftTab;
+        const char* typed;
+        std::function<bool()> saved;
+    };
+    const auto parameterIs = [this] (juce::AudioParameterFloat* PluginProcessor::*parameter, float value) {
+        return [this, parameter, value] { return std::abs ((processor.*parameter)->get() - value) < 1.0e-4f; };
+    };
+    const Case cases[] = {
+        { &PluginProcessor::pitchDialogRequested, "Manual Pitch Edit", false, "5", parameterIs (&PluginProcessor::pitchParameter, 5.0f) },
+        { &PluginProcessor::speedDialogRequested, "Manual Speed Edit", true, "-5", parameterIs (&PluginProcessor::speedParameter, -5.0f) },
+        { &PluginProcessor::chopSpeedDialogRequested, "Manual Chop Speed Edit", false, "-3", parameterIs (&PluginProcessor::speedParameter, -3.0f) },
+        { &PluginProcessor::chopPitchDialogRequested, "Manual Chop Pitch Edit", false, "2", parameterIs (&PluginProcessor::pitchParameter, 2.0f) },
+        { &PluginProcessor::stretchDialogRequested, "Manual Stretch Edit", false, "0.75", parameterIs (&PluginProcessor::stretchParameter, 0.75f) },
+        { &PluginProcessor::savePresetDialogRequested, "Save Preset", false, "Tabbed",
+          [this] { return editor->presetManager->getPresetFile ("Tabbed", PresetManager::userPresets).existsAsFile(); } },
+        // The mode box comes first there, so Tab goes from it to the input box.
+        { &PluginProcessor::tempoTargetDialogRequested, "Target Tempo", false, "60", parameterIs (&PluginProcessor::speedParameter, -12.0f) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        auto* dialog = request (processor.*c.flag, c.title);
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_TRUE (waitUntil ([dialog] { return dialog->hasKeyboardFocus (true); })) << "the window manager gives the new window the focus";
+        auto& peer = *dialog->getPeer();
+        peer.handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey, c.shiftTab ? juce::ModifierKeys::shiftModifier : 0, 0));
+        settle();
+        type (peer, c.typed);
+        peer.handleKeyPress (returnKeyPress);
+        EXPECT_TRUE (closes (c.title));
+        EXPECT_TRUE (c.saved());
+    }
+}
+} // namespace
