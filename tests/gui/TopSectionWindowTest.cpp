@@ -3,6 +3,7 @@
 #include "PeerMouse.h"
 
 #include "support/EditorFixture.h"
+#include "support/RepaintCounter.h"
 #include "support/TopBarAccess.h"
 
 #include "sections/TopBarRules.h"
@@ -460,46 +461,36 @@ TEST_F (TopBarWindow, RefreshTakesTheHostTempoWithoutAnUndoStep)
 
 namespace
 {
-// A bar of its own in a window, noting the area of every paint.
-struct PaintRecordingBar : TopSection
-{
-    using TopSection::TopSection;
-
-    void paint (juce::Graphics& g) override
-    {
-        painted.push_back (g.getClipBounds());
-        TopSection::paint (g);
-    }
-
-    std::vector<juce::Rectangle<int>> painted;
-};
-
+// The repaints a bar of its own asks for. Requests, not paints: a window's paints also answer the
+// window system, whose exposure of a newly mapped window may arrive at any time on a busy machine.
 TEST_F (TopBarWindow, PollsRepaintOnlyWhatChanged)
 {
-    PaintRecordingBar bar (*editor);
+    TopSection bar (*editor);
     bar.setBounds (0, 0, 742, 39);
-    bar.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    bar.setVisible (true);
-    ASSERT_TRUE (pollUntil ([&] { return bar.isShowing() && ! bar.painted.empty(); }));
-    TestHost::pumpMessages (200);
+    auto& repaints = RepaintCounter::installOn (bar);
+    const auto forget = [&repaints] {
+        repaints.count = 0;
+        repaints.wholeRepaints = 0;
+        repaints.areas.clear();
+    };
+    TestHost::pumpMessages (200); // the first polls take in the state
 
-    bar.painted.clear();
+    forget();
     TestHost::pumpMessages (200);
-    EXPECT_TRUE (bar.painted.empty()) << "a poll that sees no change paints nothing";
+    EXPECT_EQ (repaints.count, 0) << "a poll that sees no change paints nothing";
 
     *processor.pitchParameter = 0.5f; // the key heard becomes "C / C#"
-    ASSERT_TRUE (pollUntil ([&] { return ! bar.painted.empty(); }));
+    ASSERT_TRUE (pollUntil ([&] { return repaints.count > 0; }));
     TestHost::pumpMessages (100);
-    for (const auto& area : bar.painted)
+    EXPECT_EQ (repaints.wholeRepaints, 0);
+    for (const auto& area : repaints.areas)
     {
         EXPECT_GE (area.getX(), 520) << "only the Resulting Key readout, not " << area.toString();
         EXPECT_LE (area.getRight(), 666) << area.toString();
     }
 
-    bar.painted.clear();
+    forget();
     processor.UseReverb.store (true);
-    ASSERT_TRUE (pollUntil ([&] { return ! bar.painted.empty(); }));
-    EXPECT_EQ (bar.painted.front(), bar.getLocalBounds()) << "the row's state repaints the whole bar";
-    bar.removeFromDesktop();
+    EXPECT_TRUE (pollUntil ([&] { return repaints.wholeRepaints > 0; })) << "the row's state repaints the whole bar";
 }
 } // namespace
