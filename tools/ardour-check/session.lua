@@ -5,6 +5,9 @@
 --   export  DIR NAME FORMAT SPEED OUT.wav  the plug-in (VST3 or LV2) inserted on the track, Speed
 --                                         set, the session saved, its range exported to OUT.wav
 --   reopen  DIR NAME OUT.wav              the saved session loaded again and exported once more
+--   latency-step DIR NAME [SAMPLES]       Ardour's Lua plug-in "Latency Step" (latency-step.lua, in
+--                                         the user's scripts folder) inserted on the track with its
+--                                         latency at SAMPLES (default 8158), saved
 --
 -- Every action prints "check: key value" lines that run.sh reads.
 
@@ -126,6 +129,22 @@ elseif action == "reopen" then
 	assert (insert, "plug-in missing after reopening")
 	report_controls (insert)
 	export_range (session, out)
+	close_session ()
+elseif action == "latency-step" then
+	local session = load_session (dir, name)
+	assert (session, "cannot load the session")
+	local proc = ARDOUR.LuaAPI.new_luaproc (session, "Latency Step")
+	assert (not proc:isnil (), "Latency Step not found")
+	session:route_by_name ("Clicks"):add_processor_by_index (proc, 0, nil, true)
+	if arg[4] then
+		proc:to_insert ():to_automatable ():automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, 0), false)
+			:set_value (tonumber (arg[4]), PBD.GroupControlDisposition.NoGroup)
+	end
+	-- The plug-in reports its latency once it has run.
+	wait_seconds (0.5)
+	report ("inserted", "Latency Step")
+	report ("latency", proc:to_insert ():signal_latency ())
+	session:save_state ("", false, false, false, false, false)
 	close_session ()
 else
 	error ("unknown action " .. tostring (action))
