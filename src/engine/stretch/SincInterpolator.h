@@ -19,6 +19,7 @@ public:
 
 private:
     static constexpr int phases = 256;
+    static constexpr int lanes = 4; // partial sums a read keeps apart; divides the taps
     // Kernel values for tap offsets -halfTaps + 1 ... halfTaps at each phase, plus one phase past
     // the last so that neighbouring phases can be blended.
     std::array<float, (phases + 1) * 2 * halfTaps> kernel {};
