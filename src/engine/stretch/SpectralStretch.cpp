@@ -284,6 +284,9 @@ bool SpectralStretch::gatherWindowedFrames (const float* const* inputs, std::int
     }
 
     planAttack (start, analysisHop);
+    // A frame read at speed is made from the raw samples; nothing analyses it.
+    if (readAtSpeed)
+        return ! isSilent (loudest);
     const bool gated = isGated();
     if (gated)
         for (int n = 0; n < block; ++n)
