@@ -469,7 +469,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const double exactEnd = static_cast<double> (analysisEnd) + endFraction;
     const double exactHop = exactEnd - previousExactEnd;
     previousExactEnd = exactEnd;
-    readAtSpeed = multiplier < 1.0f && std::abs (exactHop / (interval * static_cast<double> (multiplier)) - 1.0) < speedTolerance;
+    readAtSpeed = multiplier <= 1.0f && std::abs (exactHop / (interval * static_cast<double> (multiplier)) - 1.0) < speedTolerance;
     haveSpeedRead = haveSpeedRead && readAtSpeed;
 
     const bool sounding = gatherWindowedFrames (inputs, analysisEnd, analysisHop);
