@@ -721,7 +721,13 @@ void SpectralStretch::readOnAtSpeed (std::int64_t analysisEnd, double endFractio
     // the interval its predecessor did not; the line follows the input read again once the two
     // drift a sample apart, as a ratio that does not quite cancel the pitch makes them.
     const double step = multiplier;
-    const double start = static_cast<double> (analysisEnd) + endFraction - block / 2 - (block / 2) * step;
+    // Each call maps its output to its input in proportion, so where the input read has got to
+    // is off the true speed's line by up to half a sample, by a share that depends on the host's
+    // block size. While the stream has kept this speed since it began, that line is known: output
+    // sample o reads input o * step.
+    const double reached = static_cast<double> (analysisEnd) + endFraction;
+    const double onTheLine = static_cast<double> (outputPosition) * step;
+    const double start = (std::abs (onTheLine - reached) < 1.0 ? onTheLine : reached) - block / 2 - (block / 2) * step;
     const double carriedOn = speedReadStart + interval * step;
     const bool carryOn = haveSpeedRead && std::abs (carriedOn - start) < 1.0;
     speedReadStart = carryOn ? carriedOn : start;
