@@ -261,3 +261,33 @@ TEST (StretchAtSpeed, SwitchingBetweenReadsAtSpeedAndTheVocoderNeitherAllocatesN
         EXPECT_EQ (rendering.locks, 0u) << c.what;
     }
 }
+
+TEST (StretchAtSpeed, TheVocoderHandsBackToFramesReadAtSpeedWithoutAClickOrADip)
+{
+    // The pitch moved a twentieth of a semitone away and back, or the speed dragged so that its
+    // steps leave the frames read at speed and return to them. The vocoder's partials had turned
+    // away from the phases the input read at speed has; handed back at once, the frames'
+    // crossfade dipped by 1.6 to 2.4 dB, and in the drag a step at a frame's edge stood 53 dB
+    // below the tone. The vocoder alone moves by 0.4 dB under the same drag.
+    const auto awayAndBack = [] (double speedSemitones)
+    {
+        return [speedSemitones] (int call)
+        {
+            const auto following = speed (speedSemitones);
+            return call >= 100 && call < 200 ? Setting { following.semitones + 0.05f, following.ratio } : following;
+        };
+    };
+    struct Case { const char* what; std::function<Setting (int call)> setting; double levelDb; };
+    const Case cases[] = {
+        { "pitch away and back at speed -12", awayAndBack (-12.0), 0.4 },
+        { "pitch away and back at speed -7", awayAndBack (-7.0), 0.4 },
+        { "speed dragged", [] (int call) { return speed (-6.0 + 5.0 * std::sin (2.0 * pi * call / 300.0)); }, 0.6 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto seams = seamsOf (render ({ tone() }, 512, c.setting).audio[0]);
+        EXPECT_LT (seams.aboveDb, -90.0) << c.what;
+        EXPECT_GT (seams.quietestDb, -c.levelDb) << c.what;
+        EXPECT_LT (seams.loudestDb, c.levelDb) << c.what;
+    }
+}
