@@ -231,7 +231,8 @@ TEST (StretchAtSpeed, TheVocoderTakesOverFromFramesReadAtSpeedWithoutAClickOrADi
 {
     // The pitch moved a twentieth of a semitone away from the speed: the vocoder takes over as
     // if it had made the frames read at speed, each partial carrying on in phase from where they
-    // left it. The offset keeps the vocoder's own crossfade of two pitches out of the figures.
+    // left it. The offset keeps the vocoder's own crossfade of two pitches out of the figures; its
+    // steady level moves by up to 0.3 dB here, a read 64 samples late dips by 1.8 to 2.4 dB.
     for (const double speedSemitones : { -12.0, -7.0 })
     {
         const auto following = speed (speedSemitones);
@@ -239,8 +240,8 @@ TEST (StretchAtSpeed, TheVocoderTakesOverFromFramesReadAtSpeedWithoutAClickOrADi
         const auto out = render ({ tone() }, 512, [&] (int call) { return call < 100 ? following : away; }).audio[0];
         const auto seams = seamsOf (out);
         EXPECT_LT (seams.aboveDb, -90.0) << "speed " << speedSemitones;
-        EXPECT_GT (seams.quietestDb, -0.3) << "speed " << speedSemitones;
-        EXPECT_LT (seams.loudestDb, 0.3) << "speed " << speedSemitones;
+        EXPECT_GT (seams.quietestDb, -0.4) << "speed " << speedSemitones;
+        EXPECT_LT (seams.loudestDb, 0.4) << "speed " << speedSemitones;
     }
 }
 
