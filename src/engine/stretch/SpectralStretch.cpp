@@ -61,6 +61,10 @@ namespace
     // agree to within this share. Frames read at the pitch ratio from places set by the input
     // read then overlap within a fraction of a sample.
     constexpr double speedTolerance = 0.002;
+    // Handing back to the input read at speed, the vocoder turns its partials home by at most
+    // homingStep a frame (a partial off by 1 Hz at the default interval), for at most homingFrames.
+    constexpr double homingStep = twoPi / 32.0;
+    constexpr int homingFrames = 16;
     // Where frames miss part of their window, the others are raised by at most 1 / minimumCover.
     constexpr float minimumCover = 0.25f;
 } // namespace
@@ -176,6 +180,7 @@ void SpectralStretch::reset() noexcept
     previousAnalysisEnd = 0;
     previousExactEnd = 0.0;
     haveSpeedRead = false;
+    homingFramesLeft = 0;
     untilNextFrame = 0;
 }
 
@@ -187,6 +192,7 @@ void SpectralStretch::forgetSpectralHistory() noexcept
     std::fill (previousSynthesised.begin(), previousSynthesised.end(), 0.0f);
     coherence = 1.0f;
     haveHistory = false;
+    turnedAway = false;
     previousWasOnset = false;
 }
 
@@ -469,7 +475,13 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const double exactEnd = static_cast<double> (analysisEnd) + endFraction;
     const double exactHop = exactEnd - previousExactEnd;
     previousExactEnd = exactEnd;
-    readAtSpeed = multiplier <= 1.0f && std::abs (exactHop / (interval * static_cast<double> (multiplier)) - 1.0) < speedTolerance;
+    const bool followsSpeed = multiplier <= 1.0f && std::abs (exactHop / (interval * static_cast<double> (multiplier)) - 1.0) < speedTolerance;
+    // Vocoder frames before may have left partials turned from their analysis phases, which the
+    // input read at speed has: the two would meet out of phase in the frames' crossfade, and the
+    // sound dip. So the vocoder goes on, turning them home a little every frame, for a while.
+    const bool steeringHome = followsSpeed && haveHistory && turnedAway && homingFramesLeft > 0;
+    homingFramesLeft = followsSpeed ? homingFramesLeft - (steeringHome ? 1 : 0) : homingFrames;
+    readAtSpeed = followsSpeed && ! steeringHome;
     haveSpeedRead = haveSpeedRead && readAtSpeed;
 
     const bool sounding = gatherWindowedFrames (inputs, analysisEnd, analysisHop);
@@ -525,6 +537,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     previousWasOnset = onset;
 
     shifted.clear();
+    bool turned = false;
     float shapeCorrelation = 0.0f, shapePower = 0.0f;
     const double hopOut = interval;
     const double hopIn = analysisHop;
@@ -545,10 +558,13 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         if (haveHistory && ! carried && ! (onset && rising))
         {
             turn = previousRotation[p] + wrapPhase (twoPi * (outBin * hopOut - inBin * hopIn) / block);
-            if (randomAmount > 0.0f && ! isTonal (peak))
+            if (randomAmount > 0.0f && ! isTonal (peak) && ! steeringHome)
                 turn += randomAmount * randomPhase();
         }
+        if (steeringHome)
+            turn = wrapPhase (turn) - std::clamp (wrapPhase (turn), -homingStep, homingStep);
         const auto angle = static_cast<float> (wrapPhase (turn));
+        turned = turned || angle != 0.0f;
 
         const int begin = peaks.regionStart (i);
         const int end = peaks.regionEnd (i);
@@ -583,6 +599,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         return;
     }
 
+    turnedAway = turned;
     std::swap (power, previousPower);
     std::swap (rotation, previousRotation);
     spectra.swap (previousSpectra); // the next analysis overwrites what spectra then holds
@@ -724,7 +741,13 @@ void SpectralStretch::readOnAtSpeed (std::int64_t analysisEnd, double endFractio
     // the interval its predecessor did not; the line follows the input read again once the two
     // drift a sample apart, as a ratio that does not quite cancel the pitch makes them.
     const double step = multiplier;
-    const double start = static_cast<double> (analysisEnd) + endFraction - block / 2 - (block / 2) * step;
+    // Each call maps its output to its input in proportion, so where the input read has got to
+    // is off the true speed's line by up to half a sample, by a share that depends on the host's
+    // block size. While the stream has kept this speed since it began, that line is known: output
+    // sample o reads input o * step.
+    const double reached = static_cast<double> (analysisEnd) + endFraction;
+    const double onTheLine = static_cast<double> (outputPosition) * step;
+    const double start = (std::abs (onTheLine - reached) < 1.0 ? onTheLine : reached) - block / 2 - (block / 2) * step;
     const double carriedOn = speedReadStart + interval * step;
     const bool carryOn = haveSpeedRead && std::abs (carriedOn - start) < 1.0;
     speedReadStart = carryOn ? carriedOn : start;

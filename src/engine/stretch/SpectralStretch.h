@@ -27,7 +27,8 @@ namespace spectral
 // moments, and the output samples they leave uncovered are raised by the share they miss.
 //
 // When the pitch falls with a slower speed (varispeed), every frame is the input read at that
-// speed, which is exact; nothing spectral runs.
+// speed, which is exact; nothing spectral runs. The vocoder takes over from such frames at their
+// phases, and before handing back turns its partials home to them over a few frames.
 //
 // Phase: every spectral peak owns a region of bins that is moved as a whole (identity phase
 // locking); under a pitch change the move's fraction of a bin goes through three taps, so that a
@@ -172,6 +173,8 @@ private:
     std::int64_t previousAnalysisEnd = 0;
     double previousExactEnd = 0.0;
     bool readAtSpeed = false; // this frame is the input read at the speed the pitch follows
+    bool turnedAway = false;  // the last vocoder frame left some partial off its analysis phase
+    int homingFramesLeft = 0; // vocoder frames that may yet turn partials home before the reads take over
     std::vector<float> speedRead; // channelCount x block: that read, for the frame's output samples
     double speedReadStart = 0.0;  // input position read for the frame's first output sample
     bool haveSpeedRead = false;   // speedRead holds the previous frame's read
