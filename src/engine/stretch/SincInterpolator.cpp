@@ -27,6 +27,12 @@ float SincInterpolator::at (const float* samples, int length, double position) c
 {
     const double whole = std::floor (position);
     const auto first = static_cast<int> (whole) - halfTaps + 1;
+    // A whole position is the sample itself: the kernel is one there and zero at every other tap.
+    if (position == whole)
+    {
+        const auto at = static_cast<int> (whole);
+        return at >= 0 && at < length ? samples[at] : 0.0f;
+    }
     const double place = (position - whole) * phases;
     const auto phase = static_cast<int> (place);
     const auto blend = static_cast<float> (place - phase);

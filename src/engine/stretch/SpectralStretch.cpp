@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace spectral
 {
@@ -805,14 +806,16 @@ float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept
 bool SpectralStretch::addToOutput (float gain) noexcept
 {
     auto start = static_cast<int> (outputPosition % block);
-    float magnitude = 0.0f;
+    // Only whether the frame is finite matters, so the magnitudes go to independent partial sums
+    // rather than one running sum that makes every addition wait for the one before it.
+    std::array<float, 8> magnitudes {};
     for (int c = 0; c < channelCount; ++c)
     {
         const float* y = synthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
         for (int n = 0; n < block; ++n)
-            magnitude += std::abs (y[n]);
+            magnitudes[static_cast<std::size_t> (n % 8)] += std::abs (y[n]);
     }
-    if (! std::isfinite (magnitude))
+    if (! std::isfinite (std::accumulate (magnitudes.begin(), magnitudes.end(), 0.0f)))
         return false;
 
     for (int c = 0; c < channelCount; ++c)
