@@ -59,6 +59,20 @@ std::vector<double> toneColour (const Channels& x, int from, int to, double freq
         level -= mean;
     return levels;
 }
+// Amplitude of the sinusoid at exactly hz in x between from and to, under a Hann window.
+double amplitudeAt (const std::vector<float>& x, std::size_t from, std::size_t to, double hz)
+{
+    std::complex<double> sum {};
+    double weights = 0.0;
+    const double length = static_cast<double> (to - from);
+    for (auto i = from; i < to; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * pi * static_cast<double> (i - from) / length);
+        sum += w * static_cast<double> (x[i]) * std::polar (1.0, -2.0 * pi * hz * static_cast<double> (i) / rate);
+        weights += w;
+    }
+    return 2.0 * std::abs (sum) / weights;
+}
 } // namespace
 
 TEST (StretchMaterial, DrumAttacksStayCrisp)
@@ -154,6 +168,28 @@ TEST (StretchMaterial, ABassNoteUnderDrumHitsKeepsItsLevel)
             outPower += std::pow (rms (channel, static_cast<std::size_t> (out.latency), static_cast<std::size_t> (out.at (s.ratio, length))), 2.0);
         EXPECT_NEAR (10.0 * std::log10 (outPower / inputPower), 0.0, 0.5) << "ratio " << s.ratio << ", " << s.semitones << " st";
     }
+}
+
+TEST (StretchMaterial, ABrightLowToneKeepsItsHarmonics)
+{
+    // A low tone rich in harmonics is a pulse once per period in its sample differences. Under
+    // 86 Hz the period outlasts the look-back of the attack search, so pulses read as hits, and
+    // at half speed nearly every frame carried one, delayed against the frames around it: some
+    // harmonics below 2 kHz cancelled by 30 to 50 dB at ratio 2 and +7 st, and by 1 to 4 dB
+    // without a pitch change. Each harmonic must keep its level.
+    struct Setting { double ratio; float semitones; };
+    for (const double hz : { 41.0, 55.0, 80.0 })
+        for (const auto& s : { Setting { 1.5, 0.0f }, Setting { 2.0, 0.0f }, Setting { 2.0, 7.0f } })
+        {
+            const auto out = stretched ({ movingHarmonicTone ({ hz }, 2 * 44100) }, s.ratio, s.semitones);
+            const auto from = static_cast<std::size_t> (out.at (s.ratio, 22050));
+            const auto to = static_cast<std::size_t> (out.at (s.ratio, 3 * 22050));
+            const double multiplier = std::exp2 (s.semitones / 12.0);
+            double worst = 0.0;
+            for (int harmonic = 1; harmonic * hz * multiplier < 2000.0; ++harmonic)
+                worst = std::max (worst, std::abs (decibels (amplitudeAt (out.audio[0], from, to, harmonic * hz * multiplier) * harmonic / 0.2)));
+            EXPECT_LT (worst, 1.0) << hz << " Hz, ratio " << s.ratio << ", " << s.semitones << " st";
+        }
 }
 
 TEST (StretchMaterial, StereoImageHolds)

@@ -49,6 +49,10 @@ namespace
     // tone would meet the frames after it out of phase.
     constexpr float attackPeakShare = 0.5f;
     constexpr int attackPeakBlocks = 4;
+    // An attack's block is more than 1 / repeatedPulseShare times as strong as any block in the
+    // interval before it; see repeatsEarlierPulse.
+    constexpr float repeatedPulseShare = 0.5f;
+    int pulseLookBack (int interval) noexcept { return std::max (attackLookBack, interval / attackBlock); }
     // Within its block, an attack starts at the first sample with this share of the block's mean
     // difference energy or more.
     constexpr float onsetShareOfBlock = 0.1f;
@@ -423,16 +427,33 @@ void SpectralStretch::measureAttackEnergy() noexcept
 int SpectralStretch::findAttack (int from) const noexcept
 {
     const int blocks = block / attackBlock;
-    for (int b = std::max (attackLookBack, (from + attackBlock - 1) / attackBlock); b < blocks; ++b)
+    // An attack needs a whole interval before it within the frame to be told from a pulse of a
+    // low tone (see repeatsEarlierPulse). Those in the first interval, more than a quarter frame
+    // before the centre, would not be carried anyway.
+    for (int b = std::max (pulseLookBack (interval), (from + attackBlock - 1) / attackBlock); b < blocks; ++b)
     {
         float before = 0.0f;
         for (int k = b - attackLookBack; k < b; ++k)
             before += attackEnergy[static_cast<std::size_t> (k)];
         const float e = attackEnergy[static_cast<std::size_t> (b)];
-        if (e > attackStrength * strongestAttackEnergy && e * attackLookBack > attackRise * before && isAbrupt (b))
+        if (e > attackStrength * strongestAttackEnergy && e * attackLookBack > attackRise * before && isAbrupt (b) && ! repeatsEarlierPulse (b))
             return onsetWithin (b, before);
     }
     return block;
+}
+
+bool SpectralStretch::repeatsEarlierPulse (int attackIndex) const noexcept
+{
+    // The look-back above is shorter than the period of a low note (11.6 ms at 44.1 kHz, a pitch
+    // period of 86 Hz). A bright low tone (a sawtooth-like bass or cello) puts one sharp pulse of
+    // difference energy in every period; each would read as a hit and be carried as one, and at
+    // a slower speed nearly every frame then delays its tone against the frames around it. A
+    // hit stands out from the interval before it (30 ms, the period of 33 Hz); a pulse as strong
+    // as one already there is the tone going on.
+    float earlier = 0.0f;
+    for (int b = attackIndex - pulseLookBack (interval); b < attackIndex; ++b)
+        earlier = std::max (earlier, attackEnergy[static_cast<std::size_t> (b)]);
+    return earlier >= repeatedPulseShare * attackEnergy[static_cast<std::size_t> (attackIndex)];
 }
 
 bool SpectralStretch::isAbrupt (int attackIndex) const noexcept

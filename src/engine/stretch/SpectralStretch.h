@@ -80,6 +80,7 @@ private:
     void measureAttackEnergy() noexcept;
     int findAttack (int from) const noexcept;
     bool isAbrupt (int attackIndex) const noexcept;
+    bool repeatsEarlierPulse (int attackIndex) const noexcept;
     int onsetWithin (int attackIndex, float before) const noexcept;
     void recordMissingCover() noexcept;
     bool isGated() const noexcept;
