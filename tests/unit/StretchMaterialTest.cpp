@@ -145,6 +145,29 @@ TEST (StretchMaterial, AtHalfSpeedAToneWithVibratoIsTheSameToneAtHalfSpeed)
     }
 }
 
+TEST (StretchMaterial, ATonesMovingPartialsKeepTheirSpectrum)
+{
+    // A vibrato or a glide moves a high partial by bins between frames. Its phase carried on from
+    // whatever region held its new bin before (often the edge of its own region or of the
+    // neighbour's) so its frames met out of phase: 1.4 to 2.0 dB from the ideal in the cases
+    // below. The measure is the mean dB difference of the long-term spectra within 40 dB of the
+    // ideal's peak, the ideal being the same moving partials made at the target pitch and speed.
+    struct Case { PitchMotion motion; double ratio; float semitones; };
+    const int length = 3 * 44100;
+    const int settle = 22050; // left out at both ends
+    for (const auto& c : { Case { { 250.0, 5.5, 15.0 }, 1.0, -12.0f }, Case { { 250.0, 5.5, 15.0 }, 1.5, 7.0f },
+                           Case { { 300.0, 5.0, 20.0, -3.0 }, 2.0, 7.0f } })
+    {
+        const auto out = stretched ({ movingHarmonicTone (c.motion, length) }, c.ratio, c.semitones);
+        const auto ideal = movingHarmonicTone (c.motion, static_cast<int> (c.ratio * length), std::exp2 (c.semitones / 12.0), c.ratio);
+        const auto idealSettle = static_cast<std::size_t> (c.ratio * settle);
+        const double distance = spectralDistance (powerSpectrum (out.audio, static_cast<std::size_t> (out.at (c.ratio, settle)),
+                                                                 static_cast<std::size_t> (out.at (c.ratio, length - settle)), 4096, false),
+                                                  powerSpectrum ({ ideal }, idealSettle, ideal.size() - idealSettle, 4096, false), 4096);
+        EXPECT_LT (distance, 1.3) << c.motion.hz << " Hz, ratio " << c.ratio << ", " << c.semitones << " st";
+    }
+}
+
 TEST (StretchMaterial, ABassNoteUnderDrumHitsKeepsItsLevel)
 {
     // A frame carrying a hit delays it to its stretched place. Delayed with it, a note that was

@@ -25,6 +25,12 @@ namespace
     constexpr float randomiseFromStretch = 2.0f;
     constexpr float randomiseFullStretch = 4.0f;
 
+    // A partial is followed from one analysis to the next over at most two semitones, more than
+    // a wide vibrato moves in one interval. A previous peak further away is another component:
+    // in noise, where peaks lie close and come and go, following those put low noise into the
+    // wrong bands (pink noise at ratio 2 and +12 st: colour error 3.7 -> 6.0 dB).
+    constexpr float followRange = 0.1225f; // 2^(2/12) - 1
+
     // A peak whose phase-derived frequency agrees with its magnitude-derived position to within
     // this many bins is taken as a steady partial.
     constexpr float tonalAgreementBins = 0.3f;
@@ -129,6 +135,8 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         power.resize (static_cast<std::size_t> (bins));
         previousPower.resize (static_cast<std::size_t> (bins));
         frequency.resize (static_cast<std::size_t> (bins));
+        peakSources.resize (static_cast<std::size_t> (SpectralPeaks::mostPeaks (bins)));
+        previousPeaks.resize (peakSources.size());
         attackRotors.resize (static_cast<std::size_t> (bins));
         rotation.resize (static_cast<std::size_t> (bins));
         previousRotation.resize (static_cast<std::size_t> (bins));
@@ -190,6 +198,7 @@ void SpectralStretch::forgetSpectralHistory() noexcept
     std::fill (previousRotation.begin(), previousRotation.end(), 0.0f);
     std::fill (previousSynthesised.begin(), previousSynthesised.end(), 0.0f);
     coherence = 1.0f;
+    previousPeakCount = 0;
     haveHistory = false;
     previousWasOnset = false;
 }
@@ -529,6 +538,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         forgetSpectralHistory();
         return;
     }
+    followPeaks();
     if (haveHistory && analysisHop > 0)
         estimateFrequencies (analysisHop);
     else if (! haveHistory)
@@ -553,8 +563,8 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const double inBin = frequency[p];
         const double outBin = mapFrequency (inBin);
 
-        // The rotation carries on from whichever region held this bin in the previous frame,
-        // which follows a partial as it glides across bins. A frame carrying an attack delays
+        // The rotation carries on from the peak this one came from (see followPeaks), which
+        // follows a partial as it glides across bins. A frame carrying an attack delays
         // what the attack brought; a partial that sounded before it and did not rise goes on in
         // phase with the frames around, or its delayed copy would cancel against theirs.
         const bool rising = ! haveHistory || power[p] > rise * previousPower[p];
@@ -562,7 +572,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         double turn = carried ? attackTurn (inBin, outBin) : 0.0;
         if (haveHistory && ! carried && ! (onset && rising))
         {
-            turn = previousRotation[p] + wrapPhase (twoPi * (outBin * hopOut - inBin * hopIn) / block);
+            turn = previousRotation[static_cast<std::size_t> (peakSources[static_cast<std::size_t> (i)])] + wrapPhase (twoPi * (outBin * hopOut - inBin * hopIn) / block);
             if (randomAmount > 0.0f && ! isTonal (peak))
                 turn += randomAmount * randomPhase();
         }
@@ -603,6 +613,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
 
     std::swap (power, previousPower);
     std::swap (rotation, previousRotation);
+    rememberPeaks();
     spectra.swap (previousSpectra); // the next analysis overwrites what spectra then holds
     haveHistory = true;
 }
@@ -653,18 +664,51 @@ void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> ro
 
 void SpectralStretch::estimateFrequencies (int analysisHop) noexcept
 {
-    // Energy-weighted phase advance of all channels together since the previous analysis.
+    // Energy-weighted phase advance of all channels together since the previous analysis, from
+    // the bin the partial came from. Frames are centred at index 0, so a partial has one phase
+    // across its main lobe, wherever it sits; the advance is unwrapped around the midpoint of
+    // the two bins.
     for (int i = 0; i < peaks.count(); ++i)
     {
         const int k = peaks.peak (i);
+        const int from = peakSources[static_cast<std::size_t> (i)];
         std::complex<float> advance {};
         for (int c = 0; c < channelCount; ++c)
-            advance += spectrum (spectra, c)[k] * std::conj (spectrum (previousSpectra, c)[k]);
+            advance += spectrum (spectra, c)[k] * std::conj (spectrum (previousSpectra, c)[from]);
 
-        const double expected = twoPi * static_cast<double> ((static_cast<std::int64_t> (k) * analysisHop) % block) / block;
+        const double expected = twoPi * static_cast<double> ((static_cast<std::int64_t> (k + from) * analysisHop) % (2 * block)) / (2 * block);
         const double deviation = wrapPhase (std::atan2 (advance.imag(), advance.real()) - expected);
-        frequency[static_cast<std::size_t> (k)] = static_cast<float> (k + deviation * block / (twoPi * analysisHop));
+        frequency[static_cast<std::size_t> (k)] = static_cast<float> (0.5 * (k + from) + deviation * block / (twoPi * analysisHop));
     }
+}
+
+void SpectralStretch::followPeaks() noexcept
+{
+    // A partial whose pitch moves is found a few bins away in the next frame. Its phase and its
+    // rotation carry on from the peak it came from, not from whatever held its new bin: that
+    // was often the edge of its own region or of a neighbour's, turned differently, and the
+    // partial's frames then met out of phase. The peak it came from is the nearest previous one
+    // inside its region, which ends at the lowest points towards its neighbours, and within
+    // followRange of its frequency.
+    int nearest = 0;
+    for (int i = 0; i < peaks.count(); ++i)
+    {
+        const int k = peaks.peak (i);
+        const auto previous = [this] (int j) { return previousPeaks[static_cast<std::size_t> (j)]; };
+        while (nearest + 1 < previousPeakCount && std::abs (previous (nearest + 1) - k) <= std::abs (previous (nearest) - k))
+            ++nearest;
+        const int source = nearest < previousPeakCount ? previous (nearest) : k;
+        const bool found = source >= peaks.regionStart (i) && source < peaks.regionEnd (i)
+                           && static_cast<float> (std::abs (source - k)) <= followRange * static_cast<float> (k);
+        peakSources[static_cast<std::size_t> (i)] = found ? source : k;
+    }
+}
+
+void SpectralStretch::rememberPeaks() noexcept
+{
+    previousPeakCount = peaks.count();
+    for (int i = 0; i < previousPeakCount; ++i)
+        previousPeaks[static_cast<std::size_t> (i)] = peaks.peak (i);
 }
 
 double SpectralStretch::peakPosition (int peak) const noexcept
