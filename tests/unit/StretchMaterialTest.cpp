@@ -197,9 +197,9 @@ TEST (StretchMaterial, ABrightLowToneKeepsItsHarmonics)
 {
     // A low tone rich in harmonics is a pulse once per period in its sample differences. Under
     // 86 Hz the period outlasts the look-back of the attack search, so pulses read as hits, and
-    // at half speed nearly every frame carried one, delayed against the frames around it: some
-    // harmonics below 2 kHz cancelled by 30 to 50 dB at ratio 2 and +7 st, and by 1 to 4 dB
-    // without a pitch change. Each harmonic must keep its level.
+    // at half speed nearly every frame carried one, delayed against the frames around it: a
+    // harmonic below 2 kHz came out 30 to 50 dB low for every tone at ratio 2 and +7 st, and for
+    // 41 Hz at ratio 1.5; others were off by about 1 to 4 dB. Each harmonic must keep its level.
     struct Setting { double ratio; float semitones; };
     for (const double hz : { 41.0, 55.0, 80.0 })
         for (const auto& s : { Setting { 1.5, 0.0f }, Setting { 2.0, 0.0f }, Setting { 2.0, 7.0f } })
