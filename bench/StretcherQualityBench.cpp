@@ -250,65 +250,6 @@ std::vector<float> additivePinkNoise (int samples, double multiplier)
     return { sum.begin(), sum.end() };
 }
 
-// Mean power spectrum of [from, to) of every channel together, in frames of size samples with a
-// hop of a quarter frame.
-std::vector<double> powerSpectrum (const Channels& x, std::size_t from, std::size_t to, int size, bool lowSidelobes)
-{
-    spectral::RealFft fft;
-    fft.setSize (size);
-    spectral::FftBuffer<float> frame;
-    spectral::FftBuffer<std::complex<float>> spectrum;
-    frame.resize (static_cast<std::size_t> (size));
-    spectrum.resize (static_cast<std::size_t> (fft.bins()));
-    std::vector<double> window (static_cast<std::size_t> (size));
-    for (int n = 0; n < size; ++n)
-    {
-        const double a = 2.0 * pi * n / size;
-        // Blackman-Harris keeps leakage below -90 dB two bins further out than Hann reaches -30.
-        window[static_cast<std::size_t> (n)] = lowSidelobes ? 0.35875 - 0.48829 * std::cos (a) + 0.14128 * std::cos (2 * a) - 0.01168 * std::cos (3 * a)
-                                                            : 0.5 - 0.5 * std::cos (a);
-    }
-    std::vector<double> power (static_cast<std::size_t> (fft.bins()), 0.0);
-    for (const auto& channel : x)
-        for (auto start = from; start + static_cast<std::size_t> (size) <= std::min (to, channel.size()); start += static_cast<std::size_t> (size / 4))
-        {
-            for (int n = 0; n < size; ++n)
-                frame.data()[n] = static_cast<float> (channel[start + static_cast<std::size_t> (n)] * window[static_cast<std::size_t> (n)]);
-            fft.forward (frame.data(), spectrum.data());
-            for (int k = 0; k < fft.bins(); ++k)
-                power[static_cast<std::size_t> (k)] += std::norm (spectrum.data()[k]);
-        }
-    return power;
-}
-
-double powerDb (double power) { return 10.0 * std::log10 (power + 1.0e-30); }
-
-// Mean absolute difference of two spectra in dB, each floored 40 dB below the ideal's peak, over
-// the bins where either rises above that floor (20 Hz to 10 kHz).
-double spectralDistance (const std::vector<double>& out, const std::vector<double>& ideal, int size)
-{
-    double outTotal = 0.0, idealTotal = 0.0;
-    for (std::size_t k = 0; k < out.size(); ++k)
-    {
-        outTotal += out[k];
-        idealTotal += ideal[k];
-    }
-    const double floor = powerDb (*std::max_element (ideal.begin(), ideal.end()) / idealTotal) - 40.0;
-    double sum = 0.0;
-    int count = 0;
-    for (auto k = static_cast<std::size_t> (20.0 * size / rate); k < static_cast<std::size_t> (10000.0 * size / rate); ++k)
-    {
-        const double a = std::max (powerDb (out[k] / outTotal), floor);
-        const double b = std::max (powerDb (ideal[k] / idealTotal), floor);
-        if (a > floor || b > floor)
-        {
-            sum += std::abs (a - b);
-            ++count;
-        }
-    }
-    return count > 0 ? sum / count : 0.0;
-}
-
 // Strongest component 15 to 200 Hz from the tone at hz, relative to the tone.
 double besideTone (const std::vector<double>& power, double hz, int size)
 {

@@ -59,6 +59,20 @@ std::vector<double> toneColour (const Channels& x, int from, int to, double freq
         level -= mean;
     return levels;
 }
+// Amplitude of the sinusoid at exactly hz in x between from and to, under a Hann window.
+double amplitudeAt (const std::vector<float>& x, std::size_t from, std::size_t to, double hz)
+{
+    std::complex<double> sum {};
+    double weights = 0.0;
+    const double length = static_cast<double> (to - from);
+    for (auto i = from; i < to; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * pi * static_cast<double> (i - from) / length);
+        sum += w * static_cast<double> (x[i]) * std::polar (1.0, -2.0 * pi * hz * static_cast<double> (i) / rate);
+        weights += w;
+    }
+    return 2.0 * std::abs (sum) / weights;
+}
 } // namespace
 
 TEST (StretchMaterial, DrumAttacksStayCrisp)
@@ -131,6 +145,29 @@ TEST (StretchMaterial, AtHalfSpeedAToneWithVibratoIsTheSameToneAtHalfSpeed)
     }
 }
 
+TEST (StretchMaterial, ATonesMovingPartialsKeepTheirSpectrum)
+{
+    // A vibrato or a glide moves a high partial by bins between frames. Its phase carried on from
+    // whatever region held its new bin before (often the edge of its own region or of the
+    // neighbour's) so its frames met out of phase: 1.4 to 2.0 dB from the ideal in the cases
+    // below. The measure is the mean dB difference of the long-term spectra within 40 dB of the
+    // ideal's peak, the ideal being the same moving partials made at the target pitch and speed.
+    struct Case { PitchMotion motion; double ratio; float semitones; };
+    const int length = 3 * 44100;
+    const int settle = 22050; // left out at both ends
+    for (const auto& c : { Case { { 250.0, 5.5, 15.0 }, 1.0, -12.0f }, Case { { 250.0, 5.5, 15.0 }, 1.5, 7.0f },
+                           Case { { 300.0, 5.0, 20.0, -3.0 }, 2.0, 7.0f } })
+    {
+        const auto out = stretched ({ movingHarmonicTone (c.motion, length) }, c.ratio, c.semitones);
+        const auto ideal = movingHarmonicTone (c.motion, static_cast<int> (c.ratio * length), std::exp2 (c.semitones / 12.0), c.ratio);
+        const auto idealSettle = static_cast<std::size_t> (c.ratio * settle);
+        const double distance = spectralDistance (powerSpectrum (out.audio, static_cast<std::size_t> (out.at (c.ratio, settle)),
+                                                                 static_cast<std::size_t> (out.at (c.ratio, length - settle)), 4096, false),
+                                                  powerSpectrum ({ ideal }, idealSettle, ideal.size() - idealSettle, 4096, false), 4096);
+        EXPECT_LT (distance, 1.3) << c.motion.hz << " Hz, ratio " << c.ratio << ", " << c.semitones << " st";
+    }
+}
+
 TEST (StretchMaterial, ABassNoteUnderDrumHitsKeepsItsLevel)
 {
     // A frame carrying a hit delays it to its stretched place. Delayed with it, a note that was
@@ -154,6 +191,28 @@ TEST (StretchMaterial, ABassNoteUnderDrumHitsKeepsItsLevel)
             outPower += std::pow (rms (channel, static_cast<std::size_t> (out.latency), static_cast<std::size_t> (out.at (s.ratio, length))), 2.0);
         EXPECT_NEAR (10.0 * std::log10 (outPower / inputPower), 0.0, 0.5) << "ratio " << s.ratio << ", " << s.semitones << " st";
     }
+}
+
+TEST (StretchMaterial, ABrightLowToneKeepsItsHarmonics)
+{
+    // A low tone rich in harmonics is a pulse once per period in its sample differences. Under
+    // 86 Hz the period outlasts the look-back of the attack search, so pulses read as hits, and
+    // at half speed nearly every frame carried one, delayed against the frames around it: a
+    // harmonic below 2 kHz came out 30 to 50 dB low for every tone at ratio 2 and +7 st, and for
+    // 41 Hz at ratio 1.5; others were off by about 1 to 4 dB. Each harmonic must keep its level.
+    struct Setting { double ratio; float semitones; };
+    for (const double hz : { 41.0, 55.0, 80.0 })
+        for (const auto& s : { Setting { 1.5, 0.0f }, Setting { 2.0, 0.0f }, Setting { 2.0, 7.0f } })
+        {
+            const auto out = stretched ({ movingHarmonicTone ({ hz }, 2 * 44100) }, s.ratio, s.semitones);
+            const auto from = static_cast<std::size_t> (out.at (s.ratio, 22050));
+            const auto to = static_cast<std::size_t> (out.at (s.ratio, 3 * 22050));
+            const double multiplier = std::exp2 (s.semitones / 12.0);
+            double worst = 0.0;
+            for (int harmonic = 1; harmonic * hz * multiplier < 2000.0; ++harmonic)
+                worst = std::max (worst, std::abs (decibels (amplitudeAt (out.audio[0], from, to, harmonic * hz * multiplier) * harmonic / 0.2)));
+            EXPECT_LT (worst, 1.0) << hz << " Hz, ratio " << s.ratio << ", " << s.semitones << " st";
+        }
 }
 
 TEST (StretchMaterial, StereoImageHolds)

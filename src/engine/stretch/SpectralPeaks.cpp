@@ -8,8 +8,7 @@ void SpectralPeaks::setBins (int bins)
 {
     binCount = bins;
     peakCount = 0;
-    // A peak needs two lower bins on its left, so at most one bin in three is a peak.
-    peaks.assign (static_cast<std::size_t> (bins / 3 + 2), 0);
+    peaks.assign (static_cast<std::size_t> (mostPeaks (bins)), 0);
     starts.assign (peaks.size(), 0);
 }
 

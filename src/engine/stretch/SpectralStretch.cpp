@@ -26,6 +26,12 @@ namespace
     constexpr float randomiseFromStretch = 2.0f;
     constexpr float randomiseFullStretch = 4.0f;
 
+    // A partial is followed from one analysis to the next over at most two semitones, more than
+    // a wide vibrato moves in one interval. A previous peak further away is another component:
+    // in noise, where peaks lie close and come and go, following those put low noise into the
+    // wrong bands (pink noise at ratio 2 and +12 st: colour error 3.7 -> 6.0 dB).
+    constexpr float followRange = 0.1225f; // 2^(2/12) - 1
+
     // A peak whose phase-derived frequency agrees with its magnitude-derived position to within
     // this many bins is taken as a steady partial.
     constexpr float tonalAgreementBins = 0.3f;
@@ -50,6 +56,10 @@ namespace
     // tone would meet the frames after it out of phase.
     constexpr float attackPeakShare = 0.5f;
     constexpr int attackPeakBlocks = 4;
+    // An attack's block is more than 1 / repeatedPulseShare times as strong as any block in the
+    // interval before it; see repeatsEarlierPulse.
+    constexpr float repeatedPulseShare = 0.5f;
+    int pulseLookBack (int interval) noexcept { return std::max (attackLookBack, interval / attackBlock); }
     // Within its block, an attack starts at the first sample with this share of the block's mean
     // difference energy or more.
     constexpr float onsetShareOfBlock = 0.1f;
@@ -130,6 +140,8 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         power.resize (static_cast<std::size_t> (bins));
         previousPower.resize (static_cast<std::size_t> (bins));
         frequency.resize (static_cast<std::size_t> (bins));
+        peakSources.resize (static_cast<std::size_t> (SpectralPeaks::mostPeaks (bins)));
+        previousPeaks.resize (peakSources.size());
         attackRotors.resize (static_cast<std::size_t> (bins));
         rotation.resize (static_cast<std::size_t> (bins));
         previousRotation.resize (static_cast<std::size_t> (bins));
@@ -192,6 +204,7 @@ void SpectralStretch::forgetSpectralHistory() noexcept
     std::fill (previousRotation.begin(), previousRotation.end(), 0.0f);
     std::fill (previousSynthesised.begin(), previousSynthesised.end(), 0.0f);
     coherence = 1.0f;
+    previousPeakCount = 0;
     haveHistory = false;
     turnedAway = false;
     previousWasOnset = false;
@@ -433,16 +446,33 @@ void SpectralStretch::measureAttackEnergy() noexcept
 int SpectralStretch::findAttack (int from) const noexcept
 {
     const int blocks = block / attackBlock;
-    for (int b = std::max (attackLookBack, (from + attackBlock - 1) / attackBlock); b < blocks; ++b)
+    // An attack needs a whole interval before it within the frame to be told from a pulse of a
+    // low tone (see repeatsEarlierPulse). Those in the first interval, more than a quarter frame
+    // before the centre, would not be carried anyway.
+    for (int b = std::max (pulseLookBack (interval), (from + attackBlock - 1) / attackBlock); b < blocks; ++b)
     {
         float before = 0.0f;
         for (int k = b - attackLookBack; k < b; ++k)
             before += attackEnergy[static_cast<std::size_t> (k)];
         const float e = attackEnergy[static_cast<std::size_t> (b)];
-        if (e > attackStrength * strongestAttackEnergy && e * attackLookBack > attackRise * before && isAbrupt (b))
+        if (e > attackStrength * strongestAttackEnergy && e * attackLookBack > attackRise * before && isAbrupt (b) && ! repeatsEarlierPulse (b))
             return onsetWithin (b, before);
     }
     return block;
+}
+
+bool SpectralStretch::repeatsEarlierPulse (int attackIndex) const noexcept
+{
+    // The look-back above is shorter than the period of a low note (11.6 ms at 44.1 kHz, a pitch
+    // period of 86 Hz). A bright low tone (a sawtooth-like bass or cello) puts one sharp pulse of
+    // difference energy in every period; each would read as a hit and be carried as one, and at
+    // a slower speed nearly every frame then delays its tone against the frames around it. A
+    // hit stands out from the interval before it (30 ms, the period of 33 Hz); a pulse as strong
+    // as one already there is the tone going on.
+    float earlier = 0.0f;
+    for (int b = attackIndex - pulseLookBack (interval); b < attackIndex; ++b)
+        earlier = std::max (earlier, attackEnergy[static_cast<std::size_t> (b)]);
+    return earlier >= repeatedPulseShare * attackEnergy[static_cast<std::size_t> (attackIndex)];
 }
 
 bool SpectralStretch::isAbrupt (int attackIndex) const noexcept
@@ -524,6 +554,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         forgetSpectralHistory();
         return;
     }
+    followPeaks();
     if (haveHistory && analysisHop > 0)
         estimateFrequencies (analysisHop);
     else if (! haveHistory)
@@ -549,8 +580,8 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const double inBin = frequency[p];
         const double outBin = mapFrequency (inBin);
 
-        // The rotation carries on from whichever region held this bin in the previous frame,
-        // which follows a partial as it glides across bins. A frame carrying an attack delays
+        // The rotation carries on from the peak this one came from (see followPeaks), which
+        // follows a partial as it glides across bins. A frame carrying an attack delays
         // what the attack brought; a partial that sounded before it and did not rise goes on in
         // phase with the frames around, or its delayed copy would cancel against theirs.
         const bool rising = ! haveHistory || power[p] > rise * previousPower[p];
@@ -558,7 +589,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         double turn = carried ? attackTurn (inBin, outBin) : 0.0;
         if (haveHistory && ! carried && ! (onset && rising))
         {
-            turn = previousRotation[p] + wrapPhase (twoPi * (outBin * hopOut - inBin * hopIn) / block);
+            turn = previousRotation[static_cast<std::size_t> (peakSources[static_cast<std::size_t> (i)])] + wrapPhase (twoPi * (outBin * hopOut - inBin * hopIn) / block);
             if (randomAmount > 0.0f && ! isTonal (peak) && ! steeringHome)
                 turn += randomAmount * randomPhase();
         }
@@ -603,6 +634,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     turnedAway = turned;
     std::swap (power, previousPower);
     std::swap (rotation, previousRotation);
+    rememberPeaks();
     spectra.swap (previousSpectra); // the next analysis overwrites what spectra then holds
     haveHistory = true;
 }
@@ -653,18 +685,51 @@ void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> ro
 
 void SpectralStretch::estimateFrequencies (int analysisHop) noexcept
 {
-    // Energy-weighted phase advance of all channels together since the previous analysis.
+    // Energy-weighted phase advance of all channels together since the previous analysis, from
+    // the bin the partial came from. Frames are centred at index 0, so a partial has one phase
+    // across its main lobe, wherever it sits; the advance is unwrapped around the midpoint of
+    // the two bins.
     for (int i = 0; i < peaks.count(); ++i)
     {
         const int k = peaks.peak (i);
+        const int from = peakSources[static_cast<std::size_t> (i)];
         std::complex<float> advance {};
         for (int c = 0; c < channelCount; ++c)
-            advance += spectrum (spectra, c)[k] * std::conj (spectrum (previousSpectra, c)[k]);
+            advance += spectrum (spectra, c)[k] * std::conj (spectrum (previousSpectra, c)[from]);
 
-        const double expected = twoPi * static_cast<double> ((static_cast<std::int64_t> (k) * analysisHop) % block) / block;
+        const double expected = twoPi * static_cast<double> ((static_cast<std::int64_t> (k + from) * analysisHop) % (2 * block)) / (2 * block);
         const double deviation = wrapPhase (std::atan2 (advance.imag(), advance.real()) - expected);
-        frequency[static_cast<std::size_t> (k)] = static_cast<float> (k + deviation * block / (twoPi * analysisHop));
+        frequency[static_cast<std::size_t> (k)] = static_cast<float> (0.5 * (k + from) + deviation * block / (twoPi * analysisHop));
     }
+}
+
+void SpectralStretch::followPeaks() noexcept
+{
+    // A partial whose pitch moves is found a few bins away in the next frame. Its phase and its
+    // rotation carry on from the peak it came from, not from whatever held its new bin: that
+    // was often the edge of its own region or of a neighbour's, turned differently, and the
+    // partial's frames then met out of phase. The peak it came from is the nearest previous one
+    // inside its region, which ends at the lowest points towards its neighbours, and within
+    // followRange of its frequency.
+    int nearest = 0;
+    for (int i = 0; i < peaks.count(); ++i)
+    {
+        const int k = peaks.peak (i);
+        const auto previous = [this] (int j) { return previousPeaks[static_cast<std::size_t> (j)]; };
+        while (nearest + 1 < previousPeakCount && std::abs (previous (nearest + 1) - k) <= std::abs (previous (nearest) - k))
+            ++nearest;
+        const int source = nearest < previousPeakCount ? previous (nearest) : k;
+        const bool found = source >= peaks.regionStart (i) && source < peaks.regionEnd (i)
+                           && static_cast<float> (std::abs (source - k)) <= followRange * static_cast<float> (k);
+        peakSources[static_cast<std::size_t> (i)] = found ? source : k;
+    }
+}
+
+void SpectralStretch::rememberPeaks() noexcept
+{
+    previousPeakCount = peaks.count();
+    for (int i = 0; i < previousPeakCount; ++i)
+        previousPeaks[static_cast<std::size_t> (i)] = peaks.peak (i);
 }
 
 double SpectralStretch::peakPosition (int peak) const noexcept

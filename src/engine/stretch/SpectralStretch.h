@@ -81,10 +81,13 @@ private:
     void measureAttackEnergy() noexcept;
     int findAttack (int from) const noexcept;
     bool isAbrupt (int attackIndex) const noexcept;
+    bool repeatsEarlierPulse (int attackIndex) const noexcept;
     int onsetWithin (int attackIndex, float before) const noexcept;
     void recordMissingCover() noexcept;
     bool isGated() const noexcept;
     float gateGain (int n) const noexcept;
+    void followPeaks() noexcept;
+    void rememberPeaks() noexcept;
     void estimateFrequencies (int analysisHop) noexcept;
     double peakPosition (int peak) const noexcept;
     bool isOnset (float rise) const noexcept;
@@ -157,6 +160,9 @@ private:
     FftBuffer<std::complex<float>> spectra, previousSpectra, shifted;
     std::vector<float> power, previousPower;
     std::vector<float> frequency;   // instantaneous frequency in bins, valid at peaks
+    std::vector<int> peakSources;   // by peak: the bin of the previous frame's peak it moved from
+    std::vector<int> previousPeaks; // the previous frame's peak bins, previousPeakCount of them
+    int previousPeakCount = 0;
     std::vector<std::complex<float>> attackRotors; // by bin, for a frame that carries an attack
     std::vector<float> rotation, previousRotation;
     std::vector<float> synthesised, previousSynthesised; // channelCount x block, in output order
