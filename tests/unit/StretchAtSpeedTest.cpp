@@ -183,7 +183,7 @@ TEST (StretchAtSpeed, SlowedWithThePitchFollowingTheOutputIsTheInputResampled)
     const auto hits = drumsBelow (0.38);
     struct Case { const char* signal; const Channels* input; double speed; };
     for (const auto& c : { Case { "drums", &hits, -12.0 }, Case { "drums", &hits, -7.0 }, Case { "sweep", &sweep, -7.0 },
-                           Case { "sweep", &sweep, -1.0 }, Case { "sweep", &sweep, 0.0 } })
+                           Case { "sweep", &sweep, -1.0 }, Case { "sweep", &sweep, -0.05 }, Case { "sweep", &sweep, 0.0 } })
     {
         const auto setting = speed (c.speed);
         const double m = static_cast<float> (std::pow (2.0, c.speed / 12.0));
