@@ -2,6 +2,7 @@
 # Installs every Debian package the build, the tests, the benchmarks and the tools need.
 # Idempotent: packages already present are not fetched again.
 set -euo pipefail
+. "$(dirname "$0")/install-packages.sh"
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
@@ -17,20 +18,4 @@ packages=(
   python3-fonttools librsvg2-bin
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-if [ "$(id -u)" -ne 0 ]; then
-  echo "setup: missing packages (${missing[*]}); run this script as root" >&2
-  exit 1
-fi
-
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+install_missing_packages setup "${packages[@]}"
