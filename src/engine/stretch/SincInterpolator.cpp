@@ -38,35 +38,27 @@ float SincInterpolator::at (const float* samples, int length, double position) c
     const auto blend = static_cast<float> (place - phase);
     const float* lower = kernel.data() + phase * 2 * halfTaps;
     const float* upper = lower + 2 * halfTaps;
+    const auto weight = [&] (int tap) { return lower[tap] + blend * (upper[tap] - lower[tap]); };
 
     if (first < 0 || first + 2 * halfTaps > length)
     {
         float sum = 0.0f;
         for (int tap = 0; tap < 2 * halfTaps; ++tap)
-        {
-            const int n = first + tap;
-            if (n >= 0 && n < length)
-                sum += samples[n] * (lower[tap] + blend * (upper[tap] - lower[tap]));
-        }
+            if (const int n = first + tap; n >= 0 && n < length)
+                sum += samples[n] * weight (tap);
         return sum;
     }
 
     // Inside the block, the taps go to independent partial sums: one running sum would make every
     // addition wait for the one before it.
     const float* in = samples + first;
-    std::array<float, lanes> even {};
-    std::array<float, lanes> odd {};
-    for (int group = 0; group < 2 * halfTaps; group += 2 * lanes)
+    std::array<float, lanes> partial {};
+    for (int group = 0; group < 2 * halfTaps; group += lanes)
         for (int lane = 0; lane < lanes; ++lane)
-        {
-            const int tap = group + lane;
-            even[static_cast<std::size_t> (lane)] += in[tap] * (lower[tap] + blend * (upper[tap] - lower[tap]));
-            const int next = tap + lanes;
-            odd[static_cast<std::size_t> (lane)] += in[next] * (lower[next] + blend * (upper[next] - lower[next]));
-        }
+            partial[static_cast<std::size_t> (lane)] += in[group + lane] * weight (group + lane);
     float sum = 0.0f;
-    for (int lane = 0; lane < lanes; ++lane)
-        sum += even[static_cast<std::size_t> (lane)] + odd[static_cast<std::size_t> (lane)];
+    for (const float p : partial)
+        sum += p;
     return sum;
 }
 } // namespace spectral
