@@ -416,18 +416,27 @@ void addIdealReferenceCases (std::vector<Case>& list)
                               return drumTailDb (out.audio, s.ratio, out.latency) - inputTail;
                           } });
 
-    for (const auto& s : { Setting { 1.5, 12.0f }, Setting { 1.5, -12.0f }, Setting { 1.0, 12.0f } })
+    // A still tone, and one with vibrato whose partials cross bins as they move: the same
+    // settings, each against its ideal's own score.
+    const PitchMotion vibrato { 250.0, 5.5, 15.0 };
+    const auto addClickScores = [&] (const std::string& name, double hz, const std::function<std::vector<float> (int, double, double)>& tone)
     {
-        const auto ideal = harmonicTone (static_cast<int> (s.ratio * inputSamples), multiplierOf (s.semitones));
-        const auto [idealFrom, idealTo] = idealSteady (s.ratio);
-        const double fundamental = 220.0 * multiplierOf (s.semitones);
-        list.push_back ({ label ("harmonic tone click score (dB)", s.ratio, s.semitones), idealFigure (clickScore (ideal, idealFrom, idealTo, fundamental)), [=] (Engine engine)
-                          {
-                              const auto out = engine ({ harmonicTone (inputSamples, 1.0) }, s.ratio, s.semitones);
-                              const auto [from, to] = steadyPart (out, s.ratio);
-                              return clickScore (out.audio[0], from, to, fundamental);
-                          } });
-    }
+        for (const auto& s : { Setting { 1.5, 12.0f }, Setting { 1.5, -12.0f }, Setting { 1.0, 12.0f } })
+        {
+            const auto ideal = tone (static_cast<int> (s.ratio * inputSamples), multiplierOf (s.semitones), s.ratio);
+            const auto [idealFrom, idealTo] = idealSteady (s.ratio);
+            const double fundamental = hz * multiplierOf (s.semitones);
+            list.push_back ({ label ((name + " click score (dB)").c_str(), s.ratio, s.semitones), idealFigure (clickScore (ideal, idealFrom, idealTo, fundamental)), [=] (Engine engine)
+                              {
+                                  const auto out = engine ({ tone (inputSamples, 1.0, 1.0) }, s.ratio, s.semitones);
+                                  const auto [from, to] = steadyPart (out, s.ratio);
+                                  return clickScore (out.audio[0], from, to, fundamental);
+                              } });
+        }
+    };
+    addClickScores ("harmonic tone", 220.0, [] (int samples, double multiplier, double) { return harmonicTone (samples, multiplier); });
+    addClickScores ("tone 250 Hz with vibrato", vibrato.hz, [vibrato] (int samples, double multiplier, double ratio)
+                    { return movingHarmonicTone (vibrato, samples, multiplier, ratio); });
 }
 
 
