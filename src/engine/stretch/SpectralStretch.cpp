@@ -38,7 +38,9 @@ namespace
 
     double wrapPhase (double phase) noexcept
     {
-        return phase - twoPi * std::round (phase / twoPi);
+        // rint compiles to a few instructions where round is a library call; they differ only
+        // at an exact half turn, where pi and -pi are the same angle.
+        return phase - twoPi * std::rint (phase / twoPi);
     }
 
     bool isSilent (float level) noexcept { return level < silenceLevel; }
