@@ -242,22 +242,27 @@ void SpectralStretch::process (const float* const* inputs, int inputSamples, flo
 
 void SpectralStretch::emit (float* const* outputs, int offset, int count) noexcept
 {
-    for (int c = 0; c < channelCount; ++c)
+    // The ring's slots for these samples are at most two runs, each a plain loop.
+    const auto start = static_cast<int> (outputPosition % block);
+    const int firstRun = std::min (count, block - start);
+    const auto emitRun = [&] (int from, int length, int slot)
     {
-        float* sum = outputSum.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
-        float* out = outputs[c] + offset;
-        auto slot = static_cast<int> (outputPosition % block);
-        for (int i = 0; i < count; ++i)
+        for (int c = 0; c < channelCount; ++c)
         {
-            const float cover = 1.0f - missingCover[static_cast<std::size_t> (slot)];
-            out[i] = cover < 1.0f ? sum[slot] / std::max (cover, minimumCover) : sum[slot];
-            sum[slot] = 0.0f;
-            if (++slot == block)
-                slot = 0;
+            float* sum = outputSum.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block) + slot;
+            const float* missing = missingCover.data() + slot;
+            float* out = outputs[c] + offset + from;
+            for (int i = 0; i < length; ++i)
+            {
+                const float cover = 1.0f - missing[i];
+                out[i] = cover < 1.0f ? sum[i] / std::max (cover, minimumCover) : sum[i];
+                sum[i] = 0.0f;
+            }
         }
-    }
-    for (std::int64_t i = outputPosition; i < outputPosition + count; ++i)
-        missingCover[static_cast<std::size_t> (i % block)] = 0.0f;
+        std::fill_n (missingCover.begin() + slot, length, 0.0f);
+    };
+    emitRun (0, firstRun, start);
+    emitRun (firstRun, count - firstRun, 0);
     outputPosition += count;
 }
 
