@@ -763,11 +763,11 @@ bool SpectralStretch::isOnset (float rise) const noexcept
 {
     float total = 0.0f;
     float rising = 0.0f;
+    // Without a branch: whether a bin of noise rose is too random to predict.
     for (std::size_t k = 0; k < power.size(); ++k)
     {
         total += power[k];
-        if (power[k] > rise * previousPower[k])
-            rising += power[k];
+        rising += power[k] > rise * previousPower[k] ? power[k] : 0.0f;
     }
     return rising > onsetShare * total;
 }
