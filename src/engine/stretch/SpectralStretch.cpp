@@ -852,20 +852,32 @@ float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept
     // coherently correlate as the windows do; noise whose phases were changed, or a partial
     // moved by a fraction of a bin off its phase track, correlates less, and the overlap-add
     // then loses power that this gain gives back.
-    double cross = 0.0, current = 0.0, previous = 0.0;
-    const int overlap = block - interval;
+    // The sums go to independent lanes, which vectorise, rather than three running sums that
+    // make every addition wait for the one before it.
+    constexpr std::size_t lanes = 4;
+    std::array<double, lanes> crossLanes {}, currentLanes {}, previousLanes {};
+    const auto overlap = static_cast<std::size_t> (block - interval);
     for (int c = 0; c < channelCount; ++c)
     {
         const float* y = synthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
         const float* z = previousSynthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block) + interval;
-        for (int n = 0; n < overlap; ++n)
+        const auto accumulate = [&] (std::size_t n, std::size_t lane)
         {
-            cross += static_cast<double> (y[n]) * z[n];
-            current += static_cast<double> (y[n]) * y[n];
-            previous += static_cast<double> (z[n]) * z[n];
-        }
+            const auto a = static_cast<double> (y[n]);
+            const auto b = static_cast<double> (z[n]);
+            crossLanes[lane] += a * b;
+            currentLanes[lane] += a * a;
+            previousLanes[lane] += b * b;
+        };
+        std::size_t n = 0;
+        for (; n + lanes <= overlap; n += lanes)
+            for (std::size_t lane = 0; lane < lanes; ++lane)
+                accumulate (n + lane, lane);
+        for (; n < overlap; ++n)
+            accumulate (n, 0);
     }
-    const double energy = current * previous;
+    const double cross = std::accumulate (crossLanes.begin(), crossLanes.end(), 0.0);
+    const double energy = std::accumulate (currentLanes.begin(), currentLanes.end(), 0.0) * std::accumulate (previousLanes.begin(), previousLanes.end(), 0.0);
     const double measured = energy > 0.0 ? cross / std::sqrt (energy) / (windowCorrelation * shapeCorrelation) : 1.0;
     coherence = 0.5f * coherence + 0.5f * static_cast<float> (std::clamp (measured, 0.0, 1.0));
 
