@@ -290,7 +290,9 @@ bool SpectralStretch::gatherWindowedFrames (const float* const* inputs, std::int
     // Samples before this call come from the history, which holds zeros before the first input.
     const auto fromHistory = static_cast<int> (std::clamp<std::int64_t> (inputPosition - start, 0, block));
     const auto historySlot = static_cast<int> (((start % block) + block) % block);
-    float loudest = 0.0f;
+    // Counted rather than the loudest sample found: a count vectorises, where a running maximum
+    // waits on itself from sample to sample.
+    int soundingSamples = 0;
 
     for (int c = 0; c < channelCount; ++c)
     {
@@ -307,13 +309,13 @@ bool SpectralStretch::gatherWindowedFrames (const float* const* inputs, std::int
             raw[n] = std::isfinite (x) ? x : 0.0f;
         }
         for (int n = 0; n < block; ++n)
-            loudest = std::max (loudest, std::abs (raw[n]));
+            soundingSamples += isSilent (std::abs (raw[n])) ? 0 : 1;
     }
 
     planAttack (start, analysisHop);
     // A frame read at speed is made from the raw samples; nothing analyses it.
     if (readAtSpeed)
-        return ! isSilent (loudest);
+        return soundingSamples > 0;
     const bool gated = isGated();
     if (gated)
         for (int n = 0; n < block; ++n)
@@ -336,7 +338,7 @@ bool SpectralStretch::gatherWindowedFrames (const float* const* inputs, std::int
         window (half, block, out);
         window (0, half, out + (block - half));
     }
-    return ! isSilent (loudest);
+    return soundingSamples > 0;
 }
 
 void SpectralStretch::planAttack (std::int64_t frameStart, int analysisHop) noexcept
