@@ -894,12 +894,18 @@ bool SpectralStretch::addToOutput (float gain) noexcept
     auto start = static_cast<int> (outputPosition % block);
     // Only whether the frame is finite matters, so the magnitudes go to independent partial sums
     // rather than one running sum that makes every addition wait for the one before it.
-    std::array<float, 8> magnitudes {};
+    // Whole groups of eight in a loop of fixed length, which vectorises.
+    constexpr int lanes = 8;
+    std::array<float, lanes> magnitudes {};
     for (int c = 0; c < channelCount; ++c)
     {
         const float* y = synthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
-        for (int n = 0; n < block; ++n)
-            magnitudes[static_cast<std::size_t> (n % 8)] += std::abs (y[n]);
+        int n = 0;
+        for (; n + lanes <= block; n += lanes)
+            for (int lane = 0; lane < lanes; ++lane)
+                magnitudes[static_cast<std::size_t> (lane)] += std::abs (y[n + lane]);
+        for (; n < block; ++n)
+            magnitudes[static_cast<std::size_t> (n % lanes)] += std::abs (y[n]);
     }
     if (! std::isfinite (std::accumulate (magnitudes.begin(), magnitudes.end(), 0.0f)))
         return false;
