@@ -1,5 +1,7 @@
 #include "engine/stretch/SpectralStretch.h"
 
+#include "engine/stretch/PhaseAngle.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -707,7 +709,7 @@ void SpectralStretch::estimateFrequencies (int analysisHop) noexcept
             advance += spectrum (spectra, c)[k] * std::conj (spectrum (previousSpectra, c)[from]);
 
         const double expected = twoPi * static_cast<double> ((static_cast<std::int64_t> (k + from) * analysisHop) % (2 * block)) / (2 * block);
-        const double deviation = wrapPhase (std::atan2 (advance.imag(), advance.real()) - expected);
+        const double deviation = wrapPhase (phaseAngle (advance) - expected);
         frequency[static_cast<std::size_t> (k)] = static_cast<float> (0.5 * (k + from) + deviation * block / (twoPi * analysisHop));
     }
 }
