@@ -25,6 +25,7 @@ const PeakCase peakCases[] = {
     { "plateau gives its leftmost bin", { 0.0f, 2.0f, 2.0f, 0.0f, 0.0f, 0.0f }, { 1 }, { 0 } },
     { "a bin lower than the one two to its left is no peak", { 0.0f, 5.0f, 0.0f, 4.0f, 0.0f, 0.0f }, { 1 }, { 0 } },
     { "inner peaks split at the lowest bin between", { 0.0f, 0.0f, 5.0f, 1.0f, 0.5f, 0.5f, 1.0f, 6.0f, 0.0f, 0.0f }, { 2, 7 }, { 0, 4 } },
+    { "a peak in every third bin, as many as there can be", { 2.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 2.0f }, { 0, 3, 6 }, { 0, 1, 4 } },
 };
 
 TEST (SpectralPeaks, FindsPeaksAndRegionsUpToTheSpectrumsEdges)

@@ -21,8 +21,10 @@ int SpectralPeaks::find (const float* power) noexcept
 {
     peakCount = 0;
     // Higher than both neighbours on the left and at least as high on the right: a plateau
-    // yields its leftmost bin once. Every comparison is made, without early exits, since on
-    // noise their outcomes are too random to predict.
+    // yields its leftmost bin once. Every comparison is made, without early exits or a branch
+    // on the outcome, since on noise it is too random to predict. The two bins after a peak
+    // cannot be peaks (each would need to be higher than it), so every bin is tested and its
+    // index written; only a peak advances the count.
     const auto isPeak = [&] (int k, auto levelAt)
     {
         const float p = power[k];
@@ -33,11 +35,10 @@ int SpectralPeaks::find (const float* power) noexcept
     const auto findUpTo = [&] (int& k, int end, auto levelAt)
     {
         for (; k < end; ++k)
-            if (isPeak (k, levelAt))
-            {
-                peaks[static_cast<std::size_t> (peakCount++)] = k;
-                k += 2; // the next two bins are lower by definition
-            }
+        {
+            peaks[static_cast<std::size_t> (peakCount)] = k; // within mostPeaks: one spare slot
+            peakCount += isPeak (k, levelAt) ? 1 : 0;
+        }
     };
     int next = 0;
     findUpTo (next, std::min (2, binCount), nearEdge);
@@ -52,10 +53,15 @@ int SpectralPeaks::find (const float* power) noexcept
     {
         const int left = peaks[static_cast<std::size_t> (i - 1)];
         const int right = peaks[static_cast<std::size_t> (i)];
+        // The lowest level is kept apart from its index, so that each comparison need not wait
+        // for the load the one before chose.
         int lowest = left + 1;
+        float lowestLevel = power[lowest];
         for (int k = left + 2; k < right; ++k)
-            if (power[k] < power[lowest])
-                lowest = k;
+        {
+            lowest = power[k] < lowestLevel ? k : lowest;
+            lowestLevel = std::min (power[k], lowestLevel);
+        }
         starts[static_cast<std::size_t> (i)] = lowest;
     }
     return peakCount;

@@ -12,7 +12,8 @@ class SpectralPeaks
 public:
     void setBins (int bins);
 
-    // A peak needs two lower bins on its left, so at most one bin in three is a peak.
+    // A peak needs two lower bins on its left, so at most one bin in three is a peak; find
+    // writes one slot past the last peak.
     static int mostPeaks (int bins) noexcept { return bins / 3 + 2; }
 
     // Returns the number of peaks; a spectrum with any energy has at least one.

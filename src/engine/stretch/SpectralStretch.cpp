@@ -1,5 +1,7 @@
 #include "engine/stretch/SpectralStretch.h"
 
+#include "engine/stretch/PhaseAngle.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -38,7 +40,9 @@ namespace
 
     double wrapPhase (double phase) noexcept
     {
-        return phase - twoPi * std::round (phase / twoPi);
+        // rint compiles to a few instructions where round is a library call; they differ only
+        // at an exact half turn, where pi and -pi are the same angle.
+        return phase - twoPi * std::rint (phase / twoPi);
     }
 
     bool isSilent (float level) noexcept { return level < silenceLevel; }
@@ -240,22 +244,27 @@ void SpectralStretch::process (const float* const* inputs, int inputSamples, flo
 
 void SpectralStretch::emit (float* const* outputs, int offset, int count) noexcept
 {
-    for (int c = 0; c < channelCount; ++c)
+    // The ring's slots for these samples are at most two runs, each a plain loop.
+    const auto start = static_cast<int> (outputPosition % block);
+    const int firstRun = std::min (count, block - start);
+    const auto emitRun = [&] (int from, int length, int slot)
     {
-        float* sum = outputSum.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
-        float* out = outputs[c] + offset;
-        auto slot = static_cast<int> (outputPosition % block);
-        for (int i = 0; i < count; ++i)
+        for (int c = 0; c < channelCount; ++c)
         {
-            const float cover = 1.0f - missingCover[static_cast<std::size_t> (slot)];
-            out[i] = cover < 1.0f ? sum[slot] / std::max (cover, minimumCover) : sum[slot];
-            sum[slot] = 0.0f;
-            if (++slot == block)
-                slot = 0;
+            float* sum = outputSum.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block) + slot;
+            const float* missing = missingCover.data() + slot;
+            float* out = outputs[c] + offset + from;
+            for (int i = 0; i < length; ++i)
+            {
+                const float cover = 1.0f - missing[i];
+                out[i] = cover < 1.0f ? sum[i] / std::max (cover, minimumCover) : sum[i];
+                sum[i] = 0.0f;
+            }
         }
-    }
-    for (std::int64_t i = outputPosition; i < outputPosition + count; ++i)
-        missingCover[static_cast<std::size_t> (i % block)] = 0.0f;
+        std::fill_n (missingCover.begin() + slot, length, 0.0f);
+    };
+    emitRun (0, firstRun, start);
+    emitRun (firstRun, count - firstRun, 0);
     outputPosition += count;
 }
 
@@ -283,7 +292,9 @@ bool SpectralStretch::gatherWindowedFrames (const float* const* inputs, std::int
     // Samples before this call come from the history, which holds zeros before the first input.
     const auto fromHistory = static_cast<int> (std::clamp<std::int64_t> (inputPosition - start, 0, block));
     const auto historySlot = static_cast<int> (((start % block) + block) % block);
-    float loudest = 0.0f;
+    // Counted rather than the loudest sample found: a count vectorises, where a running maximum
+    // waits on itself from sample to sample.
+    int soundingSamples = 0;
 
     for (int c = 0; c < channelCount; ++c)
     {
@@ -300,13 +311,13 @@ bool SpectralStretch::gatherWindowedFrames (const float* const* inputs, std::int
             raw[n] = std::isfinite (x) ? x : 0.0f;
         }
         for (int n = 0; n < block; ++n)
-            loudest = std::max (loudest, std::abs (raw[n]));
+            soundingSamples += isSilent (std::abs (raw[n])) ? 0 : 1;
     }
 
     planAttack (start, analysisHop);
     // A frame read at speed is made from the raw samples; nothing analyses it.
     if (readAtSpeed)
-        return ! isSilent (loudest);
+        return soundingSamples > 0;
     const bool gated = isGated();
     if (gated)
         for (int n = 0; n < block; ++n)
@@ -329,7 +340,7 @@ bool SpectralStretch::gatherWindowedFrames (const float* const* inputs, std::int
         window (half, block, out);
         window (0, half, out + (block - half));
     }
-    return ! isSilent (loudest);
+    return soundingSamples > 0;
 }
 
 void SpectralStretch::planAttack (std::int64_t frameStart, int analysisHop) noexcept
@@ -698,7 +709,7 @@ void SpectralStretch::estimateFrequencies (int analysisHop) noexcept
             advance += spectrum (spectra, c)[k] * std::conj (spectrum (previousSpectra, c)[from]);
 
         const double expected = twoPi * static_cast<double> ((static_cast<std::int64_t> (k + from) * analysisHop) % (2 * block)) / (2 * block);
-        const double deviation = wrapPhase (std::atan2 (advance.imag(), advance.real()) - expected);
+        const double deviation = wrapPhase (phaseAngle (advance) - expected);
         frequency[static_cast<std::size_t> (k)] = static_cast<float> (0.5 * (k + from) + deviation * block / (twoPi * analysisHop));
     }
 }
@@ -756,11 +767,11 @@ bool SpectralStretch::isOnset (float rise) const noexcept
 {
     float total = 0.0f;
     float rising = 0.0f;
+    // Without a branch: whether a bin of noise rose is too random to predict.
     for (std::size_t k = 0; k < power.size(); ++k)
     {
         total += power[k];
-        if (power[k] > rise * previousPower[k])
-            rising += power[k];
+        rising += power[k] > rise * previousPower[k] ? power[k] : 0.0f;
     }
     return rising > onsetShare * total;
 }
@@ -845,20 +856,32 @@ float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept
     // coherently correlate as the windows do; noise whose phases were changed, or a partial
     // moved by a fraction of a bin off its phase track, correlates less, and the overlap-add
     // then loses power that this gain gives back.
-    double cross = 0.0, current = 0.0, previous = 0.0;
-    const int overlap = block - interval;
+    // The sums go to independent lanes, which vectorise, rather than three running sums that
+    // make every addition wait for the one before it.
+    constexpr std::size_t lanes = 4;
+    std::array<double, lanes> crossLanes {}, currentLanes {}, previousLanes {};
+    const auto overlap = static_cast<std::size_t> (block - interval);
     for (int c = 0; c < channelCount; ++c)
     {
         const float* y = synthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
         const float* z = previousSynthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block) + interval;
-        for (int n = 0; n < overlap; ++n)
+        const auto accumulate = [&] (std::size_t n, std::size_t lane)
         {
-            cross += static_cast<double> (y[n]) * z[n];
-            current += static_cast<double> (y[n]) * y[n];
-            previous += static_cast<double> (z[n]) * z[n];
-        }
+            const auto a = static_cast<double> (y[n]);
+            const auto b = static_cast<double> (z[n]);
+            crossLanes[lane] += a * b;
+            currentLanes[lane] += a * a;
+            previousLanes[lane] += b * b;
+        };
+        std::size_t n = 0;
+        for (; n + lanes <= overlap; n += lanes)
+            for (std::size_t lane = 0; lane < lanes; ++lane)
+                accumulate (n + lane, lane);
+        for (; n < overlap; ++n)
+            accumulate (n, 0);
     }
-    const double energy = current * previous;
+    const double cross = std::accumulate (crossLanes.begin(), crossLanes.end(), 0.0);
+    const double energy = std::accumulate (currentLanes.begin(), currentLanes.end(), 0.0) * std::accumulate (previousLanes.begin(), previousLanes.end(), 0.0);
     const double measured = energy > 0.0 ? cross / std::sqrt (energy) / (windowCorrelation * shapeCorrelation) : 1.0;
     coherence = 0.5f * coherence + 0.5f * static_cast<float> (std::clamp (measured, 0.0, 1.0));
 
@@ -873,12 +896,18 @@ bool SpectralStretch::addToOutput (float gain) noexcept
     auto start = static_cast<int> (outputPosition % block);
     // Only whether the frame is finite matters, so the magnitudes go to independent partial sums
     // rather than one running sum that makes every addition wait for the one before it.
-    std::array<float, 8> magnitudes {};
+    // Whole groups of eight in a loop of fixed length, which vectorises.
+    constexpr int lanes = 8;
+    std::array<float, lanes> magnitudes {};
     for (int c = 0; c < channelCount; ++c)
     {
         const float* y = synthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
-        for (int n = 0; n < block; ++n)
-            magnitudes[static_cast<std::size_t> (n % 8)] += std::abs (y[n]);
+        int n = 0;
+        for (; n + lanes <= block; n += lanes)
+            for (int lane = 0; lane < lanes; ++lane)
+                magnitudes[static_cast<std::size_t> (lane)] += std::abs (y[n + lane]);
+        for (; n < block; ++n)
+            magnitudes[static_cast<std::size_t> (n % lanes)] += std::abs (y[n]);
     }
     if (! std::isfinite (std::accumulate (magnitudes.begin(), magnitudes.end(), 0.0f)))
         return false;
