@@ -36,6 +36,20 @@ namespace
     // this many bins is taken as a steady partial.
     constexpr float tonalAgreementBins = 0.3f;
 
+    // Under a pitch change a region moves by its peak's distance, which is right for the
+    // partial's main lobe only: a bin further off belongs elsewhere, by its own distance from the
+    // peak times the change. Where a region is broad (its bins beyond the lobe hold more than
+    // broadRegionShare of the lobe's energy, as in a drum's wide low skirt; a steady or gliding
+    // partial's window leaves far less there), its bins that would land more than
+    // lobeMisplacementBins from where they belong, and at least lobeHalfWidth bins from the
+    // peak, move by their own frequency instead. Kept whole, a kick's skirt kept its width an
+    // octave down and filled the bands above it (+2 to +5 dB from 100 to 500 Hz). The lobe is
+    // wide enough for a partial's vibrato within a frame: at 4 bins its far bins parted and the
+    // tone clicked more.
+    constexpr double lobeMisplacementBins = 2.0;
+    constexpr int lobeHalfWidth = 5;
+    constexpr float broadRegionShare = 0.1f;
+
     double wrapPhase (double phase) noexcept
     {
         return phase - twoPi * std::round (phase / twoPi);
@@ -573,6 +587,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     float shapeCorrelation = 0.0f, shapePower = 0.0f;
     const double hopOut = interval;
     const double hopIn = analysisHop;
+    const int lobeReach = multiplier == 1.0f ? bins : std::max (lobeHalfWidth, static_cast<int> (lobeMisplacementBins / std::abs (static_cast<double> (multiplier) - 1.0)));
     for (int i = 0; i < peaks.count(); ++i)
     {
         const int peak = peaks.peak (i);
@@ -611,8 +626,17 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const auto tap = [&] (std::size_t j) { return fractionTaps[3 * step + j] + along * (fractionTaps[3 * step + 3 + j] - fractionTaps[3 * step + j]); };
         shapeCorrelation += power[p] * (fractionCorrelation[step] + along * (fractionCorrelation[step + 1] - fractionCorrelation[step]));
         shapePower += power[p];
-        moveRegion ({ std::max (begin, -shift), std::min (end, bins - shift), shift, fraction != 0.0f, { tap (0), tap (1), tap (2) }, carried },
-                    std::complex<float> (std::cos (angle), std::sin (angle)));
+        const std::complex<float> rotor (std::cos (angle), std::sin (angle));
+        const int lobeFrom = std::max (begin, peak - lobeReach);
+        const int lobeTo = std::min (end, peak + lobeReach + 1);
+        const bool broad = (begin < lobeFrom || lobeTo < end) && isBroad (begin, lobeFrom, lobeTo, end);
+        const int wholeFrom = broad ? lobeFrom : begin;
+        const int wholeTo = broad ? lobeTo : end;
+        moveRegion ({ std::max (wholeFrom, -shift), std::min (wholeTo, bins - shift), shift, fraction != 0.0f, { tap (0), tap (1), tap (2) }, carried, false }, rotor);
+        if (begin < wholeFrom)
+            moveRegion ({ begin, wholeFrom, 0, false, {}, carried, true }, rotor);
+        if (wholeTo < end)
+            moveRegion ({ wholeTo, end, 0, false, {}, carried, true }, rotor);
     }
 
     for (int c = 0; c < channelCount; ++c)
@@ -641,6 +665,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
 
 void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> rotor) noexcept
 {
+    const auto ownTarget = [this] (int k) { return static_cast<int> (std::lround (mapFrequency (k))); };
     const auto turned = [] (std::complex<float> x, std::complex<float> r)
     {
         return std::complex<float> (x.real() * r.real() - x.imag() * r.imag(), x.real() * r.imag() + x.imag() * r.real());
@@ -651,6 +676,13 @@ void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> ro
         {
             const auto* in = spectrum (spectra, c);
             auto* out = spectrum (shifted, c);
+            if (move.byOwnFrequency)
+            {
+                for (int k = move.from; k < move.to; ++k)
+                    if (const int target = ownTarget (k); target < bins)
+                        out[target] += turned (in[k], rotorAt (k));
+                continue;
+            }
             if (! move.spread)
             {
                 for (int k = move.from; k < move.to; ++k)
@@ -679,7 +711,7 @@ void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> ro
     // An attack is moved by a delay that is exact in every bin, not only at the peak; the bins'
     // rotors serve all channels.
     for (int k = move.from; k < move.to; ++k)
-        attackRotors[static_cast<std::size_t> (k)] = std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, k + move.shift))));
+        attackRotors[static_cast<std::size_t> (k)] = std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, move.byOwnFrequency ? ownTarget (k) : k + move.shift))));
     moveBy ([this] (int k) { return attackRotors[static_cast<std::size_t> (k)]; });
 }
 
@@ -730,6 +762,12 @@ void SpectralStretch::rememberPeaks() noexcept
     previousPeakCount = peaks.count();
     for (int i = 0; i < previousPeakCount; ++i)
         previousPeaks[static_cast<std::size_t> (i)] = peaks.peak (i);
+}
+
+bool SpectralStretch::isBroad (int begin, int lobeFrom, int lobeTo, int end) const noexcept
+{
+    const auto sum = [this] (int from, int to) { return std::accumulate (power.begin() + from, power.begin() + to, 0.0f); };
+    return sum (begin, lobeFrom) + sum (lobeTo, end) > broadRegionShare * sum (lobeFrom, lobeTo);
 }
 
 double SpectralStretch::peakPosition (int peak) const noexcept

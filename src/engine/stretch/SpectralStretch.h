@@ -92,18 +92,21 @@ private:
     double peakPosition (int peak) const noexcept;
     bool isOnset (float rise) const noexcept;
     bool isTonal (int peak) const noexcept;
+    bool isBroad (int begin, int lobeFrom, int lobeTo, int end) const noexcept;
     double attackTurn (double inBin, double outBin) const noexcept;
     double mapFrequency (double bin) const noexcept;
     float randomPhase() noexcept;
     // Bins [from, to) of a region, moved up by shift bins, and by the fraction of a bin through
-    // three taps (below, at, above the moved bin) when spread; turned by the region's rotor, or
-    // when it delays the attack its frame carries, by that delay in every bin.
+    // three taps (below, at, above the moved bin) when spread, or each to where its own
+    // frequency maps when byOwnFrequency; turned by the region's rotor, or when it delays the
+    // attack its frame carries, by that delay in every bin.
     struct RegionMove
     {
         int from, to, shift;
         bool spread;
         std::array<float, 3> taps;
         bool delaysAttack;
+        bool byOwnFrequency;
     };
     void moveRegion (const RegionMove& move, std::complex<float> rotor) noexcept;
     void synthesise (int channel) noexcept;
