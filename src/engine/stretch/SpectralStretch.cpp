@@ -156,7 +156,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         frequency.resize (static_cast<std::size_t> (bins));
         peakSources.resize (static_cast<std::size_t> (SpectralPeaks::mostPeaks (bins)));
         previousPeaks.resize (peakSources.size());
-        attackRotors.resize (static_cast<std::size_t> (bins));
+        binRotors.resize (static_cast<std::size_t> (bins));
         rotation.resize (static_cast<std::size_t> (bins));
         previousRotation.resize (static_cast<std::size_t> (bins));
         synthesised.resize (w * static_cast<std::size_t> (channels));
@@ -632,11 +632,24 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const bool broad = (begin < lobeFrom || lobeTo < end) && isBroad (begin, lobeFrom, lobeTo, end);
         const int wholeFrom = broad ? lobeFrom : begin;
         const int wholeTo = broad ? lobeTo : end;
-        moveRegion ({ std::max (wholeFrom, -shift), std::min (wholeTo, bins - shift), shift, fraction != 0.0f, { tap (0), tap (1), tap (2) }, carried, false }, rotor);
+        moveRegion ({ std::max (wholeFrom, -shift), std::min (wholeTo, bins - shift), shift, fraction != 0.0f, { tap (0), tap (1), tap (2) },
+                      carried ? Turn::delayingAttack : Turn::byRegion, false },
+                    rotor);
+        // Bins moved by their own frequency each carry their own phase on, as a plain vocoder
+        // would; turned with their peak, they met the next frame at a quarter turn per bin moved
+        // apart from it.
+        const bool goesOn = haveHistory && ! carried && ! (onset && rising) && ! steeringHome;
+        const float randomising = randomAmount > 0.0f && ! isTonal (peak) ? randomAmount : 0.0f;
+        const auto moveByOwnFrequency = [&] (int from, int to)
+        {
+            if (goesOn)
+                advanceBins (from, to, analysisHop, randomising);
+            moveRegion ({ from, to, 0, false, {}, goesOn ? Turn::byBin : carried ? Turn::delayingAttack : Turn::byRegion, true }, rotor);
+        };
         if (begin < wholeFrom)
-            moveRegion ({ begin, wholeFrom, 0, false, {}, carried, true }, rotor);
+            moveByOwnFrequency (begin, wholeFrom);
         if (wholeTo < end)
-            moveRegion ({ wholeTo, end, 0, false, {}, carried, true }, rotor);
+            moveByOwnFrequency (wholeTo, end);
     }
 
     for (int c = 0; c < channelCount; ++c)
@@ -665,7 +678,6 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
 
 void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> rotor) noexcept
 {
-    const auto ownTarget = [this] (int k) { return static_cast<int> (std::lround (mapFrequency (k))); };
     const auto turned = [] (std::complex<float> x, std::complex<float> r)
     {
         return std::complex<float> (x.real() * r.real() - x.imag() * r.imag(), x.real() * r.imag() + x.imag() * r.real());
@@ -703,16 +715,35 @@ void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> ro
         }
     };
 
-    if (! move.delaysAttack)
+    if (move.turn == Turn::byRegion)
     {
         moveBy ([rotor] (int) { return rotor; });
         return;
     }
     // An attack is moved by a delay that is exact in every bin, not only at the peak; the bins'
     // rotors serve all channels.
-    for (int k = move.from; k < move.to; ++k)
-        attackRotors[static_cast<std::size_t> (k)] = std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, move.byOwnFrequency ? ownTarget (k) : k + move.shift))));
-    moveBy ([this] (int k) { return attackRotors[static_cast<std::size_t> (k)]; });
+    if (move.turn == Turn::delayingAttack)
+        for (int k = move.from; k < move.to; ++k)
+            binRotors[static_cast<std::size_t> (k)] = std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, move.byOwnFrequency ? ownTarget (k) : k + move.shift))));
+    moveBy ([this] (int k) { return binRotors[static_cast<std::size_t> (k)]; });
+}
+
+void SpectralStretch::advanceBins (int from, int to, int analysisHop, float randomising) noexcept
+{
+    for (int k = from; k < to; ++k)
+    {
+        const auto b = static_cast<std::size_t> (k);
+        double turn = previousRotation[b] + twoPi * (ownTarget (k) * static_cast<double> (interval) - k * static_cast<double> (analysisHop)) / block;
+        if (randomising > 0.0f)
+            turn += randomising * randomPhase();
+        rotation[b] = static_cast<float> (wrapPhase (turn));
+        binRotors[b] = std::polar (1.0f, rotation[b]);
+    }
+}
+
+int SpectralStretch::ownTarget (int bin) const noexcept
+{
+    return static_cast<int> (std::lround (mapFrequency (bin)));
 }
 
 void SpectralStretch::estimateFrequencies (int analysisHop) noexcept
