@@ -263,33 +263,6 @@ double besideTone (const std::vector<double>& power, double hz, int size)
     return powerDb (beside / tone);
 }
 
-// Third-octave band levels from lowest (100 Hz unless given) to 5 kHz of the output against the
-// ideal's bands (the input's, scaled by multiplier), the level difference between them taken
-// out: mean |dB|.
-double colourError (const std::vector<double>& out, const std::vector<double>& input, double multiplier, int size, double lowest = 100.0)
-{
-    const auto band = [&] (const std::vector<double>& power, double lo, double hi)
-    {
-        double sum = 0.0;
-        for (auto k = static_cast<std::size_t> (lo * size / rate); k < static_cast<std::size_t> (hi * size / rate); ++k)
-            sum += power[k];
-        return powerDb (sum);
-    };
-    std::vector<double> differences;
-    for (double lo = lowest; lo * std::pow (2.0, 1.0 / 3.0) <= 5000.0; lo *= std::pow (2.0, 1.0 / 3.0))
-    {
-        const double hi = lo * std::pow (2.0, 1.0 / 3.0);
-        differences.push_back (band (out, lo, hi) - band (input, lo / multiplier, hi / multiplier));
-    }
-    double mean = 0.0;
-    for (const double d : differences)
-        mean += d / static_cast<double> (differences.size());
-    double error = 0.0;
-    for (const double d : differences)
-        error += std::abs (d - mean) / static_cast<double> (differences.size());
-    return error;
-}
-
 // Level of [from, to) of the output against [inputFrom, inputTo) of the input, all channels
 // together, in dB.
 double levelAgainst (const Channels& out, std::size_t from, std::size_t to, const Channels& input, std::size_t inputFrom, std::size_t inputTo)

@@ -118,6 +118,20 @@ TEST (StretchMaterial, DrumsKeepTheirToneColour)
     }
 }
 
+TEST (StretchMaterial, DrumsMovedAnOctaveDownKeepTheirToneColour)
+{
+    // With the pitch moved and the speed kept, a kick's wide low skirt must narrow with its peak.
+    // Moved whole with the peak, it kept its width and filled the bands from 100 to 500 Hz 2 to
+    // 5 dB too loud: a colour error of 1.46 dB, where the ideal reads 0 and the same engine a
+    // third of that once the skirt moves bin by bin.
+    constexpr int size = 4096;
+    const auto input = drums();
+    const auto length = input[0].size();
+    const auto out = stretched (input, 1.0, -12.0f);
+    const auto from = static_cast<std::size_t> (out.latency);
+    EXPECT_LT (colourError (powerSpectrum (out.audio, from, from + length, size, false), powerSpectrum (input, 0, length, size, false), 0.5, size), 1.0);
+}
+
 TEST (StretchMaterial, AtHalfSpeedAToneWithVibratoIsTheSameToneAtHalfSpeed)
 {
     // With the pitch following the speed, a tone whose pitch moves must come out as the same

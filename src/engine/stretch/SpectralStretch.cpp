@@ -38,6 +38,20 @@ namespace
     // this many bins is taken as a steady partial.
     constexpr float tonalAgreementBins = 0.3f;
 
+    // Under a pitch change a region moves by its peak's distance, which is right for the
+    // partial's main lobe only: a bin further off belongs elsewhere, by its own distance from the
+    // peak times the change. Where a region is broad (its bins beyond the lobe hold more than
+    // broadRegionShare of the lobe's energy, as in a drum's wide low skirt; a steady or gliding
+    // partial's window leaves far less there), its bins that would land more than
+    // lobeMisplacementBins from where they belong, and at least lobeHalfWidth bins from the
+    // peak, move by their own frequency instead. Kept whole, a kick's skirt kept its width an
+    // octave down and filled the bands above it (+2 to +5 dB from 100 to 500 Hz). The lobe is
+    // wide enough for a partial's vibrato within a frame: at 4 bins its far bins parted and the
+    // tone clicked more.
+    constexpr double lobeMisplacementBins = 2.0;
+    constexpr int lobeHalfWidth = 5;
+    constexpr float broadRegionShare = 0.1f;
+
     double wrapPhase (double phase) noexcept
     {
         // rint compiles to a few instructions where round is a library call; they differ only
@@ -146,7 +160,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         frequency.resize (static_cast<std::size_t> (bins));
         peakSources.resize (static_cast<std::size_t> (SpectralPeaks::mostPeaks (bins)));
         previousPeaks.resize (peakSources.size());
-        attackRotors.resize (static_cast<std::size_t> (bins));
+        binRotors.resize (static_cast<std::size_t> (bins));
         rotation.resize (static_cast<std::size_t> (bins));
         previousRotation.resize (static_cast<std::size_t> (bins));
         synthesised.resize (w * static_cast<std::size_t> (channels));
@@ -584,6 +598,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     float shapeCorrelation = 0.0f, shapePower = 0.0f;
     const double hopOut = interval;
     const double hopIn = analysisHop;
+    const int lobeReach = multiplier == 1.0f ? bins : std::max (lobeHalfWidth, static_cast<int> (lobeMisplacementBins / std::abs (static_cast<double> (multiplier) - 1.0)));
     for (int i = 0; i < peaks.count(); ++i)
     {
         const int peak = peaks.peak (i);
@@ -622,8 +637,30 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const auto tap = [&] (std::size_t j) { return fractionTaps[3 * step + j] + along * (fractionTaps[3 * step + 3 + j] - fractionTaps[3 * step + j]); };
         shapeCorrelation += power[p] * (fractionCorrelation[step] + along * (fractionCorrelation[step + 1] - fractionCorrelation[step]));
         shapePower += power[p];
-        moveRegion ({ std::max (begin, -shift), std::min (end, bins - shift), shift, fraction != 0.0f, { tap (0), tap (1), tap (2) }, carried },
-                    std::complex<float> (std::cos (angle), std::sin (angle)));
+        const std::complex<float> rotor (std::cos (angle), std::sin (angle));
+        const int lobeFrom = std::max (begin, peak - lobeReach);
+        const int lobeTo = std::min (end, peak + lobeReach + 1);
+        const bool broad = (begin < lobeFrom || lobeTo < end) && isBroad (begin, lobeFrom, lobeTo, end);
+        const int wholeFrom = broad ? lobeFrom : begin;
+        const int wholeTo = broad ? lobeTo : end;
+        moveRegion ({ std::max (wholeFrom, -shift), std::min (wholeTo, bins - shift), shift, fraction != 0.0f, { tap (0), tap (1), tap (2) },
+                      carried ? Turn::delayingAttack : Turn::byRegion, false },
+                    rotor);
+        // Bins moved by their own frequency each carry their own phase on, as a plain vocoder
+        // would; turned with their peak, they met the next frame at a quarter turn per bin moved
+        // apart from it.
+        const bool goesOn = haveHistory && ! carried && ! (onset && rising) && ! steeringHome;
+        const float randomising = randomAmount > 0.0f && ! isTonal (peak) ? randomAmount : 0.0f;
+        const auto moveByOwnFrequency = [&] (int from, int to)
+        {
+            if (goesOn)
+                advanceBins (from, to, analysisHop, randomising);
+            moveRegion ({ from, to, 0, false, {}, goesOn ? Turn::byBin : carried ? Turn::delayingAttack : Turn::byRegion, true }, rotor);
+        };
+        if (begin < wholeFrom)
+            moveByOwnFrequency (begin, wholeFrom);
+        if (wholeTo < end)
+            moveByOwnFrequency (wholeTo, end);
     }
 
     for (int c = 0; c < channelCount; ++c)
@@ -662,6 +699,13 @@ void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> ro
         {
             const auto* in = spectrum (spectra, c);
             auto* out = spectrum (shifted, c);
+            if (move.byOwnFrequency)
+            {
+                for (int k = move.from; k < move.to; ++k)
+                    if (const int target = ownTarget (k); target < bins)
+                        out[target] += turned (in[k], rotorAt (k));
+                continue;
+            }
             if (! move.spread)
             {
                 for (int k = move.from; k < move.to; ++k)
@@ -682,16 +726,35 @@ void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> ro
         }
     };
 
-    if (! move.delaysAttack)
+    if (move.turn == Turn::byRegion)
     {
         moveBy ([rotor] (int) { return rotor; });
         return;
     }
     // An attack is moved by a delay that is exact in every bin, not only at the peak; the bins'
     // rotors serve all channels.
-    for (int k = move.from; k < move.to; ++k)
-        attackRotors[static_cast<std::size_t> (k)] = std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, k + move.shift))));
-    moveBy ([this] (int k) { return attackRotors[static_cast<std::size_t> (k)]; });
+    if (move.turn == Turn::delayingAttack)
+        for (int k = move.from; k < move.to; ++k)
+            binRotors[static_cast<std::size_t> (k)] = std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, move.byOwnFrequency ? ownTarget (k) : k + move.shift))));
+    moveBy ([this] (int k) { return binRotors[static_cast<std::size_t> (k)]; });
+}
+
+void SpectralStretch::advanceBins (int from, int to, int analysisHop, float randomising) noexcept
+{
+    for (int k = from; k < to; ++k)
+    {
+        const auto b = static_cast<std::size_t> (k);
+        double turn = previousRotation[b] + twoPi * (ownTarget (k) * static_cast<double> (interval) - k * static_cast<double> (analysisHop)) / block;
+        if (randomising > 0.0f)
+            turn += randomising * randomPhase();
+        rotation[b] = static_cast<float> (wrapPhase (turn));
+        binRotors[b] = std::polar (1.0f, rotation[b]);
+    }
+}
+
+int SpectralStretch::ownTarget (int bin) const noexcept
+{
+    return static_cast<int> (std::lround (mapFrequency (bin)));
 }
 
 void SpectralStretch::estimateFrequencies (int analysisHop) noexcept
@@ -741,6 +804,12 @@ void SpectralStretch::rememberPeaks() noexcept
     previousPeakCount = peaks.count();
     for (int i = 0; i < previousPeakCount; ++i)
         previousPeaks[static_cast<std::size_t> (i)] = peaks.peak (i);
+}
+
+bool SpectralStretch::isBroad (int begin, int lobeFrom, int lobeTo, int end) const noexcept
+{
+    const auto sum = [this] (int from, int to) { return std::accumulate (power.begin() + from, power.begin() + to, 0.0f); };
+    return sum (begin, lobeFrom) + sum (lobeTo, end) > broadRegionShare * sum (lobeFrom, lobeTo);
 }
 
 double SpectralStretch::peakPosition (int peak) const noexcept

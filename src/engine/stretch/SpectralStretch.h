@@ -92,20 +92,34 @@ private:
     double peakPosition (int peak) const noexcept;
     bool isOnset (float rise) const noexcept;
     bool isTonal (int peak) const noexcept;
+    bool isBroad (int begin, int lobeFrom, int lobeTo, int end) const noexcept;
     double attackTurn (double inBin, double outBin) const noexcept;
     double mapFrequency (double bin) const noexcept;
     float randomPhase() noexcept;
+    // How a move turns its bins: all by the region's rotor; by the delay of the attack the frame
+    // carries, exact in every bin; or each by its rotor in binRotors (see advanceBins).
+    enum class Turn
+    {
+        byRegion,
+        delayingAttack,
+        byBin
+    };
     // Bins [from, to) of a region, moved up by shift bins, and by the fraction of a bin through
-    // three taps (below, at, above the moved bin) when spread; turned by the region's rotor, or
-    // when it delays the attack its frame carries, by that delay in every bin.
+    // three taps (below, at, above the moved bin) when spread, or each to where its own
+    // frequency maps when byOwnFrequency.
     struct RegionMove
     {
         int from, to, shift;
         bool spread;
         std::array<float, 3> taps;
-        bool delaysAttack;
+        Turn turn;
+        bool byOwnFrequency;
     };
     void moveRegion (const RegionMove& move, std::complex<float> rotor) noexcept;
+    // Carries the phase of bins [from, to), moved by their own frequency, on from the previous
+    // frame, into rotation and binRotors.
+    void advanceBins (int from, int to, int analysisHop, float randomising) noexcept;
+    int ownTarget (int bin) const noexcept;
     void synthesise (int channel) noexcept;
     void readOnAtSpeed (std::int64_t analysisEnd, double endFraction) noexcept;
     void playAtSpeed (int channel) noexcept;
@@ -163,7 +177,7 @@ private:
     std::vector<int> peakSources;   // by peak: the bin of the previous frame's peak it moved from
     std::vector<int> previousPeaks; // the previous frame's peak bins, previousPeakCount of them
     int previousPeakCount = 0;
-    std::vector<std::complex<float>> attackRotors; // by bin, for a frame that carries an attack
+    std::vector<std::complex<float>> binRotors; // by bin, for moves turned bin by bin
     std::vector<float> rotation, previousRotation;
     std::vector<float> synthesised, previousSynthesised; // channelCount x block, in output order
     static constexpr int coherenceSteps = 33;
