@@ -1,5 +1,6 @@
 // CPU cost of one second of stereo 48 kHz audio, in 512-sample blocks, through the whole
-// processor (transport, gain stage, playback with its backlog, output chain with the limiter) at
+// processor (transport, gain stage, playback with its backlog, output chain with the limiter) on
+// the audio thread, with the backlog's memory populated ahead as the message thread does, at
 // speed 0, -5 and -12 and at stretch 0.5, against our StftStretcher alone at the same ratio
 // and pitch. After the runs, a table gives each cost, the processor's cost relative to the
 // stretcher's (what the engine adds around the stretch itself) and relative to the processor at
@@ -110,11 +111,17 @@ void wholeProcessor (benchmark::State& state, const Setting& setting)
     juce::MidiBuffer midi;
 
     for (auto _ : state)
+    {
+        // What the plug-in's message thread does every tenth of a second; not the audio thread's cost.
+        state.PauseTiming();
+        host.processor.realtimeManager->populateMemoryAhead();
+        state.ResumeTiming();
         inBlocks (audio, block, [&] (juce::AudioBuffer<float>& b)
         {
             host.processor.processBlock (b, midi);
             host.playHead.advance (b.getNumSamples());
         });
+    }
 }
 
 // The stretcher as the engine configures it for the setting, with nothing around it.

@@ -94,3 +94,10 @@ float ContinuousPlayback::secondsBehindLive (float sampleRate) const noexcept
         return 0.0f;
     return static_cast<float> (std::max (backlogSegments.inputSamples(), 0.0) / sampleRate);
 }
+
+void ContinuousPlayback::populateBacklogAhead() noexcept
+{
+    // Two chunks hold several seconds of backlog growth even at the slowest speed, far more
+    // than the backlog gains between two calls.
+    backlogFifo.populateAhead (2);
+}

@@ -62,6 +62,9 @@ public:
     int forwardFadeRemaining() const noexcept { return forwardFade.remaining(); }
     int forwardFadeLength() const noexcept { return fadeLength; }
     const GrowableAudioFifo& backlog() const noexcept { return backlogFifo; }
+
+    // Any thread but the audio thread: see RealtimeManager::populateMemoryAhead().
+    void populateBacklogAhead() noexcept;
     const BacklogSegments& segments() const noexcept { return backlogSegments; }
 
 private:

@@ -9,6 +9,7 @@ GrowableAudioFifo::GrowableAudioFifo (int chunkSamplesToUse)
 
 bool GrowableAudioFifo::configure (int numChannels, int minCapacity, int maxCapacity, bool growable)
 {
+    const std::lock_guard<std::mutex> hold (configuring);
     channels = std::max (0, numChannels);
     capacityLimit = std::max (0, maxCapacity);
     minimumCapacity = std::clamp (minCapacity, 0, capacityLimit);
@@ -29,7 +30,7 @@ bool GrowableAudioFifo::configure (int numChannels, int minCapacity, int maxCapa
     for (int i = 0; i < numSlots; ++i)
         freeChunks[static_cast<size_t> (i)] = numSlots - 1 - i; // chunk 0 is taken first
     numFreeChunks = numSlots;
-    chunksTouched = 0;
+    chunksTouched.store (0, std::memory_order_relaxed);
 
     readPosition = writePosition = 0;
     currentCapacity = minimumCapacity;
@@ -49,7 +50,21 @@ void GrowableAudioFifo::takeChunkFor (int64_t position) noexcept
 {
     const int chunk = freeChunks[static_cast<size_t> (--numFreeChunks)];
     chunkOfSlot[static_cast<size_t> ((position / chunkSamples) % numSlots)] = chunk;
-    chunksTouched = std::max (chunksTouched, chunk + 1);
+    if (chunk >= chunksTouched.load (std::memory_order_relaxed))
+        chunksTouched.store (chunk + 1, std::memory_order_relaxed);
+}
+
+void GrowableAudioFifo::populateAhead (int chunksAhead) noexcept
+{
+    const std::lock_guard<std::mutex> hold (configuring);
+    // The newest chunk taken may be only partly written yet; the kernel skips pages it backs.
+    const int touched = chunksTouched.load (std::memory_order_relaxed);
+    const int first = std::max (touched - 1, 0);
+    const int count = std::clamp (touched - first + chunksAhead, 0, numSlots - first);
+    const auto chunkLength = static_cast<std::size_t> (chunkSamples);
+    for (int c = 0; c < channels; ++c)
+        memory.populate ((static_cast<std::size_t> (c) * static_cast<std::size_t> (numSlots) + static_cast<std::size_t> (first)) * chunkLength,
+                         static_cast<std::size_t> (count) * chunkLength);
 }
 
 void GrowableAudioFifo::returnChunkOf (int64_t position) noexcept

@@ -4,7 +4,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 // A multichannel first-in-first-out sample queue whose capacity doubles from a minimum up to a
@@ -61,7 +63,14 @@ public:
 
     // Samples per channel of memory written at least once since configure(): what the queue
     // costs in resident memory.
-    int64_t touchedSamplesPerChannel() const noexcept { return static_cast<int64_t> (chunksTouched) * chunkSamples; }
+    int64_t touchedSamplesPerChannel() const noexcept { return static_cast<int64_t> (chunksTouched.load (std::memory_order_relaxed)) * chunkSamples; }
+
+    // Any thread but the audio thread, while the queue runs: has the system back the memory of
+    // the chunk the queue took last and of the next chunksAhead chunks it has yet to touch, so
+    // that the audio thread does not stop for the kernel when the queue first grows into them. A queue that keeps growing (a
+    // backlog while playing slower than real time) otherwise does that once per page of
+    // memory. Waits while configure() runs.
+    void populateAhead (int chunksAhead) noexcept;
 
 private:
     template <typename Visit>
@@ -77,7 +86,10 @@ private:
     std::vector<int> freeChunks;  // a stack, so the most recently returned (already touched) chunk is reused first
     int numFreeChunks = 0;
     int numSlots = 0;
-    int chunksTouched = 0;
+    // Fresh chunks are taken in order (returned ones are reused first), so the next one is
+    // always chunk chunksTouched; the audio thread publishes it for populateAhead().
+    std::atomic<int> chunksTouched { 0 };
+    std::mutex configuring; // held by configure() and populateAhead(), never by the audio thread
 
     int channels = 0;
     int minimumCapacity = 0;

@@ -6,7 +6,10 @@
  #include <windows.h>
 #else
  #include <sys/mman.h>
+ #include <unistd.h>
 #endif
+
+#include <algorithm>
 
 ReservedSampleMemory::~ReservedSampleMemory() { release(); }
 
@@ -45,4 +48,23 @@ void ReservedSampleMemory::release()
    #endif
     samples = nullptr;
     numReserved = 0;
+}
+
+bool ReservedSampleMemory::populate (std::size_t from, std::size_t numSamples) const noexcept
+{
+    from = std::min (from, numReserved);
+    numSamples = std::min (numSamples, numReserved - from);
+    if (numSamples == 0)
+        return true;
+
+   #if JUCE_LINUX && defined(MADV_POPULATE_WRITE)
+    // The advice wants a page-aligned start; the reservation itself starts on a page.
+    const auto pageBytes = static_cast<std::uintptr_t> (sysconf (_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t> (samples + from);
+    const auto alignedStart = start - start % pageBytes;
+    const auto end = reinterpret_cast<std::uintptr_t> (samples + from + numSamples);
+    return madvise (reinterpret_cast<void*> (alignedStart), end - alignedStart, MADV_POPULATE_WRITE) == 0;
+   #else
+    return false;
+   #endif
 }

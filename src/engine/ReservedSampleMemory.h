@@ -20,6 +20,13 @@ public:
     bool reserve (std::size_t numSamples);
     void release();
 
+    // Has the system back samples [from, from + numSamples) with writable pages now, so that the
+    // first write there does not stop for the kernel to find and clear a page. The contents stay
+    // as they are, so another thread may be writing there meanwhile. The calling thread does
+    // the kernel's work: never call it from the audio thread. Returns false where the system
+    // cannot do this; the pages are then backed at their first write, as before.
+    bool populate (std::size_t from, std::size_t numSamples) const noexcept;
+
     float* data() const noexcept { return samples; }
     std::size_t size() const noexcept { return numReserved; }
 

@@ -3,6 +3,7 @@
 #include "engine/RealtimeManager.h"
 #include "processor/FadeState.h"
 #include "processor/LatencyReporter.h"
+#include "processor/MemoryAheadKeeper.h"
 #include "processor/LevelHistory.h"
 #include "processor/SharedStateBlock.h"
 #include "processor/TransportSnapshot.h"
@@ -98,6 +99,11 @@ public:
     std::unique_ptr<LevelHistory> levelHistory;
     TransportSnapshot transportSnapshot { *this };
     LatencyReporter latencyReporter { *this, [this] { return reportedLatency(); } };
+    MemoryAheadKeeper memoryAheadKeeper { [this]
+                                          {
+                                              if (realtimeManager != nullptr)
+                                                  realtimeManager->populateMemoryAhead();
+                                          } };
 
 private:
     void createParameters();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/resource.h>
 
 // The C library's own allocator entry points, which the interposed ones below forward to.
 extern "C"
@@ -34,7 +35,18 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    long threadPageFaults() noexcept
+    {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    }
+} // namespace
+
 RealtimeGuard::RealtimeGuard()
+    : faultsAtStart (threadPageFaults())
 {
     realMutexLock();
     if (activeGuards++ == 0)
@@ -44,6 +56,7 @@ RealtimeGuard::RealtimeGuard()
 RealtimeGuard::~RealtimeGuard() { --activeGuards; }
 std::size_t RealtimeGuard::allocations() const noexcept { return allocationCount; }
 std::size_t RealtimeGuard::locks() const noexcept { return lockCount; }
+long RealtimeGuard::pageFaults() const noexcept { return threadPageFaults() - faultsAtStart; }
 
 #if ! defined(__SANITIZE_THREAD__)
 // Interposed so that every lock taken through the C library, std::mutex and the framework's

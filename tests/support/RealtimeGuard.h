@@ -16,4 +16,10 @@ public:
 
     std::size_t allocations() const noexcept;
     std::size_t locks() const noexcept;
+    // Page faults the thread took since the guard began: each a wait for the kernel, which
+    // hands a fresh page out on its first touch.
+    long pageFaults() const noexcept;
+
+private:
+    long faultsAtStart;
 };

@@ -146,3 +146,28 @@ TEST (GrowableAudioFifo, GrowsReadsAndStopsWithoutAllocatingOrLocking)
     EXPECT_EQ (guard.allocations(), 0u);
     EXPECT_EQ (guard.locks(), 0u);
 }
+
+TEST (GrowableAudioFifo, PopulatedAheadItsFreshChunksCostTheWriterNoPageFault)
+{
+    constexpr int chunk = 1 << 14;
+    const auto block = rampBlock (2, 4096, 0);
+    for (const bool populated : { false, true })
+    {
+        GrowableAudioFifo fifo (chunk);
+        ASSERT_TRUE (fifo.configure (2, chunk, 64 * chunk, true));
+        long faults = 0;
+        for (int write = 0; write < 8 * chunk / block.getNumSamples(); ++write)
+        {
+            if (populated)
+                fifo.populateAhead (1);
+            RealtimeGuard guard;
+            fifo.write (block, block.getNumSamples());
+            faults += guard.pageFaults();
+        }
+        EXPECT_EQ (fifo.size(), 8 * chunk);
+        if (populated)
+            EXPECT_EQ (faults, 0);
+        else
+            EXPECT_GE (faults, 8) << "each fresh chunk of each channel faults at least once";
+    }
+}

@@ -304,6 +304,36 @@ TEST (RealtimeManager, LagGrowsByHalfASecondPerSecondAtTheSlowestSpeed)
     EXPECT_EQ (harness.engine.readouts().segmentCountCopy.load(), 1);
 }
 
+TEST (RealtimeManager, AtTheSlowestSpeedTheAudioThreadWaitsForNoFreshPageOfTheBacklog)
+{
+    // The backlog grows by half a second of audio every second into memory never written
+    // before. Unless the memory ahead is populated from elsewhere (the processor does it on the
+    // message thread), every new page of it is a page fault on the audio thread.
+    for (const bool keptAhead : { false, true })
+    {
+        EngineHarness harness;
+        harness.settings.speed = -12.0f;
+        harness.prepare (48000.0f, 512);
+        harness.runBlocks (100, 512); // the first blocks touch the engine's own buffers
+
+        long faults = 0;
+        for (int block = 0; block < 20 * 48000 / 512; ++block)
+        {
+            if (keptAhead && block % 10 == 0)
+                harness.engine.populateMemoryAhead();
+            auto audio = harness.nextRamp (512);
+            harness.update();
+            RealtimeGuard guard;
+            harness.engine.process (audio);
+            faults += guard.pageFaults();
+        }
+        if (keptAhead)
+            EXPECT_EQ (faults, 0);
+        else
+            EXPECT_GT (faults, 100) << "the measure sees the pages the backlog grows into";
+    }
+}
+
 TEST (RealtimeManager, TransportStartEmptiesTheBacklogAndCancelsAJumpToLive)
 {
     EngineHarness harness;
