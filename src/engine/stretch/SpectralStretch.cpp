@@ -248,6 +248,7 @@ void SpectralStretch::reset() noexcept
     outputPosition = 0;
     lastCarriedAttack = noAttack;
     handsOver = false;
+    handOverWanted = false;
     splitBin = static_cast<double> (crossover) * block;
     previousAnalysisEnd = 0;
     previousExactEnd = 0.0;
@@ -632,6 +633,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         for (int c = 0; c < channelCount; ++c)
             playAtSpeed (c);
         forgetSpectralHistory();
+        handOverWanted = false;
         if (! addToOutput (1.0f))
             std::fill (outputSum.begin(), outputSum.end(), 0.0f);
         return;
@@ -656,7 +658,8 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     }
     if (crossover > 0.0f && band == Band::below)
     {
-        handsOver = handOverAllowed && upperPartialsApart();
+        handOverWanted = upperPartialsApart();
+        handsOver = handOverWanted && handOverAllowed;
         if (handsOver)
             chooseSplit();
     }

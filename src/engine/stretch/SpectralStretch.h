@@ -79,10 +79,9 @@ public:
     float splitFrequency() const noexcept { return block > 0 ? static_cast<float> (splitBin / block) : 0.0f; }
 
     // Below the crossover, whether frames may leave the upper band out (the other unit has been
-    // running long enough to fill it in), and whether the last frame did.
+    // running long enough to fill it in), and whether the last frame would have, allowed or not.
     void allowHandOver (bool allowed) noexcept { handOverAllowed = allowed; }
-    bool handsOverNow() const noexcept { return handsOver; }
-    bool readsAtSpeedNow() const noexcept { return readAtSpeed; }
+    bool wantsToHandOver() const noexcept { return handOverWanted; }
 
     // A unit that never reads at speed (one rendering the upper band, whose frames cannot be
     // parted by frequency without the transform) makes those frames with its analysis phases,
@@ -191,6 +190,7 @@ private:
     bool readsAtSpeed = true;
     int handOverSpacing = 0;    // bins; see setBand
     bool handsOver = false;     // this frame leaves the upper band to the other unit
+    bool handOverWanted = false;
     bool handOverAllowed = true;
     bool resting = false;
     float strongestAttackEnergy = 0.0f;

@@ -16,6 +16,10 @@ namespace
     // the upper harmonics of a low tone, stay with the long frame over the whole band.
     constexpr int handOverSpacingBins = 3;
 
+    // Blocks (about a second) after the long unit last wanted to leave the upper band out before
+    // the short unit rests; see processPiece.
+    constexpr int restAfterBlocks = 8;
+
     // Both units' frames overlap as many times.
     constexpr int shortBlockShare = 4;
 } // namespace
@@ -24,6 +28,11 @@ SplitResolutionStretch::SplitResolutionStretch (std::uint32_t seed)
     : wide (seed), narrow (seed + 1u)
 {
     narrow.setReadsAtSpeed (false);
+}
+
+int SplitResolutionStretch::restAfter() const noexcept
+{
+    return restAfterBlocks * wide.blockSamples();
 }
 
 int SplitResolutionStretch::shortBlockFor (int blockSamples) noexcept
@@ -94,7 +103,7 @@ void SplitResolutionStretch::reset() noexcept
     outputSlot = 0;
     // Both start on the same silence: the short unit is as warm as it needs to be.
     narrowRunning = wide.blockSamples() - delay;
-    handOverHold = 0;
+    handOverHold = restAfter();
 }
 
 void SplitResolutionStretch::process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept
@@ -144,12 +153,15 @@ void SplitResolutionStretch::processPiece (const float* const* inputs, int input
     }
     inputSlot = static_cast<int> ((inputSlot + inputSamples) % delay);
 
-    // While the long unit reads at speed the short unit rests. A short frame made now sounds from
-    // delay to delay + its block ahead, and a long frame's share reaches a block ahead: so the
-    // short unit runs on for warmUp after the last long frame that left it the upper band, and
-    // once awake again, runs for warmUp before the long unit may leave it the upper band.
+    // The short unit rests while the long unit has long kept the whole band (reading at speed, or
+    // partials too close to part). A short frame made now sounds from delay to delay + its block
+    // ahead, and a long frame's share reaches a block ahead: so once awake, the short unit runs for
+    // warmUp before the long unit may leave it the upper band, and it runs on for at least as long
+    // after the last long frame that wanted to. Woken, it starts from its analysis phases, which
+    // meet the long unit's partials out of phase where their frames overlap: a wish that comes and
+    // goes for a frame or two must not wake it afresh each time, so it rests only after a second.
     const int warmUp = wide.blockSamples() - delay;
-    const bool active = ! wide.readsAtSpeedNow() || handOverHold > 0;
+    const bool active = wide.wantsToHandOver() || handOverHold > 0;
     narrowRunning = active ? narrowRunning : 0;
     narrow.setResting (! active);
     wide.allowHandOver (narrowRunning >= warmUp);
@@ -160,8 +172,7 @@ void SplitResolutionStretch::processPiece (const float* const* inputs, int input
     narrow.process (delayedIn.data(), inputSamples, narrowOut.data(), outputSamples);
 
     narrowRunning = active ? std::min (narrowRunning + outputSamples, warmUp) : 0;
-    const bool handedOver = wide.handsOverNow() || std::any_of (upperShares.begin(), upperShares.begin() + outputSamples, [] (float share) { return share != 0.0f; });
-    handOverHold = handedOver ? warmUp : std::max (handOverHold - outputSamples, 0);
+    handOverHold = wide.wantsToHandOver() ? restAfter() : std::max (handOverHold - outputSamples, 0);
 
     for (int c = 0; c < channelCount; ++c)
     {

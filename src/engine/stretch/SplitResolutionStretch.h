@@ -18,8 +18,8 @@ namespace spectral
 // at speed (exact, nothing spectral) come from the long unit alone over the whole band, and so do
 // frames whose upper partials lie too close for the short frame (noise, a low tone's harmonics);
 // the short unit fills in its band only where the long unit's frames left it out, in the share
-// they did, so that the sum stays whole as frames switch between the two. While the long unit
-// reads at speed the short unit rests, which keeps the commonest use as cheap as one unit.
+// they did, so that the sum stays whole as frames switch between the two. Once the long unit has
+// kept the whole band for a second (reading at speed, noise, low tones), the short unit rests.
 //
 // configure and presetDefault allocate when the shape changes; everything else is real-time safe.
 class SplitResolutionStretch
@@ -56,6 +56,7 @@ private:
     // Runs both units over one piece of a call that fits the scratch buffers.
     void processPiece (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept;
     static int shortBlockFor (int blockSamples) noexcept;
+    int restAfter() const noexcept;
 
     SpectralStretch wide, narrow;
     int delay = 0; // samples, on the short unit's input and on its output
