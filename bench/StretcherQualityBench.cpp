@@ -53,7 +53,7 @@ Channels withTail (const Channels& input)
 // The library as the product's unit configures it.
 Rendered ours (const Channels& input, double ratio, float semitones)
 {
-    spectral::SpectralStretch library (1592612839u);
+    spectral::SplitResolutionStretch library (1592612839u);
     library.presetDefault (static_cast<int> (input.size()), rate);
     library.setTransposeSemitones (semitones, 8000.0f / rate);
     return { stretch (library, withTail (input), ratio, blockSize), latencyFor (library.blockSamples(), ratio) };

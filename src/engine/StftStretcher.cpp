@@ -21,9 +21,9 @@ void StftStretcher::prepare (double rate, int32_t newChannels)
 {
     const auto newSampleRate = static_cast<float> (rate);
     // A rate the stretcher cannot be shaped for (not finite, or too low) keeps what is running.
-    const auto block = spectral::SpectralStretch::defaultBlockSamples (newSampleRate);
-    const auto interval = spectral::SpectralStretch::defaultIntervalSamples (newSampleRate);
-    if (! std::isfinite (newSampleRate) || ! spectral::SpectralStretch::isUsableShape (newChannels, block, interval))
+    const auto block = spectral::SplitResolutionStretch::defaultBlockSamples (newSampleRate);
+    const auto interval = spectral::SplitResolutionStretch::defaultIntervalSamples (newSampleRate);
+    if (! std::isfinite (newSampleRate) || ! spectral::SplitResolutionStretch::isUsableShape (newChannels, block, interval))
         return;
 
     const bool rateChanged = EngineLimits::differs (newSampleRate, sampleRate);
@@ -115,5 +115,5 @@ int32_t StftStretcher::latencySamples() const
 
 int32_t StftStretcher::latencyAt (float rate, float ratio) noexcept
 {
-    return latencyOf (spectral::SpectralStretch::defaultBlockSamples (rate), ratio);
+    return latencyOf (spectral::SplitResolutionStretch::defaultBlockSamples (rate), ratio);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/TimeStretchUnit.h"
-#include "engine/stretch/SpectralStretch.h"
+#include "engine/stretch/SplitResolutionStretch.h"
 
 #include <cstdint>
 
@@ -22,13 +22,13 @@ public:
     static int32_t latencyAt (float sampleRate, float ratio) noexcept;
     int32_t blockSamples() const override;
 
-    const spectral::SpectralStretch& library() const noexcept { return stretcher; }
+    const spectral::SplitResolutionStretch& library() const noexcept { return stretcher; }
 
 private:
     void applyTranspose() noexcept;
     int outputLengthFor (int inputSamples) noexcept;
 
-    spectral::SpectralStretch stretcher;
+    spectral::SplitResolutionStretch stretcher;
     int32_t channels = 2;
     float semitones = 0.0f;
     float sampleRate = 44100.0f;

@@ -8,15 +8,18 @@
 #include <limits>
 
 using namespace stretchtest;
-using spectral::SpectralStretch;
+
+// Every test runs on the single-resolution unit and on the product's pair of them, which must
+// keep the same contract.
 
 namespace
 {
 constexpr std::uint32_t seed = 1592612839u;
 
-struct Stretcher
+template <typename Library>
+struct StretcherOf
 {
-    explicit Stretcher (int channels = 1, std::uint32_t seedValue = seed) : library (seedValue)
+    explicit StretcherOf (int channels = 1, std::uint32_t seedValue = seed) : library (seedValue)
     {
         library.presetDefault (channels, rate);
     }
@@ -26,7 +29,7 @@ struct Stretcher
         return stretch (library, input, ratio, blockSize, beforeCall);
     }
 
-    SpectralStretch library;
+    Library library;
 };
 
 // Output samples made only from frames that lie wholly inside the input: from r*w + w to r*length.
@@ -35,23 +38,31 @@ std::pair<std::size_t, std::size_t> steadyPart (double ratio, std::size_t inputL
     constexpr double w = 5292.0;
     return { static_cast<std::size_t> (ratio * w + w), static_cast<std::size_t> (ratio * static_cast<double> (inputLength)) };
 }
+template <typename Library>
+class SpectralStretch : public testing::Test
+{
+protected:
+    using Stretcher = StretcherOf<Library>;
+};
+using Libraries = testing::Types<spectral::SpectralStretch, spectral::SplitResolutionStretch>;
+TYPED_TEST_SUITE (SpectralStretch, Libraries);
 } // namespace
 
-TEST (SpectralStretch, DefaultPresetFollowsTheSampleRate)
+TYPED_TEST (SpectralStretch, DefaultPresetFollowsTheSampleRate)
 {
     struct Case { float rate; int block; int interval; };
     for (const auto& c : { Case { 44100.0f, 5292, 1323 }, Case { 48000.0f, 5760, 1440 }, Case { 96000.0f, 11520, 2880 } })
     {
-        SpectralStretch library (1);
+        TypeParam library (1);
         ASSERT_TRUE (library.presetDefault (2, c.rate));
         EXPECT_EQ (library.blockSamples(), c.block) << c.rate;
         EXPECT_EQ (library.intervalSamples(), c.interval) << c.rate;
     }
 }
 
-TEST (SpectralStretch, UnusableShapesKeepThePreviousConfiguration)
+TYPED_TEST (SpectralStretch, UnusableShapesKeepThePreviousConfiguration)
 {
-    SpectralStretch library (1);
+    TypeParam library (1);
     ASSERT_TRUE (library.presetDefault (2, 44100.0f));
     EXPECT_FALSE (library.presetDefault (2, std::nanf ("")));
     EXPECT_FALSE (library.presetDefault (2, 50.0f));
@@ -61,25 +72,25 @@ TEST (SpectralStretch, UnusableShapesKeepThePreviousConfiguration)
     EXPECT_EQ (library.channels(), 2);
 }
 
-TEST (SpectralStretch, AtRatioOneTheOutputIsTheInputDelayedByOneBlock)
+TYPED_TEST (SpectralStretch, AtRatioOneTheOutputIsTheInputDelayedByOneBlock)
 {
     const int length = 3 * 44100;
     for (const auto& input : { whiteNoise (length, 7), toneWithClicks (length) })
         for (const int blockSize : { 512, 1, 333 })
         {
-            Stretcher s;
+            typename TestFixture::Stretcher s;
             const auto out = s.run ({ input }, 1.0, blockSize);
             ASSERT_EQ (out[0].size(), input.size());
             EXPECT_LT (residualDb (input, out[0], 5292), -50.0) << "block " << blockSize;
         }
 }
 
-TEST (SpectralStretch, InputSampleAppearsWhereTheLatencyContractPutsIt)
+TYPED_TEST (SpectralStretch, InputSampleAppearsWhereTheLatencyContractPutsIt)
 {
     // Energy centre of an isolated click in the output, against r * t + L(r).
     for (const double ratio : { 1.0, 1.5, 2.0, 5.0 })
     {
-        Stretcher s;
+        typename TestFixture::Stretcher s;
         const int at = 20000;
         std::vector<float> input (60000, 0.0f);
         input[static_cast<std::size_t> (at)] = 1.0f;
@@ -98,7 +109,7 @@ TEST (SpectralStretch, InputSampleAppearsWhereTheLatencyContractPutsIt)
     }
 }
 
-TEST (SpectralStretch, AClickOutOfSilenceLandsInPlaceAtItsLevel)
+TYPED_TEST (SpectralStretch, AClickOutOfSilenceLandsInPlaceAtItsLevel)
 {
     // One frame carries the click and the frames around it leave it out, having nothing else to
     // play; the output is raised by the share they leave out, or the click comes out at the
@@ -106,7 +117,7 @@ TEST (SpectralStretch, AClickOutOfSilenceLandsInPlaceAtItsLevel)
     // of its own sample, it lands up to (ratio - 1) blocks early.
     for (const double ratio : { 1.5, 2.0, 5.0 })
     {
-        Stretcher s;
+        typename TestFixture::Stretcher s;
         const int at = 20000;
         std::vector<float> input (60000, 0.0f);
         input[static_cast<std::size_t> (at)] = 1.0f;
@@ -121,7 +132,7 @@ TEST (SpectralStretch, AClickOutOfSilenceLandsInPlaceAtItsLevel)
     }
 }
 
-TEST (SpectralStretch, SineKeepsPitchAndLevel)
+TYPED_TEST (SpectralStretch, SineKeepsPitchAndLevel)
 {
     struct Case { double ratio; float semitones; double hz; double toleranceCents; };
     const Case cases[] = { { 1.0, 0.0f, 440.0, 1.0 }, { 1.5, 0.0f, 440.0, 1.0 }, { 2.0, 0.0f, 440.0, 1.0 },
@@ -129,7 +140,7 @@ TEST (SpectralStretch, SineKeepsPitchAndLevel)
                            { 1.0, 7.0f, 659.2551, 2.0 }, { 2.0, -12.0f, 220.0, 2.0 }, { 0.5, 0.0f, 440.0, 1.0 } };
     for (const auto& c : cases)
     {
-        Stretcher s;
+        typename TestFixture::Stretcher s;
         s.library.setTransposeSemitones (c.semitones, 8000.0f / rate);
         const auto input = sine (440.0, 2 * 44100);
         const auto out = s.run ({ input }, c.ratio)[0];
@@ -141,7 +152,7 @@ TEST (SpectralStretch, SineKeepsPitchAndLevel)
     }
 }
 
-TEST (SpectralStretch, ANoteFadingInStartsWithoutAClick)
+TYPED_TEST (SpectralStretch, ANoteFadingInStartsWithoutAClick)
 {
     // Ten milliseconds of fade-in are no drum hit. Carried as one, the tone met the frames after
     // the carrying one out of phase, and their fade-in clicked 16-22 ms into the note: second
@@ -149,7 +160,7 @@ TEST (SpectralStretch, ANoteFadingInStartsWithoutAClick)
     struct Case { double ratio; float semitones; };
     for (const auto& c : { Case { 1.5, 0.0f }, Case { 1.5, -5.0f }, Case { 1.5, -12.0f }, Case { 2.0, 0.0f } })
     {
-        Stretcher s;
+        typename TestFixture::Stretcher s;
         s.library.setTransposeSemitones (c.semitones, 8000.0f / rate);
         const auto out = s.run ({ fadingInSine (440.0, 44100) }, c.ratio)[0];
         const auto onset = static_cast<std::size_t> (c.ratio * fadingInSineStart) + static_cast<std::size_t> (latencyFor (5292, c.ratio));
@@ -163,12 +174,12 @@ TEST (SpectralStretch, ANoteFadingInStartsWithoutAClick)
 
 // A sine moved in pitch comes out as one steady sine: what is left after fitting one at the
 // expected frequency in each short stretch is noise, not a swing at the frame rate.
-TEST (SpectralStretch, ShiftedSineCarriesNoFrameRateSidebands)
+TYPED_TEST (SpectralStretch, ShiftedSineCarriesNoFrameRateSidebands)
 {
     struct Case { double ratio; float semitones; };
     for (const auto& c : { Case { 1.0, -12.0f }, Case { 1.0, 12.0f }, Case { 1.5, 7.0f }, Case { 1.5, -5.0f }, Case { 2.0, -12.0f } })
     {
-        Stretcher s;
+        typename TestFixture::Stretcher s;
         s.library.setTransposeSemitones (c.semitones, 8000.0f / rate);
         const auto out = s.run ({ sine (440.0, 2 * 44100) }, c.ratio)[0];
         const auto [from, to] = steadyPart (c.ratio, 2 * 44100);
@@ -202,12 +213,12 @@ TEST (SpectralStretch, ShiftedSineCarriesNoFrameRateSidebands)
     }
 }
 
-TEST (SpectralStretch, PinkNoiseKeepsItsLevel)
+TYPED_TEST (SpectralStretch, PinkNoiseKeepsItsLevel)
 {
     struct Case { double ratio; float semitones; };
     for (const auto& c : { Case { 1.0, 0.0f }, Case { 2.0, 0.0f }, Case { 5.0, 0.0f }, Case { 1.0, -12.0f }, Case { 2.0, -12.0f }, Case { 1.0, 7.0f }, Case { 0.5, 0.0f } })
     {
-        Stretcher s;
+        typename TestFixture::Stretcher s;
         s.library.setTransposeSemitones (c.semitones, 8000.0f / rate);
         const auto input = pinkNoise (3 * 44100, 11);
         const auto out = s.run ({ input }, c.ratio)[0];
@@ -217,10 +228,10 @@ TEST (SpectralStretch, PinkNoiseKeepsItsLevel)
     }
 }
 
-TEST (SpectralStretch, SweptSpinDownStaysFreeOfClicks)
+TYPED_TEST (SpectralStretch, SweptSpinDownStaysFreeOfClicks)
 {
     // Ratio 1 to 5 and pitch 0 to -12 semitones, changed before every block of 512.
-    Stretcher s;
+    typename TestFixture::Stretcher s;
     const int blocks = 400;
     const auto input = sine (440.0, blocks * 512);
     std::vector<float> out;
@@ -246,7 +257,7 @@ TEST (SpectralStretch, SweptSpinDownStaysFreeOfClicks)
     EXPECT_LT (worst, 1.0e-4);
 }
 
-TEST (SpectralStretch, IdenticalChannelsStayIdenticalAndSeedsRepeat)
+TYPED_TEST (SpectralStretch, IdenticalChannelsStayIdenticalAndSeedsRepeat)
 {
     const int length = 2 * 44100;
     auto mixed = pinkNoise (length, 3);
@@ -256,7 +267,7 @@ TEST (SpectralStretch, IdenticalChannelsStayIdenticalAndSeedsRepeat)
 
     for (const double ratio : { 0.75, 2.0, 5.0 })
     {
-        Stretcher first (2), second (2);
+        typename TestFixture::Stretcher first (2), second (2);
         first.library.setTransposeSemitones (-5.0f, 8000.0f / rate);
         second.library.setTransposeSemitones (-5.0f, 8000.0f / rate);
         const auto a = first.run ({ mixed, mixed }, ratio);
@@ -270,14 +281,14 @@ TEST (SpectralStretch, IdenticalChannelsStayIdenticalAndSeedsRepeat)
     }
 
     // The seed drives the phase randomisation of extreme stretches.
-    Stretcher one (1, 1), other (1, 2);
+    typename TestFixture::Stretcher one (1, 1), other (1, 2);
     EXPECT_FALSE (one.run ({ mixed }, 5.0) == other.run ({ mixed }, 5.0));
 }
 
-TEST (SpectralStretch, CallLengthsDoNotChangeTheResultAtRatioOne)
+TYPED_TEST (SpectralStretch, CallLengthsDoNotChangeTheResultAtRatioOne)
 {
     const auto input = toneWithClicks (44100);
-    Stretcher whole, pieces;
+    typename TestFixture::Stretcher whole, pieces;
     const auto expected = whole.run ({ input }, 1.0, 44100);
     int call = 0;
     std::vector<float> out;
@@ -293,7 +304,7 @@ TEST (SpectralStretch, CallLengthsDoNotChangeTheResultAtRatioOne)
     EXPECT_TRUE (out == expected[0]);
 }
 
-TEST (SpectralStretch, NonFiniteInputIsReadAsSilenceAndOverflowRecovers)
+TYPED_TEST (SpectralStretch, NonFiniteInputIsReadAsSilenceAndOverflowRecovers)
 {
     // At ratio 1 a NaN or infinity must come out as the zero it was read as.
     auto input = toneWithClicks (44100);
@@ -301,7 +312,7 @@ TEST (SpectralStretch, NonFiniteInputIsReadAsSilenceAndOverflowRecovers)
     input[20000] = std::numeric_limits<float>::infinity();
     auto clean = input;
     clean[10000] = clean[20000] = 0.0f;
-    Stretcher s;
+    typename TestFixture::Stretcher s;
     EXPECT_LT (residualDb (clean, s.run ({ input }, 1.0)[0], 5292), -50.0);
 
     // Samples too large for the spectrum overflow it; the frames that see them are dropped and
@@ -310,7 +321,7 @@ TEST (SpectralStretch, NonFiniteInputIsReadAsSilenceAndOverflowRecovers)
     {
         auto burst = sine (440.0, 4 * 44100);
         std::fill (burst.begin() + 1000, burst.begin() + 1100, 3.0e38f);
-        Stretcher t;
+        typename TestFixture::Stretcher t;
         const auto out = t.run ({ burst }, ratio)[0];
         EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float x) { return std::isfinite (x); }));
         const auto from = static_cast<std::size_t> (ratio * (1100 + 2 * 5292) + 2 * 5292);
@@ -318,9 +329,9 @@ TEST (SpectralStretch, NonFiniteInputIsReadAsSilenceAndOverflowRecovers)
     }
 }
 
-TEST (SpectralStretch, RealtimeCallsNeitherAllocateNorLock)
+TYPED_TEST (SpectralStretch, RealtimeCallsNeitherAllocateNorLock)
 {
-    Stretcher s (2);
+    typename TestFixture::Stretcher s (2);
     const auto noise = whiteNoise (4096, 5);
     const float* in[] = { noise.data(), noise.data() };
     std::vector<float> left (20000), right (20000);

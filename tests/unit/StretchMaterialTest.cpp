@@ -23,7 +23,7 @@ struct Rendering
 
 Rendering stretched (const Channels& input, double ratio, float semitones = 0.0f)
 {
-    spectral::SpectralStretch library (1592612839u);
+    spectral::SplitResolutionStretch library (1592612839u);
     library.presetDefault (static_cast<int> (input.size()), rate);
     library.setTransposeSemitones (semitones, 8000.0f / rate);
     auto padded = input;
@@ -179,6 +179,29 @@ TEST (StretchMaterial, ATonesMovingPartialsKeepTheirSpectrum)
                                                                  static_cast<std::size_t> (out.at (c.ratio, length - settle)), 4096, false),
                                                   powerSpectrum ({ ideal }, idealSettle, ideal.size() - idealSettle, 4096, false), 4096);
         EXPECT_LT (distance, 1.3) << c.motion.hz << " Hz, ratio " << c.ratio << ", " << c.semitones << " st";
+    }
+}
+
+TEST (StretchMaterial, AWideVibratoShiftedInPitchKeepsItsSpectrum)
+{
+    // A 0.12 s frame holds most of a vibrato cycle: a partial that moves meets the next frame with
+    // a phase error that grows with the square of the frame length, most for the high partials
+    // that move furthest. From one frame length alone these cases came out 1.2 to 2.2 dB from the
+    // ideal (a dedicated engine reaches 0.3 to 1.2); the same measure as above.
+    struct Case { PitchMotion motion; float semitones; };
+    const int length = 3 * 44100;
+    const int settle = 22050;
+    const double ratio = 1.5;
+    for (const auto& c : { Case { { 150.0, 6.5, 40.0 }, 7.0f }, Case { { 150.0, 6.5, 40.0 }, 12.0f },
+                           Case { { 250.0, 5.5, 15.0 }, 7.0f }, Case { { 250.0, 5.5, 15.0 }, 12.0f } })
+    {
+        const auto out = stretched ({ movingHarmonicTone (c.motion, length) }, ratio, c.semitones);
+        const auto ideal = movingHarmonicTone (c.motion, static_cast<int> (ratio * length), std::exp2 (c.semitones / 12.0), ratio);
+        const auto idealSettle = static_cast<std::size_t> (ratio * settle);
+        const double distance = spectralDistance (powerSpectrum (out.audio, static_cast<std::size_t> (out.at (ratio, settle)),
+                                                                 static_cast<std::size_t> (out.at (ratio, length - settle)), 4096, false),
+                                                  powerSpectrum ({ ideal }, idealSettle, ideal.size() - idealSettle, 4096, false), 4096);
+        EXPECT_LT (distance, 0.8) << c.motion.hz << " Hz, " << c.semitones << " st";
     }
 }
 

@@ -2,7 +2,7 @@
 
 // Signals, a block driver and measurements shared by the spectral stretcher's tests.
 
-#include "engine/stretch/SpectralStretch.h"
+#include "engine/stretch/SplitResolutionStretch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,7 +99,8 @@ struct CallLengths
 
 // Runs the whole input through in calls of blockSize input samples at a fixed ratio; before
 // each call, beforeCall (if given) receives the call's index.
-inline Channels stretch (spectral::SpectralStretch& stretcher, const Channels& input, double ratio, int blockSize,
+template <typename Stretcher>
+inline Channels stretch (Stretcher& stretcher, const Channels& input, double ratio, int blockSize,
                          const std::function<void (int)>& beforeCall = {})
 {
     const auto length = static_cast<int> (input[0].size());

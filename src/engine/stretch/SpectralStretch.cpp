@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace spectral
@@ -148,6 +149,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         differenceEnergy.resize (w);
         gateGains.resize (w);
         missingCover.resize (w);
+        upperCover.resize (w);
         frameWeight.resize (w);
         outputSum.resize (w * static_cast<std::size_t> (channels));
         frameStride = (w + 7) / 8 * 8;
@@ -187,6 +189,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         prepareCoherenceGains();
         prepareFractionTaps();
     }
+    splitBin = static_cast<double> (crossover) * block;
 
     reset();
     return true;
@@ -198,16 +201,73 @@ void SpectralStretch::setTransposeSemitones (float semitones, float tonalityLimi
     tonality = tonalityLimit > 0.0f ? tonalityLimit / std::sqrt (multiplier) : 1.0f;
 }
 
+void SpectralStretch::setBand (float newCrossover, Band newBand, int newHandOverSpacing) noexcept
+{
+    crossover = std::isfinite (newCrossover) && newCrossover > 0.0f ? std::min (newCrossover, 0.5f) : 0.0f;
+    band = newBand;
+    handOverSpacing = newHandOverSpacing;
+    splitBin = static_cast<double> (crossover) * block;
+}
+
+bool SpectralStretch::splitsBand() const noexcept
+{
+    return crossover > 0.0f && (band == Band::above || handsOver);
+}
+
+bool SpectralStretch::keepsPartial (double outBin) const noexcept
+{
+    return ! splitsBand() || (band == Band::below) == (outBin < splitBin);
+}
+
+bool SpectralStretch::upperPartialsApart() const noexcept
+{
+    const double lowest = static_cast<double> (crossover) * block / std::sqrt (2.0);
+    double width = 0.0, total = 0.0;
+    for (int i = 0; i < peaks.count(); ++i)
+    {
+        const int peak = peaks.peak (i);
+        if (mapFrequency (peak) < lowest)
+            continue;
+        const auto p = static_cast<double> (power[static_cast<std::size_t> (peak)]);
+        width += p * (peaks.regionEnd (i) - peaks.regionStart (i));
+        total += p;
+    }
+    return width >= handOverSpacing * total;
+}
+
+void SpectralStretch::chooseSplit() noexcept
+{
+    // The lowest point between two partials, the one nearest the last split so that a partial
+    // stays with one unit as it moves.
+    const double nominal = static_cast<double> (crossover) * block;
+    const double reference = splitBin > 0.0 ? splitBin : nominal;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (int i = 1; i < peaks.count(); ++i)
+    {
+        const double gap = mapFrequency (peaks.regionStart (i));
+        const double distance = std::abs (std::log (gap / reference));
+        if (gap >= nominal / std::sqrt (2.0) && gap <= nominal * std::sqrt (2.0) && distance < nearest)
+        {
+            nearest = distance;
+            splitBin = gap;
+        }
+    }
+}
+
 void SpectralStretch::reset() noexcept
 {
     std::fill (inputHistory.begin(), inputHistory.end(), 0.0f);
     std::fill (outputSum.begin(), outputSum.end(), 0.0f);
     std::fill (missingCover.begin(), missingCover.end(), 0.0f);
+    std::fill (upperCover.begin(), upperCover.end(), 0.0f);
     forgetSpectralHistory();
     random.seed (seed);
     inputPosition = 0;
     outputPosition = 0;
     lastCarriedAttack = noAttack;
+    handsOver = false;
+    handOverWanted = false;
+    splitBin = static_cast<double> (crossover) * block;
     previousAnalysisEnd = 0;
     previousExactEnd = 0.0;
     haveSpeedRead = false;
@@ -228,7 +288,8 @@ void SpectralStretch::forgetSpectralHistory() noexcept
     previousWasOnset = false;
 }
 
-void SpectralStretch::process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept
+void SpectralStretch::process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples,
+                               float* upperShares) noexcept
 {
     if (channelCount == 0)
         return;
@@ -247,7 +308,7 @@ void SpectralStretch::process (const float* const* inputs, int inputSamples, flo
             untilNextFrame = interval;
         }
         const int count = std::min (untilNextFrame, outputSamples - done);
-        emit (outputs, done, count);
+        emit (outputs, upperShares, done, count);
         done += count;
         untilNextFrame -= count;
     }
@@ -256,26 +317,36 @@ void SpectralStretch::process (const float* const* inputs, int inputSamples, flo
     inputPosition += inputSamples;
 }
 
-void SpectralStretch::emit (float* const* outputs, int offset, int count) noexcept
+void SpectralStretch::emit (float* const* outputs, float* upperShares, int offset, int count) noexcept
 {
-    // The ring's slots for these samples are at most two runs, each a plain loop.
+    // Where gates left part of the overlap-add out, the frames that sound are raised to make up
+    // for it, and so is the share of them that left the upper band out. The ring's slots for
+    // these samples are at most two runs, each a plain loop.
+    const auto raised = [] (float x, float missing)
+    {
+        const float cover = 1.0f - missing;
+        return cover < 1.0f ? x / std::max (cover, minimumCover) : x;
+    };
     const auto start = static_cast<int> (outputPosition % block);
     const int firstRun = std::min (count, block - start);
     const auto emitRun = [&] (int from, int length, int slot)
     {
+        const float* missing = missingCover.data() + slot;
+        if (upperShares != nullptr)
+            for (int i = 0; i < length; ++i)
+                upperShares[offset + from + i] = raised (upperCover[static_cast<std::size_t> (slot + i)], missing[i]);
         for (int c = 0; c < channelCount; ++c)
         {
             float* sum = outputSum.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block) + slot;
-            const float* missing = missingCover.data() + slot;
             float* out = outputs[c] + offset + from;
             for (int i = 0; i < length; ++i)
             {
-                const float cover = 1.0f - missing[i];
-                out[i] = cover < 1.0f ? sum[i] / std::max (cover, minimumCover) : sum[i];
+                out[i] = raised (sum[i], missing[i]);
                 sum[i] = 0.0f;
             }
         }
         std::fill_n (missingCover.begin() + slot, length, 0.0f);
+        std::fill_n (upperCover.begin() + slot, length, 0.0f);
     };
     emitRun (0, firstRun, start);
     emitRun (firstRun, count - firstRun, 0);
@@ -409,6 +480,20 @@ void SpectralStretch::planAttack (std::int64_t frameStart, int analysisHop) noex
     }
 }
 
+void SpectralStretch::recordUpperCover (std::int64_t analysisEnd) noexcept
+{
+    // A frame before the input holds nothing, whichever way it is made; left out, the output is
+    // the reads' alone from the start of a stream read at speed.
+    if (readAtSpeed || analysisEnd <= 0 || ! splitsBand())
+        return;
+    // A gated frame's share is what its gates leave of it.
+    const bool gated = isGated();
+    const auto start = static_cast<int> (outputPosition % block);
+    for (int n = 0; n < block; ++n)
+        upperCover[static_cast<std::size_t> ((start + n) % block)]
+            += static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * (gated ? gateGains[static_cast<std::size_t> (n)] : 1.0f);
+}
+
 void SpectralStretch::recordMissingCover() noexcept
 {
     // Recorded before the frame is known to sound: a frame whose gates leave nothing of it (an
@@ -531,20 +616,30 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const double exactEnd = static_cast<double> (analysisEnd) + endFraction;
     const double exactHop = exactEnd - previousExactEnd;
     previousExactEnd = exactEnd;
+    if (resting)
+    {
+        forgetSpectralHistory();
+        return;
+    }
     const bool followsSpeed = multiplier <= 1.0f && std::abs (exactHop / (interval * static_cast<double> (multiplier)) - 1.0) < speedTolerance;
     // Vocoder frames before may have left partials turned from their analysis phases, which the
     // input read at speed has: the two would meet out of phase in the frames' crossfade, and the
     // sound dip. So the vocoder goes on, turning them home a little every frame, for a while.
-    const bool steeringHome = followsSpeed && haveHistory && turnedAway && homingFramesLeft > 0;
+    const bool steeringHome = followsSpeed && haveHistory && turnedAway && (homingFramesLeft > 0 || ! readsAtSpeed);
     homingFramesLeft = followsSpeed ? homingFramesLeft - (steeringHome ? 1 : 0) : homingFrames;
-    readAtSpeed = followsSpeed && ! steeringHome;
+    readAtSpeed = followsSpeed && ! steeringHome && readsAtSpeed;
     haveSpeedRead = haveSpeedRead && readAtSpeed;
+    // A unit that does not read makes the frame a read would with its analysis phases.
+    const bool asIfRead = followsSpeed && ! steeringHome && ! readsAtSpeed;
 
     const bool sounding = gatherWindowedFrames (inputs, analysisEnd, analysisHop);
     recordMissingCover();
+    if (! sounding || asIfRead)
+        forgetSpectralHistory();
     if (! sounding)
     {
-        forgetSpectralHistory();
+        // Silence keeps the last frame's split, which the frames around an onset then share.
+        recordUpperCover (analysisEnd);
         return;
     }
     if (readAtSpeed)
@@ -558,6 +653,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         for (int c = 0; c < channelCount; ++c)
             playAtSpeed (c);
         forgetSpectralHistory();
+        handOverWanted = false;
         if (! addToOutput (1.0f))
             std::fill (outputSum.begin(), outputSum.end(), 0.0f);
         return;
@@ -576,9 +672,18 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
 
     if (peaks.find (power.data()) == 0)
     {
+        recordUpperCover (analysisEnd);
         forgetSpectralHistory();
         return;
     }
+    if (crossover > 0.0f && band == Band::below)
+    {
+        handOverWanted = upperPartialsApart();
+        handsOver = handOverWanted && handOverAllowed;
+        if (handsOver)
+            chooseSplit();
+    }
+    recordUpperCover (analysisEnd);
     followPeaks();
     if (haveHistory && analysisHop > 0)
         estimateFrequencies (analysisHop);
@@ -630,6 +735,8 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
 
         // The region moves by whole bins plus a fraction; see prepareFractionTaps.
         const auto shift = static_cast<int> (std::lround (outBin - inBin));
+        if (! keepsPartial (outBin))
+            continue;
         const auto fraction = static_cast<float> (outBin - inBin - shift);
         const float position = (fraction + 0.5f) * static_cast<float> (fractionSteps);
         const auto step = std::min (static_cast<std::size_t> (std::max (position, 0.0f)), static_cast<std::size_t> (fractionSteps - 1));

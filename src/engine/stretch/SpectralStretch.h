@@ -38,6 +38,14 @@ namespace spectral
 // together and apply to all of them alike, so the image between channels is kept and identical
 // channels stay bit-identical.
 //
+// Band: by default the unit renders every frequency. Given a split, vocoder frames render only
+// the partials (whole regions, by their output frequency) below or above it. Two units rendering
+// the same partial would each give it their own phase, and it would partly cancel; so the unit
+// rendering the lower band lays the split in the gap between two partials, and the other unit
+// follows it. That unit keeps the whole band in frames read at speed and in frames whose upper
+// partials lie too close for the other unit to part them; process reports by output sample the
+// share of frames that left the upper band out, the share the other unit must fill in.
+//
 // configure and presetDefault allocate when the shape changes; everything else is real-time safe.
 class SpectralStretch
 {
@@ -61,9 +69,34 @@ public:
     // and output frequency.
     void setTransposeSemitones (float semitones, float tonalityLimit) noexcept;
 
+    // Renders only the partials below (or above) a split, from the next frame on; a crossover of
+    // 0 renders everything. Above, the split is the crossover, a fraction of the sample rate.
+    // Below, each frame lays it in the gap between partials nearest the last split, within half
+    // an octave of the crossover, and leaves the upper band out only while the partials there lie
+    // handOverSpacing bins apart or more (the power-weighted width of their regions).
+    enum class Band { below, above };
+    void setBand (float crossover, Band band, int handOverSpacing = 0) noexcept;
+    float splitFrequency() const noexcept { return block > 0 ? static_cast<float> (splitBin / block) : 0.0f; }
+
+    // Below the crossover, whether frames may leave the upper band out (the other unit has been
+    // running long enough to fill it in), and whether the last frame would have, allowed or not.
+    void allowHandOver (bool allowed) noexcept { handOverAllowed = allowed; }
+    bool wantsToHandOver() const noexcept { return handOverWanted; }
+
+    // A unit that never reads at speed (one rendering the upper band, whose frames cannot be
+    // parted by frequency without the transform) makes those frames with its analysis phases,
+    // which is where reads leave every partial, and turns its partials home for as long as needed.
+    void setReadsAtSpeed (bool reads) noexcept { readsAtSpeed = reads; }
+
+    // A resting unit keeps its input but makes no frames: silence, and no spectral history to
+    // carry on from when it wakes.
+    void setResting (bool rest) noexcept { resting = rest; }
+
     // Consumes inputSamples and produces outputSamples on every configured channel; any lengths,
-    // zero included. Non-finite input samples are read as silence.
-    void process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept;
+    // zero included. Non-finite input samples are read as silence. When upperShares is given, it
+    // receives per output sample the share of frames that left the upper band out (see setBand).
+    void process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples,
+                  float* upperShares = nullptr) noexcept;
 
     void reset() noexcept;
 
@@ -127,7 +160,12 @@ private:
     bool addToOutput (float gain) noexcept;
     void prepareCoherenceGains();
     void prepareFractionTaps();
-    void emit (float* const* outputs, int offset, int count) noexcept;
+    void emit (float* const* outputs, float* upperShares, int offset, int count) noexcept;
+    void recordUpperCover (std::int64_t analysisEnd) noexcept;
+    bool upperPartialsApart() const noexcept;
+    bool splitsBand() const noexcept;
+    void chooseSplit() noexcept;
+    bool keepsPartial (double outBin) const noexcept;
     void storeInputHistory (const float* const* inputs, int inputSamples) noexcept;
     void forgetSpectralHistory() noexcept;
 
@@ -159,6 +197,16 @@ private:
     std::vector<float> attackEnergy;    // per block of attackBlock samples of the frame
     std::vector<float> missingCover;    // share of the overlap-add left out by gates, by output slot
     std::vector<double> frameWeight;    // analysis x synthesis window: the frames' shares of each output sample
+    std::vector<float> upperCover;      // share of the overlap-add whose upper band was left out, by output slot
+    float crossover = 0.0f;             // fraction of the sample rate; 0: the whole band
+    Band band = Band::below;
+    double splitBin = 0.0;              // output bins
+    bool readsAtSpeed = true;
+    int handOverSpacing = 0;    // bins; see setBand
+    bool handsOver = false;     // this frame leaves the upper band to the other unit
+    bool handOverWanted = false;
+    bool handOverAllowed = true;
+    bool resting = false;
     float strongestAttackEnergy = 0.0f;
     // Set for each frame by planAttack.
     int gateStart = 0;        // this frame leaves out its samples from here on (none: block)...
