@@ -364,3 +364,42 @@ TYPED_TEST (SpectralStretch, RealtimeCallsNeitherAllocateNorLock)
     EXPECT_EQ (guard.allocations(), 0u);
     EXPECT_EQ (guard.locks(), 0u);
 }
+
+// A resting unit's last frames sound out to their ends; then it is silent and is given nowhere
+// to write, and it wakes at its full level.
+TEST (SpectralStretchAtRest, LastFramesSoundOutThenTheUnitIsSilentUntilItWakes)
+{
+    spectral::SpectralStretch unit (seed);
+    unit.presetDefault (1, rate);
+    unit.setTransposeSemitones (-5.0f, 0.18f);
+    const auto input = sine (330.0, 80 * 512, 0.3f);
+    CallLengths lengths { 1.5 };
+    std::vector<float> output;
+    std::size_t restFrom = 0, wakeFrom = 0;
+    int silentCalls = 0;
+    for (int call = 0; call < 80; ++call)
+    {
+        restFrom = call == 20 ? output.size() : restFrom;
+        wakeFrom = call == 45 ? output.size() : wakeFrom;
+        unit.setResting (call >= 20 && call < 45);
+        const bool silent = unit.isSilentAtRest();
+        silentCalls += silent ? 1 : 0;
+        const auto m = static_cast<std::size_t> (lengths.next (512));
+        output.resize (output.size() + m);
+        const float* in = input.data() + call * 512;
+        float* out = output.data() + output.size() - m;
+        unit.process (&in, 512, silent ? nullptr : &out, static_cast<int> (m));
+    }
+
+    // The frame made last before the rest began at most an interval before it, and sounds for
+    // a block from there.
+    const auto block = static_cast<std::size_t> (unit.blockSamples());
+    const auto interval = static_cast<std::size_t> (unit.intervalSamples());
+    std::size_t lastSounding = restFrom;
+    for (std::size_t i = restFrom; i < wakeFrom; ++i)
+        lastSounding = output[i] != 0.0f ? i : lastSounding;
+    EXPECT_GE (lastSounding, restFrom + block - interval);
+    EXPECT_LT (lastSounding, restFrom + block);
+    EXPECT_GT (silentCalls, 5);
+    EXPECT_NEAR (rms (output, wakeFrom + 2 * block, output.size()), 0.3 / std::sqrt (2.0), 0.02);
+}

@@ -260,6 +260,7 @@ void SpectralStretch::reset() noexcept
     std::fill (outputSum.begin(), outputSum.end(), 0.0f);
     std::fill (missingCover.begin(), missingCover.end(), 0.0f);
     std::fill (upperCover.begin(), upperCover.end(), 0.0f);
+    restedSamples = block; // an empty ring: nothing left to sound
     forgetSpectralHistory();
     random.seed (seed);
     inputPosition = 0;
@@ -297,6 +298,7 @@ void SpectralStretch::process (const float* const* inputs, int inputSamples, flo
     outputSamples = std::max (outputSamples, 0);
 
     const double inputPerOutput = outputSamples > 0 ? static_cast<double> (inputSamples) / outputSamples : 0.0;
+    const bool silent = isSilentAtRest();
     for (int done = 0; done < outputSamples;)
     {
         if (untilNextFrame == 0)
@@ -308,13 +310,28 @@ void SpectralStretch::process (const float* const* inputs, int inputSamples, flo
             untilNextFrame = interval;
         }
         const int count = std::min (untilNextFrame, outputSamples - done);
-        emit (outputs, upperShares, done, count);
+        if (silent)
+            skipSilence (outputs, upperShares, done, count);
+        else
+            emit (outputs, upperShares, done, count);
         done += count;
         untilNextFrame -= count;
     }
+    restedSamples = resting ? std::min (restedSamples + outputSamples, block) : 0;
 
     storeInputHistory (inputs, inputSamples);
     inputPosition += inputSamples;
+}
+
+void SpectralStretch::skipSilence (float* const* outputs, float* upperShares, int offset, int count) noexcept
+{
+    // The overlap-add ring holds nothing but zeros: leave it as it is.
+    if (outputs != nullptr)
+        for (int c = 0; c < channelCount; ++c)
+            std::fill_n (outputs[c] + offset, count, 0.0f);
+    if (upperShares != nullptr)
+        std::fill_n (upperShares + offset, count, 0.0f);
+    outputPosition += count;
 }
 
 void SpectralStretch::emit (float* const* outputs, float* upperShares, int offset, int count) noexcept

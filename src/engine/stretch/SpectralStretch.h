@@ -89,8 +89,10 @@ public:
     void setReadsAtSpeed (bool reads) noexcept { readsAtSpeed = reads; }
 
     // A resting unit keeps its input but makes no frames: silence, and no spectral history to
-    // carry on from when it wakes.
+    // carry on from when it wakes. Once its last frames have sounded it is silent, and its
+    // process may be given no outputs: there is nothing to write.
     void setResting (bool rest) noexcept { resting = rest; }
+    bool isSilentAtRest() const noexcept { return resting && restedSamples >= block; }
 
     // Consumes inputSamples and produces outputSamples on every configured channel; any lengths,
     // zero included. Non-finite input samples are read as silence. When upperShares is given, it
@@ -161,6 +163,7 @@ private:
     void prepareCoherenceGains();
     void prepareFractionTaps();
     void emit (float* const* outputs, float* upperShares, int offset, int count) noexcept;
+    void skipSilence (float* const* outputs, float* upperShares, int offset, int count) noexcept;
     void recordUpperCover (std::int64_t analysisEnd) noexcept;
     bool upperPartialsApart() const noexcept;
     bool splitsBand() const noexcept;
@@ -207,6 +210,7 @@ private:
     bool handOverWanted = false;
     bool handOverAllowed = true;
     bool resting = false;
+    int restedSamples = 0; // output samples the unit has rested for, up to a block
     float strongestAttackEnergy = 0.0f;
     // Set for each frame by planAttack.
     int gateStart = 0;        // this frame leaves out its samples from here on (none: block)...

@@ -76,12 +76,16 @@ bool SplitResolutionStretch::configure (int channels, int blockSamples, int inte
     const float crossover = crossoverCycles / static_cast<float> (blockSamples);
     wide.setBand (crossover, SpectralStretch::Band::below, handOverSpacingBins * shortBlockShare);
 
-    delay = (blockSamples - shortBlock) / 2;
-    const auto ringSize = static_cast<std::size_t> (delay) * static_cast<std::size_t> (channels);
-    inputDelay.resize (ringSize);
-    outputDelay.resize (ringSize);
+    const int delay = (blockSamples - shortBlock) / 2;
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        const int ringSize = c < channels ? delay : 0;
+        inputDelays[static_cast<std::size_t> (c)].resize (ringSize);
+        outputDelays[static_cast<std::size_t> (c)].resize (ringSize);
+    }
     delayedInput.resize (static_cast<std::size_t> (pieceSamples) * static_cast<std::size_t> (channels));
     narrowOutput.resize (delayedInput.size());
+    delayedOutput.resize (delayedInput.size());
     upperShares.resize (static_cast<std::size_t> (pieceSamples));
     reset();
     return true;
@@ -97,13 +101,14 @@ void SplitResolutionStretch::reset() noexcept
 {
     wide.reset();
     narrow.reset();
-    std::fill (inputDelay.begin(), inputDelay.end(), 0.0f);
-    std::fill (outputDelay.begin(), outputDelay.end(), 0.0f);
-    inputSlot = 0;
-    outputSlot = 0;
+    for (auto& delay : inputDelays)
+        delay.clear();
+    for (auto& delay : outputDelays)
+        delay.clear();
     // Both start on the same silence: the short unit is as warm as it needs to be.
-    narrowRunning = wide.blockSamples() - delay;
+    narrowRunning = wide.blockSamples() - outputDelays[0].delaySamples();
     handOverHold = restAfter();
+    narrowSilence = 0;
 }
 
 void SplitResolutionStretch::process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept
@@ -135,23 +140,16 @@ void SplitResolutionStretch::process (const float* const* inputs, int inputSampl
 void SplitResolutionStretch::processPiece (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept
 {
     const int channelCount = channels();
+    const int delay = outputDelays[0].delaySamples();
     std::array<const float*, maxChannels> delayedIn {};
     std::array<float*, maxChannels> narrowOut {};
     for (int c = 0; c < channelCount; ++c)
     {
-        float* ring = inputDelay.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (delay);
-        float* delayed = delayedInput.data() + static_cast<std::size_t> (c) * pieceSamples;
-        for (int i = 0, slot = inputSlot; i < inputSamples; ++i)
-        {
-            delayed[i] = ring[slot];
-            ring[slot] = inputs[c][i];
-            if (++slot == delay)
-                slot = 0;
-        }
-        delayedIn[static_cast<std::size_t> (c)] = delayed;
-        narrowOut[static_cast<std::size_t> (c)] = narrowOutput.data() + static_cast<std::size_t> (c) * pieceSamples;
+        const auto at = static_cast<std::size_t> (c) * pieceSamples;
+        inputDelays[static_cast<std::size_t> (c)].process (inputs[c], delayedInput.data() + at, inputSamples);
+        delayedIn[static_cast<std::size_t> (c)] = delayedInput.data() + at;
+        narrowOut[static_cast<std::size_t> (c)] = narrowOutput.data() + at;
     }
-    inputSlot = static_cast<int> ((inputSlot + inputSamples) % delay);
 
     // The short unit rests while the long unit has long kept the whole band (reading at speed, or
     // partials too close to part). A short frame made now sounds from delay to delay + its block
@@ -165,32 +163,31 @@ void SplitResolutionStretch::processPiece (const float* const* inputs, int input
     narrowRunning = active ? narrowRunning : 0;
     narrow.setResting (! active);
     wide.allowHandOver (narrowRunning >= warmUp);
+    // Silent, the short unit writes nothing; once its delayed output has been silent as long,
+    // there is nothing of it to add.
+    const bool narrowSilent = narrow.isSilentAtRest();
+    narrowSilence = narrowSilent ? narrowSilence : 0;
 
     wide.process (inputs, inputSamples, outputs, outputSamples, upperShares.data());
     // Frames of both units around the same time part the partials in the same gap.
     narrow.setBand (wide.splitFrequency(), SpectralStretch::Band::above);
-    narrow.process (delayedIn.data(), inputSamples, narrowOut.data(), outputSamples);
+    narrow.process (delayedIn.data(), inputSamples, narrowSilent ? nullptr : narrowOut.data(), outputSamples);
 
     narrowRunning = active ? std::min (narrowRunning + outputSamples, warmUp) : 0;
     handOverHold = wide.wantsToHandOver() ? restAfter() : std::max (handOverHold - outputSamples, 0);
 
-    for (int c = 0; c < channelCount; ++c)
+    if (narrowSilence < delay)
     {
-        float* ring = outputDelay.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (delay);
-        const float* fresh = narrowOut[static_cast<std::size_t> (c)];
-        for (int i = 0, slot = outputSlot; i < outputSamples; ++i)
+        for (int c = 0; c < channelCount; ++c)
         {
-            const float upper = ring[slot];
-            ring[slot] = fresh[i];
-            if (++slot == delay)
-                slot = 0;
+            float* upper = delayedOutput.data() + static_cast<std::size_t> (c) * pieceSamples;
+            outputDelays[static_cast<std::size_t> (c)].process (narrowSilent ? nullptr : narrowOut[static_cast<std::size_t> (c)], upper, outputSamples);
             // Where the long unit's frames held every frequency (read at speed, or partials too
             // close for the short frame), the short unit's share is nothing.
-            const float share = upperShares[static_cast<std::size_t> (i)];
-            if (share != 0.0f)
-                outputs[c][i] += share * upper;
+            for (int i = 0; i < outputSamples; ++i)
+                outputs[c][i] += upperShares[static_cast<std::size_t> (i)] * upper[i];
         }
     }
-    outputSlot = static_cast<int> ((outputSlot + outputSamples) % delay);
+    narrowSilence = narrowSilent ? std::min (narrowSilence + outputSamples, delay) : 0;
 }
 } // namespace spectral

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/stretch/BlockDelay.h"
 #include "engine/stretch/SpectralStretch.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -59,13 +61,13 @@ private:
     int restAfter() const noexcept;
 
     SpectralStretch wide, narrow;
-    int delay = 0; // samples, on the short unit's input and on its output
-    std::vector<float> inputDelay, outputDelay; // channels x delay rings
-    int inputSlot = 0, outputSlot = 0;
+    // Both by half the difference of the blocks, per channel.
+    std::array<BlockDelay, maxChannels> inputDelays, outputDelays;
     int narrowRunning = 0; // output samples the short unit has run for, up to its warm-up
     int handOverHold = 0;  // output samples the short unit must still run for
+    int narrowSilence = 0; // output samples the short unit has been silent for, up to the delay
     static constexpr int pieceSamples = 4096;
-    std::vector<float> delayedInput, narrowOutput; // channels x pieceSamples
-    std::vector<float> upperShares;             // pieceSamples
+    std::vector<float> delayedInput, narrowOutput, delayedOutput; // channels x pieceSamples
+    std::vector<float> upperShares;                                // pieceSamples
 };
 } // namespace spectral
