@@ -28,25 +28,27 @@ TEST (SincInterpolator, ReadsWholePositionsAsTheSamplesThemselves)
 
 TEST (SincInterpolator, ReadsBetweenSamplesAsTheBandLimitedSignal)
 {
-    // Error against the sine itself at positions that step through every fraction, in dB of the
-    // sine's level; away from the ends, where the kernel has all its samples.
+    // Error against the sine itself in dB of the sine's level, away from the ends, where the
+    // kernel has all its samples: at positions that step through every fraction, and at quarter
+    // positions, which fall on the kernel's tabulated phases.
     struct Case { double cyclesPerSample; double errorDb; };
     const spectral::SincInterpolator interpolator;
-    for (const auto& c : { Case { 0.01, -90.0 }, Case { 0.1, -90.0 }, Case { 0.3, -80.0 }, Case { 0.4, -60.0 } })
-    {
-        const int length = 4096;
-        const auto x = sineAt (c.cyclesPerSample, length);
-        double error = 0.0, level = 0.0;
-        for (double position = 100.0; position < length - 100.0; position += 0.6180339887)
+    for (const double step : { 0.6180339887, 0.25 })
+        for (const auto& c : { Case { 0.01, -90.0 }, Case { 0.1, -90.0 }, Case { 0.3, -80.0 }, Case { 0.4, -60.0 } })
         {
-            const double exact = std::sin (2.0 * pi * c.cyclesPerSample * position + 0.3);
-            const double difference = interpolator.at (x.data(), length, position) - exact;
-            error += difference * difference;
-            level += exact * exact;
+            const int length = 4096;
+            const auto x = sineAt (c.cyclesPerSample, length);
+            double error = 0.0, level = 0.0;
+            for (double position = 100.0; position < length - 100.0; position += step)
+            {
+                const double exact = std::sin (2.0 * pi * c.cyclesPerSample * position + 0.3);
+                const double difference = interpolator.at (x.data(), length, position) - exact;
+                error += difference * difference;
+                level += exact * exact;
+            }
+            const double errorDb = 10.0 * std::log10 (error / level);
+            EXPECT_LT (errorDb, c.errorDb) << c.cyclesPerSample << " cycles per sample, step " << step;
         }
-        const double errorDb = 10.0 * std::log10 (error / level);
-        EXPECT_LT (errorDb, c.errorDb) << c.cyclesPerSample << " cycles per sample";
-    }
 }
 
 TEST (SincInterpolator, ReadsSilenceBeyondTheBlock)

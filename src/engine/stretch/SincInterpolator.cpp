@@ -52,13 +52,20 @@ float SincInterpolator::at (const float* samples, int length, double position) c
     // Inside the block, the taps go to independent partial sums: one running sum would make every
     // addition wait for the one before it.
     const float* in = samples + first;
-    std::array<float, lanes> partial {};
-    for (int group = 0; group < 2 * halfTaps; group += lanes)
-        for (int lane = 0; lane < lanes; ++lane)
-            partial[static_cast<std::size_t> (lane)] += in[group + lane] * weight (group + lane);
-    float sum = 0.0f;
-    for (const float p : partial)
-        sum += p;
-    return sum;
+    const auto sumTaps = [in] (auto tapWeight)
+    {
+        std::array<float, lanes> partial {};
+        for (int group = 0; group < 2 * halfTaps; group += lanes)
+            for (int lane = 0; lane < lanes; ++lane)
+                partial[static_cast<std::size_t> (lane)] += in[group + lane] * tapWeight (group + lane);
+        float sum = 0.0f;
+        for (const float p : partial)
+            sum += p;
+        return sum;
+    };
+    // Positions on a tabulated phase, as every other read at half speed is, need no blend.
+    if (blend == 0.0f)
+        return sumTaps ([lower] (int tap) { return lower[tap]; });
+    return sumTaps (weight);
 }
 } // namespace spectral
