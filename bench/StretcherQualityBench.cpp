@@ -297,30 +297,6 @@ double drumTailDb (const Channels& x, double ratio, int latency)
     return powerDb (tail / burst);
 }
 
-// Loudest block of the second difference against the median block, in dB, with blocks of one
-// period of the fundamental hz so that a steady tone fills each alike: it stays near 0, a click
-// or a frame-rate discontinuity raises it.
-double clickScore (const std::vector<float>& x, std::size_t from, std::size_t to, double hz)
-{
-    const auto period = static_cast<std::size_t> (std::lround (rate / hz));
-    std::vector<double> blocks;
-    for (auto start = std::max<std::size_t> (from, 2); start + period <= std::min (to, x.size()); start += period)
-    {
-        double sum = 0.0;
-        for (auto n = start; n < start + period; ++n)
-        {
-            const double d = static_cast<double> (x[n]) - 2.0 * x[n - 1] + x[n - 2];
-            sum += d * d;
-        }
-        blocks.push_back (sum);
-    }
-    if (blocks.empty())
-        return 0.0;
-    const double loudest = *std::max_element (blocks.begin(), blocks.end());
-    std::nth_element (blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t> (blocks.size() / 2), blocks.end());
-    return powerDb (loudest / blocks[blocks.size() / 2]);
-}
-
 std::string idealFigure (double value)
 {
     char text[40];

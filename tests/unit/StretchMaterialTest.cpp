@@ -205,6 +205,23 @@ TEST (StretchMaterial, AWideVibratoShiftedInPitchKeepsItsSpectrum)
     }
 }
 
+TEST (StretchMaterial, AStillToneMovedDownAnOctaveHoldsItsLevelFromFrameToFrame)
+{
+    // Moved down an octave, a tone's partials land a few short-frame bins apart and beat within
+    // each frame. The gain that gives back the power an incoherent overlap-add loses read those
+    // beats as lost coherence, differently in every frame: the tone swung in level at the frame
+    // rate, its click score 0.3 dB where a steady tone scores nothing.
+    const int length = 3 * 44100;
+    const int settle = 22050;
+    for (const double ratio : { 1.0, 1.5 })
+    {
+        const auto out = stretched ({ movingHarmonicTone ({ 220.0 }, length) }, ratio, -12.0f);
+        const double score = clickScore (out.audio[0], static_cast<std::size_t> (out.at (ratio, settle)),
+                                         static_cast<std::size_t> (out.at (ratio, length - settle)), 110.0);
+        EXPECT_LT (score, 0.15) << "ratio " << ratio;
+    }
+}
+
 TEST (StretchMaterial, ABassNoteUnderDrumHitsKeepsItsLevel)
 {
     // A frame carrying a hit delays it to its stretched place. Delayed with it, a note that was

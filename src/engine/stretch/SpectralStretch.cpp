@@ -1049,10 +1049,15 @@ float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept
     // coherently correlate as the windows do; noise whose phases were changed, or a partial
     // moved by a fraction of a bin off its phase track, correlates less, and the overlap-add
     // then loses power that this gain gives back.
-    // The sums go to independent lanes, which vectorise, rather than three running sums that
-    // make every addition wait for the one before it.
+    // How the windows correlate depends on where in the overlap the sound is loud: two partials
+    // a few bins apart beat, and the beats fall differently under each frame. So the windows'
+    // correlation is taken under the sound's own envelope, estimated from both frames (they
+    // hold it under their two windows), rather than under a steady one; otherwise the gain
+    // would swing from frame to frame with the beats, at the frame rate.
+    // The sums go to independent lanes, which vectorise, rather than running sums that make
+    // every addition wait for the one before it.
     constexpr std::size_t lanes = 4;
-    std::array<double, lanes> crossLanes {}, currentLanes {}, previousLanes {};
+    std::array<double, lanes> crossLanes {}, currentLanes {}, previousLanes {}, windowCrossLanes {}, windowCurrentLanes {};
     const auto overlap = static_cast<std::size_t> (block - interval);
     for (int c = 0; c < channelCount; ++c)
     {
@@ -1065,6 +1070,9 @@ float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept
             crossLanes[lane] += a * b;
             currentLanes[lane] += a * a;
             previousLanes[lane] += b * b;
+            const double both = a * a + b * b;
+            windowCrossLanes[lane] += both * overlapCross[n];
+            windowCurrentLanes[lane] += both * overlapCurrent[n];
         };
         std::size_t n = 0;
         for (; n + lanes <= overlap; n += lanes)
@@ -1073,12 +1081,19 @@ float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept
         for (; n < overlap; ++n)
             accumulate (n, 0);
     }
-    const double cross = std::accumulate (crossLanes.begin(), crossLanes.end(), 0.0);
-    const double energy = std::accumulate (currentLanes.begin(), currentLanes.end(), 0.0) * std::accumulate (previousLanes.begin(), previousLanes.end(), 0.0);
-    const double measured = energy > 0.0 ? cross / std::sqrt (energy) / (windowCorrelation * shapeCorrelation) : 1.0;
-    coherence = 0.5f * coherence + 0.5f * static_cast<float> (std::clamp (measured, 0.0, 1.0));
+    const auto sum = [] (const std::array<double, lanes>& l) { return std::accumulate (l.begin(), l.end(), 0.0); };
+    const double current = sum (currentLanes), previous = sum (previousLanes);
+    const double windowCurrent = sum (windowCurrentLanes);
+    const double windowEnergy = windowCurrent * (current + previous - windowCurrent);
+    const double windowCross = windowEnergy > 0.0 ? sum (windowCrossLanes) / std::sqrt (windowEnergy) : windowCorrelation;
+    const double energy = current * previous;
+    const double measured = energy > 0.0 && windowCross > 0.0 ? sum (crossLanes) / std::sqrt (energy) / (windowCross * shapeCorrelation) : 1.0;
+    // A coherent sound measures about 1, a little over or under where its partials moved by a
+    // fraction of a bin beat with each other; the average over about five frames, not only the
+    // shortfalls, says whether it is coherent, and keeps what is left of the swing out of the gain.
+    coherence = coherenceSmoothing * coherence + (1.0f - coherenceSmoothing) * static_cast<float> (std::clamp (measured, 0.0, 2.0));
 
-    const float position = coherence * static_cast<float> (coherenceSteps - 1);
+    const float position = std::min (coherence, 1.0f) * static_cast<float> (coherenceSteps - 1);
     const auto index = std::min (static_cast<std::size_t> (position), coherenceGains.size() - 2);
     const float fraction = position - static_cast<float> (index);
     return coherenceGains[index] + fraction * (coherenceGains[index + 1] - coherenceGains[index]);
@@ -1200,7 +1215,7 @@ void SpectralStretch::prepareFractionTaps()
         for (std::size_t n = 0; n < w; ++n)
             shape[n] = frameWeight[n] * (static_cast<double> (taps[0]) * std::conj (binPhasor[n]) + static_cast<double> (taps[1]) + static_cast<double> (taps[2]) * binPhasor[n]);
         const auto turn = std::polar (1.0, twoPi * fraction * static_cast<double> (interval) / block);
-        double cross = 0.0, current = 0.0, previous = 0.0;
+        double cross = 0.0, current = 0.0, previous = 0.0, windowCross = 0.0, windowCurrent = 0.0;
         for (std::size_t n = 0; n + h < w; ++n)
         {
             const auto a = shape[n];
@@ -1208,9 +1223,14 @@ void SpectralStretch::prepareFractionTaps()
             cross += (turn * a * std::conj (b)).real();
             current += std::norm (a);
             previous += std::norm (b);
+            windowCross += (std::norm (a) + std::norm (b)) * overlapCross[n];
+            windowCurrent += (std::norm (a) + std::norm (b)) * overlapCurrent[n];
         }
-        // Measured against a plain window that carries the partial on its exact track.
-        fractionCorrelation[static_cast<std::size_t> (i)] = static_cast<float> (cross / std::sqrt (current * previous) / windowCorrelation);
+        // Measured as coherenceGain measures, against the windows' correlation under the
+        // envelope the frames show, so that a partial carried on its exact track reads 1.
+        const double windowEnergy = windowCurrent * (current + previous - windowCurrent);
+        const double windowCorrelationSeen = windowEnergy > 0.0 ? windowCross / std::sqrt (windowEnergy) : windowCorrelation;
+        fractionCorrelation[static_cast<std::size_t> (i)] = static_cast<float> (cross / std::sqrt (current * previous) / windowCorrelationSeen);
     }
 }
 
@@ -1231,6 +1251,18 @@ void SpectralStretch::prepareCoherenceGains()
         previous += weight[n + h] * weight[n + h];
     }
     windowCorrelation = cross / std::sqrt (current * previous);
+
+    // Where the frames overlap, a sound of envelope e lies under this frame as e * w0 and under
+    // the previous one as e * w1, so (y^2 + z^2) / (w0^2 + w1^2) estimates e^2; weighted by
+    // these, it gives the windows' correlation under that envelope (see coherenceGain).
+    overlapCross.resize (w - h);
+    overlapCurrent.resize (w - h);
+    for (std::size_t n = 0; n + h < w; ++n)
+    {
+        const double both = weight[n] * weight[n] + weight[n + h] * weight[n + h];
+        overlapCross[n] = both > 0.0 ? weight[n] * weight[n + h] / both : 0.0;
+        overlapCurrent[n] = both > 0.0 ? weight[n] * weight[n] / both : 0.0;
+    }
 
     // Output power when frames k apart correlate by coherence^k, relative to full coherence.
     coherenceGains.assign (static_cast<std::size_t> (coherenceSteps), 1.0f);

@@ -238,7 +238,9 @@ private:
     std::vector<float> fractionTaps; // three per step of the fractional bin move, -0.5 to 0.5
     std::vector<float> fractionCorrelation; // overlap correlation of a frame so shaped, to a plain one
     double windowCorrelation = 1.0;
-    float coherence = 1.0f;
+    std::vector<double> overlapCross, overlapCurrent; // per overlapping sample; see prepareCoherenceGains
+    float coherence = 1.0f; // frame-to-frame correlation, averaged; may read a little over 1
+    static constexpr float coherenceSmoothing = 0.8f; // share of the average each frame keeps
 
     std::int64_t inputPosition = 0;
     std::int64_t outputPosition = 0;
