@@ -157,6 +157,8 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         spectra.resize (spectrumCount);
         previousSpectra.resize (spectrumCount);
         shifted.resize (spectrumCount);
+        gathered.assign (spectrumCount, {});
+        gatheredPower.assign (spectrumCount, 0.0f);
         power.resize (static_cast<std::size_t> (bins));
         previousPower.resize (static_cast<std::size_t> (bins));
         frequency.resize (static_cast<std::size_t> (bins));
@@ -261,6 +263,8 @@ void SpectralStretch::reset() noexcept
     std::fill (missingCover.begin(), missingCover.end(), 0.0f);
     std::fill (upperCover.begin(), upperCover.end(), 0.0f);
     restedSamples = block; // an empty ring: nothing left to sound
+    gatheredFrom = bins;
+    gatheredTo = 0;
     forgetSpectralHistory();
     random.seed (seed);
     inputPosition = 0;
@@ -787,6 +791,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
             moveByOwnFrequency (wholeTo, end);
     }
 
+    addGatheredBins();
     for (int c = 0; c < channelCount; ++c)
         synthesise (c);
 
@@ -823,6 +828,20 @@ void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> ro
         {
             const auto* in = spectrum (spectra, c);
             auto* out = spectrum (shifted, c);
+            if (move.byOwnFrequency && multiplier < 1.0f)
+            {
+                auto* sum = gathered.data() + static_cast<std::size_t> (c) * stride;
+                float* powers = gatheredPower.data() + static_cast<std::size_t> (c) * stride;
+                for (int k = move.from; k < move.to; ++k)
+                {
+                    const int target = ownTarget (k);
+                    sum[target] += turned (in[k], rotorAt (k));
+                    powers[target] += std::norm (in[k]);
+                }
+                gatheredFrom = std::min (gatheredFrom, ownTarget (move.from));
+                gatheredTo = std::max (gatheredTo, ownTarget (move.to - 1) + 1);
+                continue;
+            }
             if (move.byOwnFrequency)
             {
                 for (int k = move.from; k < move.to; ++k)
@@ -879,6 +898,32 @@ void SpectralStretch::advanceBins (int from, int to, int analysisHop, float rand
 int SpectralStretch::ownTarget (int bin) const noexcept
 {
     return static_cast<int> (std::lround (mapFrequency (bin)));
+}
+
+void SpectralStretch::addGatheredBins() noexcept
+{
+    // Neighbouring bins of a windowed frame are strongly correlated, and moved by their own
+    // frequency they turn alike from frame to frame: summed into one output bin they add as
+    // amplitudes, not as powers, and a kick's skirt an octave down came out 1 to 2 dB loud.
+    // Each output bin keeps the phase of the sum and the power of what it gathered. Bins that
+    // nearly cancel are not raised past maxGatherGain, which would only lift what is left.
+    constexpr float maxGatherGain = 2.0f;
+    for (int c = 0; c < channelCount; ++c)
+    {
+        auto* sum = gathered.data() + static_cast<std::size_t> (c) * stride;
+        float* powers = gatheredPower.data() + static_cast<std::size_t> (c) * stride;
+        auto* out = spectrum (shifted, c);
+        for (int j = gatheredFrom; j < gatheredTo; ++j)
+        {
+            const float summed = std::norm (sum[j]);
+            if (summed > 0.0f)
+                out[j] += std::min (std::sqrt (powers[j] / summed), maxGatherGain) * sum[j];
+            sum[j] = {};
+            powers[j] = 0.0f;
+        }
+    }
+    gatheredFrom = bins;
+    gatheredTo = 0;
 }
 
 void SpectralStretch::estimateFrequencies (int analysisHop) noexcept

@@ -155,6 +155,7 @@ private:
     // frame, into rotation and binRotors.
     void advanceBins (int from, int to, int analysisHop, float randomising) noexcept;
     int ownTarget (int bin) const noexcept;
+    void addGatheredBins() noexcept;
     void synthesise (int channel) noexcept;
     void readOnAtSpeed (std::int64_t analysisEnd, double endFraction) noexcept;
     void playAtSpeed (int channel) noexcept;
@@ -224,6 +225,11 @@ private:
     std::vector<float> outputSum;       // channelCount x block, output sample i at slot i mod block
     FftBuffer<float> frames; // per channel: the windowed analysis frame, then the synthesised one
     FftBuffer<std::complex<float>> spectra, previousSpectra, shifted;
+    // Lowered in pitch, bins moved by their own frequency land several to an output bin; they
+    // gather here (channels x stride), with their powers, before they join shifted.
+    std::vector<std::complex<float>> gathered;
+    std::vector<float> gatheredPower;
+    int gatheredFrom = 0, gatheredTo = 0; // output bins holding something
     std::vector<float> power, previousPower;
     std::vector<float> frequency;   // instantaneous frequency in bins, valid at peaks
     std::vector<int> peakSources;   // by peak: the bin of the previous frame's peak it moved from
