@@ -19,5 +19,9 @@ protected:
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
         ASSERT_TRUE (dispatchMessagesUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }));
+        // Raised and activated as a host brings up its plug-in window: on a loaded machine the
+        // window manager otherwise gave the new window the focus late, or not within the tests'
+        // patience.
+        editor->toFront (true);
     }
 };
