@@ -248,6 +248,35 @@ TEST (StretchMaterial, ABassNoteUnderDrumHitsKeepsItsLevel)
     }
 }
 
+TEST (StretchMaterial, ABassLineWhoseNotesSwellInKeepsItsLevel)
+{
+    // A plucked bass swells in over its first periods, each pulse of its sample differences
+    // several times the last. Read as hits, a note's second and third pulses were carried
+    // (delayed) against the frames around them and partly cancelled there: a bass line of bright
+    // low notes, each swelling in over 40 ms, came out 0.2 dB quiet at ratio 1.5.
+    constexpr double noteSeconds = 0.25;
+    const double keys[] = { 28, 28, 31, 33, 28, 35, 33, 36, 36, 35, 31, 28 };
+    std::vector<float> line (static_cast<std::size_t> (std::size (keys) * noteSeconds * rate));
+    for (std::size_t n = 0; n < line.size(); ++n)
+    {
+        const double t = static_cast<double> (n) / rate;
+        const auto note = std::min (static_cast<std::size_t> (t / noteSeconds), std::size (keys) - 1);
+        const double local = t - static_cast<double> (note) * noteSeconds;
+        const double hz = 440.0 * std::exp2 ((keys[note] - 69.0) / 12.0);
+        double sum = 0.0;
+        for (int k = 1; k <= 30; ++k)
+            sum += std::exp (-3.0 * local * (1.0 + 0.2 * k)) / k * std::sin (2.0 * pi * hz * k * local + 0.3 * k);
+        line[n] = static_cast<float> (0.2 * sum * std::min (1.0, local / 0.04));
+    }
+    const auto length = line.size();
+    for (const double ratio : { 1.5, 2.0 })
+    {
+        const auto out = stretched ({ line }, ratio);
+        const double level = rms (out.audio[0], static_cast<std::size_t> (out.latency), static_cast<std::size_t> (out.at (ratio, length))) / rms (line, 0, length);
+        EXPECT_NEAR (20.0 * std::log10 (level), 0.0, 0.12) << "ratio " << ratio;
+    }
+}
+
 TEST (StretchMaterial, ABrightLowToneKeepsItsHarmonics)
 {
     // A low tone rich in harmonics is a pulse once per period in its sample differences. Under

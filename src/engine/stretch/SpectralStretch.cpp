@@ -76,8 +76,14 @@ namespace
     constexpr float attackPeakShare = 0.5f;
     constexpr int attackPeakBlocks = 4;
     // An attack's block is more than 1 / repeatedPulseShare times as strong as any block in the
-    // interval before it; see repeatsEarlierPulse.
+    // interval before it; see repeatsEarlierPulse. A low note swelling in is told from a hit by
+    // an earlier pulse of at least swellingPulseShare of this one, which stands pulseContrast
+    // times above the blocks just before this one, while the interval from here on holds less
+    // than newSoundRise times the signal energy of the interval before.
     constexpr float repeatedPulseShare = 0.5f;
+    constexpr float swellingPulseShare = 0.1f;
+    constexpr float pulseContrast = 4.0f;
+    constexpr float newSoundRise = 4.0f;
     int pulseLookBack (int interval) noexcept { return std::max (attackLookBack, interval / attackBlock); }
     // Within its block, an attack starts at the first sample with this share of the block's mean
     // difference energy or more.
@@ -146,6 +152,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         inputHistory.resize (w * static_cast<std::size_t> (channels));
         rawFrames.resize (w * static_cast<std::size_t> (channels));
         attackEnergy.resize (w / attackBlock + 1);
+        signalEnergy.resize (w / attackBlock + 1);
         differenceEnergy.resize (w);
         gateGains.resize (w);
         missingCover.resize (w);
@@ -551,8 +558,10 @@ void SpectralStretch::measureAttackEnergy() noexcept
 {
     const int blocks = block / attackBlock;
     const int measured = blocks * attackBlock;
-    // Sample-to-sample difference energy of all channels together, once for every use below.
+    // Sample-to-sample difference energy of all channels together, once for every use below,
+    // and the signal's own energy by block, which tells a new sound from a tone going on.
     std::fill (differenceEnergy.begin(), differenceEnergy.end(), 0.0f);
+    std::fill (signalEnergy.begin(), signalEnergy.end(), 0.0f);
     for (int c = 0; c < channelCount; ++c)
     {
         const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
@@ -561,6 +570,8 @@ void SpectralStretch::measureAttackEnergy() noexcept
             const float d = raw[n] - raw[n - 1];
             differenceEnergy[static_cast<std::size_t> (n)] += d * d;
         }
+        for (int b = 0; b < blocks; ++b)
+            signalEnergy[static_cast<std::size_t> (b)] += std::inner_product (raw + b * attackBlock, raw + (b + 1) * attackBlock, raw + b * attackBlock, 0.0f);
     }
 
     strongestAttackEnergy = 0.0f;
@@ -600,10 +611,28 @@ bool SpectralStretch::repeatsEarlierPulse (int attackIndex) const noexcept
     // a slower speed nearly every frame then delays its tone against the frames around it. A
     // hit stands out from the interval before it (30 ms, the period of 33 Hz); a pulse as strong
     // as one already there is the tone going on.
+    const int span = pulseLookBack (interval);
     float earlier = 0.0f;
-    for (int b = attackIndex - pulseLookBack (interval); b < attackIndex; ++b)
+    for (int b = attackIndex - span; b < attackIndex; ++b)
         earlier = std::max (earlier, attackEnergy[static_cast<std::size_t> (b)]);
-    return earlier >= repeatedPulseShare * attackEnergy[static_cast<std::size_t> (attackIndex)];
+    const float pulse = attackEnergy[static_cast<std::size_t> (attackIndex)];
+    if (earlier >= repeatedPulseShare * pulse)
+        return true;
+
+    // A low note also swells in over its first periods (a plucked or bowed bass), each pulse
+    // several times the last. Carried as hits, a note's second and third periods were delayed
+    // against the frames around them and partly cancelled there: a bass line stretched to twice
+    // its length lost a quarter of a decibel. Such an earlier pulse stands out from the blocks just before this one,
+    // as a period's pulse does from the trough after it, and the note brings little new energy
+    // from one period to the next, where a hit brings a sound of its own.
+    const auto meanOf = [] (const std::vector<float>& energy, int from, int to)
+    {
+        return std::accumulate (energy.begin() + from, energy.begin() + to, 0.0f) / static_cast<float> (std::max (to - from, 1));
+    };
+    const int blocks = block / attackBlock;
+    return earlier >= swellingPulseShare * pulse
+           && earlier >= pulseContrast * meanOf (attackEnergy, attackIndex - attackLookBack, attackIndex)
+           && meanOf (signalEnergy, attackIndex, std::min (attackIndex + span, blocks)) < newSoundRise * meanOf (signalEnergy, attackIndex - span, attackIndex);
 }
 
 bool SpectralStretch::isAbrupt (int attackIndex) const noexcept
