@@ -125,12 +125,13 @@ TEST (StretchMaterial, DrumsMovedAnOctaveDownKeepTheirToneColour)
     // 5 dB too loud: a colour error of 1.46 dB, where the ideal reads 0. Moved bin by bin, two
     // bins land in each output bin, and being neighbours in one windowed frame they added as
     // amplitudes rather than powers: 1 to 2 dB too loud below 320 Hz, a colour error of 0.71.
+    // With the lobe kept whole to 5 bins, 1 to 2 dB loud from 125 to 200 Hz: 0.56.
     constexpr int size = 4096;
     const auto input = drums();
     const auto length = input[0].size();
     const auto out = stretched (input, 1.0, -12.0f);
     const auto from = static_cast<std::size_t> (out.latency);
-    EXPECT_LT (colourError (powerSpectrum (out.audio, from, from + length, size, false), powerSpectrum (input, 0, length, size, false), 0.5, size), 0.63);
+    EXPECT_LT (colourError (powerSpectrum (out.audio, from, from + length, size, false), powerSpectrum (input, 0, length, size, false), 0.5, size), 0.46);
 }
 
 TEST (StretchMaterial, AtHalfSpeedAToneWithVibratoIsTheSameToneAtHalfSpeed)
