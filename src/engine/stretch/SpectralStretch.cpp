@@ -54,10 +54,12 @@ namespace
     // Lowered, the bins moved by their own frequency gather, keeping their power (see
     // addGatheredBins), and the lobe kept whole can be narrower: whole to 5 bins, drums an octave
     // down still came out 1 to 2 dB loud from 125 to 200 Hz and as much quiet above. Raised, they
-    // land apart with empty bins between, and a hit whose far bins moved so rose a millisecond
-    // slower at twice the length an octave up.
-    constexpr double loweredLobeMisplacementBins = 1.0;
-    constexpr int loweredLobeHalfWidth = 3;
+    // land apart with empty bins between: a hit whose far bins moved so rose a millisecond slower
+    // at twice the length an octave up, so frames around a hit keep the wide lobe; away from hits
+    // the narrow one kept a voice's and a piano's colour an octave up (worst third-octave error
+    // 1.9 to 1.6 and 1.0 to 0.9 dB).
+    constexpr double narrowLobeMisplacementBins = 1.0;
+    constexpr int narrowLobeHalfWidth = 3;
     constexpr float broadRegionShare = 0.1f;
 
     double wrapPhase (double phase) noexcept
@@ -760,10 +762,10 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     float shapeCorrelation = 0.0f, shapePower = 0.0f;
     const double hopOut = interval;
     const double hopIn = analysisHop;
-    const bool lowered = multiplier < 1.0f;
+    const bool narrowLobe = multiplier < 1.0f || ! (onset || isGated());
     const int lobeReach = multiplier == 1.0f ? bins
-                                             : std::max (lowered ? loweredLobeHalfWidth : lobeHalfWidth,
-                                                         static_cast<int> ((lowered ? loweredLobeMisplacementBins : lobeMisplacementBins) / std::abs (static_cast<double> (multiplier) - 1.0)));
+                                             : std::max (narrowLobe ? narrowLobeHalfWidth : lobeHalfWidth,
+                                                         static_cast<int> ((narrowLobe ? narrowLobeMisplacementBins : lobeMisplacementBins) / std::abs (static_cast<double> (multiplier) - 1.0)));
     for (int i = 0; i < peaks.count(); ++i)
     {
         const int peak = peaks.peak (i);
