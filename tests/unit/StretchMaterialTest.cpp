@@ -88,10 +88,12 @@ TEST (StretchMaterial, DrumAttacksStayCrisp)
     // different numbers of bins and must still meet at one instant; left at the phases that only
     // suit their unmoved frequencies, they rise over almost 4 ms at +12 and 5 ms at -12 st. At half
     // speed an octave down, the pitch follows the speed and the hit is simply played slower: moved
-    // region by region instead, its echo ahead of it rises to about -22 dB.
+    // region by region instead, its echo ahead of it rises to about -22 dB. With no stretch and the
+    // pitch raised, hits are carried too, with no delay.
     struct Case { double ratio; float semitones; double extraRiseMs; double preEchoDb; };
     for (const auto& c : { Case { 2.0, 0.0f, 4.0, -20.0 }, Case { 0.5, 0.0f, 4.0, -20.0 }, Case { 5.0, 0.0f, 8.0, -12.0 },
-                           Case { 2.0, -12.0f, 2.5, -30.0 }, Case { 2.0, 12.0f, 2.5, -15.0 } })
+                           Case { 2.0, -12.0f, 2.5, -30.0 }, Case { 2.0, 12.0f, 2.5, -15.0 },
+                           Case { 1.0, 12.0f, 2.5, -15.0 } })
     {
         const auto out = stretched (input, c.ratio, c.semitones);
         const auto attack = typicalDrumAttack (out.audio, c.ratio, out.latency);
@@ -118,20 +120,26 @@ TEST (StretchMaterial, DrumsKeepTheirToneColour)
     }
 }
 
-TEST (StretchMaterial, DrumsMovedAnOctaveDownKeepTheirToneColour)
+TEST (StretchMaterial, DrumsMovedAnOctaveKeepTheirToneColour)
 {
     // With the pitch moved and the speed kept, a kick's wide low skirt must narrow with its peak.
-    // Moved whole with the peak, it kept its width and filled the bands from 100 to 500 Hz 2 to
-    // 5 dB too loud: a colour error of 1.46 dB, where the ideal reads 0. Moved bin by bin, two
-    // bins land in each output bin, and being neighbours in one windowed frame they added as
-    // amplitudes rather than powers: 1 to 2 dB too loud below 320 Hz, a colour error of 0.71.
-    // With the lobe kept whole to 5 bins, 1 to 2 dB loud from 125 to 200 Hz: 0.56.
+    // An octave down, moved whole with the peak, it kept its width and filled the bands from 100
+    // to 500 Hz 2 to 5 dB too loud: a colour error of 1.46 dB, where the ideal reads 0. Moved bin
+    // by bin, two bins land in each output bin, and being neighbours in one windowed frame they
+    // added as amplitudes rather than powers: 1 to 2 dB too loud below 320 Hz, a colour error of
+    // 0.71. With the lobe kept whole to 5 bins, 1 to 2 dB loud from 125 to 200 Hz: 0.56; an
+    // octave up, 1.60 (part of that is the measure's: tape keeps no resonance's width in Hz).
     constexpr int size = 4096;
     const auto input = drums();
     const auto length = input[0].size();
-    const auto out = stretched (input, 1.0, -12.0f);
-    const auto from = static_cast<std::size_t> (out.latency);
-    EXPECT_LT (colourError (powerSpectrum (out.audio, from, from + length, size, false), powerSpectrum (input, 0, length, size, false), 0.5, size), 0.46);
+    struct Case { float semitones; double limit; };
+    for (const auto& c : { Case { -12.0f, 0.46 }, Case { 12.0f, 1.5 } })
+    {
+        const auto out = stretched (input, 1.0, c.semitones);
+        const auto from = static_cast<std::size_t> (out.latency);
+        EXPECT_LT (colourError (powerSpectrum (out.audio, from, from + length, size, false), powerSpectrum (input, 0, length, size, false), std::exp2 (c.semitones / 12.0), size), c.limit)
+            << c.semitones << " st";
+    }
 }
 
 TEST (StretchMaterial, AtHalfSpeedAToneWithVibratoIsTheSameToneAtHalfSpeed)

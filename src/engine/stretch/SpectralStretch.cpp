@@ -55,9 +55,10 @@ namespace
     // addGatheredBins), and the lobe kept whole can be narrower: whole to 5 bins, drums an octave
     // down still came out 1 to 2 dB loud from 125 to 200 Hz and as much quiet above. Raised, they
     // land apart with empty bins between: a hit whose far bins moved so rose a millisecond slower
-    // at twice the length an octave up, so frames around a hit keep the wide lobe; away from hits
-    // the narrow one kept a voice's and a piano's colour an octave up (worst third-octave error
-    // 1.9 to 1.6 and 1.0 to 0.9 dB).
+    // at twice the length an octave up, so frames around a hit keep the wide lobe while
+    // stretching; away from hits, and around hits carried with no delay (no stretch), the narrow
+    // one kept a voice's, a piano's and drums' colour an octave up (worst third-octave error 1.9
+    // to 1.6, 1.0 to 0.9 and 1.6 to 1.4 dB).
     constexpr double narrowLobeMisplacementBins = 1.0;
     constexpr int narrowLobeHalfWidth = 3;
     constexpr float broadRegionShare = 0.1f;
@@ -762,7 +763,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     float shapeCorrelation = 0.0f, shapePower = 0.0f;
     const double hopOut = interval;
     const double hopIn = analysisHop;
-    const bool narrowLobe = multiplier < 1.0f || ! (onset || isGated());
+    const bool narrowLobe = multiplier < 1.0f || analysisHop == interval || ! (onset || isGated());
     const int lobeReach = multiplier == 1.0f ? bins
                                              : std::max (narrowLobe ? narrowLobeHalfWidth : lobeHalfWidth,
                                                          static_cast<int> ((narrowLobe ? narrowLobeMisplacementBins : lobeMisplacementBins) / std::abs (static_cast<double> (multiplier) - 1.0)));
