@@ -43,22 +43,20 @@ namespace
     // partial's main lobe only: a bin further off belongs elsewhere, by its own distance from the
     // peak times the change. Where a region is broad (its bins beyond the lobe hold more than
     // broadRegionShare of the lobe's energy, as in a drum's wide low skirt; a steady or gliding
-    // partial's window leaves far less there), its bins that would land more than
-    // lobeMisplacementBins from where they belong, and at least lobeHalfWidth bins from the
-    // peak, move by their own frequency instead. Kept whole, a kick's skirt kept its width an
-    // octave down and filled the bands above it (+2 to +5 dB from 100 to 500 Hz). The lobe is
-    // wide enough for a partial's vibrato within a frame: at 4 bins its far bins parted and the
-    // tone clicked more.
+    // partial's window leaves far less there, so tones keep their regions whole), its bins that
+    // would land more than the lobe's misplacement from where they belong, and at least its half
+    // width from the peak, move by their own frequency instead. Kept whole, a kick's skirt kept
+    // its width an octave down and filled the bands above it (+2 to +5 dB from 100 to 500 Hz).
+    //
+    // The narrow lobe serves most frames. Lowered, the bins moved by their own frequency gather,
+    // keeping their power (see addGatheredBins); with the wide lobe drums an octave down still came
+    // out 1 to 2 dB loud from 125 to 200 Hz and as much quiet above. Raised, they land apart with
+    // empty bins between: around a hit delayed into its stretched place, far bins moved so made
+    // it rise a millisecond slower at twice the length an octave up, so those frames keep the
+    // wide lobe. Everywhere else the narrow one kept a voice's, a piano's and drums' colour an
+    // octave up (worst third-octave error 1.9 to 1.6, 1.0 to 0.9 and 1.6 to 1.4 dB).
     constexpr double lobeMisplacementBins = 2.0;
     constexpr int lobeHalfWidth = 5;
-    // Lowered, the bins moved by their own frequency gather, keeping their power (see
-    // addGatheredBins), and the lobe kept whole can be narrower: whole to 5 bins, drums an octave
-    // down still came out 1 to 2 dB loud from 125 to 200 Hz and as much quiet above. Raised, they
-    // land apart with empty bins between: a hit whose far bins moved so rose a millisecond slower
-    // at twice the length an octave up, so frames around a hit keep the wide lobe while
-    // stretching; away from hits, and around hits carried with no delay (no stretch), the narrow
-    // one kept a voice's, a piano's and drums' colour an octave up (worst third-octave error 1.9
-    // to 1.6, 1.0 to 0.9 and 1.6 to 1.4 dB).
     constexpr double narrowLobeMisplacementBins = 1.0;
     constexpr int narrowLobeHalfWidth = 3;
     constexpr float broadRegionShare = 0.1f;
@@ -632,9 +630,9 @@ bool SpectralStretch::repeatsEarlierPulse (int attackIndex) const noexcept
     // A low note also swells in over its first periods (a plucked or bowed bass), each pulse
     // several times the last. Carried as hits, a note's second and third periods were delayed
     // against the frames around them and partly cancelled there: a bass line stretched to twice
-    // its length lost a quarter of a decibel. Such an earlier pulse stands out from the blocks just before this one,
-    // as a period's pulse does from the trough after it, and the note brings little new energy
-    // from one period to the next, where a hit brings a sound of its own.
+    // its length lost a quarter of a decibel. Such an earlier pulse stands out from the blocks
+    // just before this one, as a period's pulse does from the trough after it, and the note
+    // brings little new energy from one period to the next, where a hit brings a sound of its own.
     const auto meanOf = [] (const std::vector<float>& energy, int from, int to)
     {
         return std::accumulate (energy.begin() + from, energy.begin() + to, 0.0f) / static_cast<float> (std::max (to - from, 1));
@@ -763,10 +761,11 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     float shapeCorrelation = 0.0f, shapePower = 0.0f;
     const double hopOut = interval;
     const double hopIn = analysisHop;
+    // Unstretched, a carried hit is not delayed (see the lobe constants).
     const bool narrowLobe = multiplier < 1.0f || analysisHop == interval || ! (onset || isGated());
-    const int lobeReach = multiplier == 1.0f ? bins
-                                             : std::max (narrowLobe ? narrowLobeHalfWidth : lobeHalfWidth,
-                                                         static_cast<int> ((narrowLobe ? narrowLobeMisplacementBins : lobeMisplacementBins) / std::abs (static_cast<double> (multiplier) - 1.0)));
+    const int lobeHalf = narrowLobe ? narrowLobeHalfWidth : lobeHalfWidth;
+    const double misplacement = narrowLobe ? narrowLobeMisplacementBins : lobeMisplacementBins;
+    const int lobeReach = multiplier == 1.0f ? bins : std::max (lobeHalf, static_cast<int> (misplacement / std::abs (static_cast<double> (multiplier) - 1.0)));
     for (int i = 0; i < peaks.count(); ++i)
     {
         const int peak = peaks.peak (i);
