@@ -59,3 +59,27 @@ TEST (SincInterpolator, ReadsSilenceBeyondTheBlock)
     EXPECT_EQ (interpolator.at (ones.data(), 32, 32 + spectral::SincInterpolator::halfTaps - 0.5), 0.0f);
     EXPECT_NEAR (interpolator.at (ones.data(), 32, 15.5), 1.0f, 0.01f);
 }
+
+TEST (SincInterpolator, ReadsARowAsItReadsEachPosition)
+{
+    // Steps on a grid (half speed, a quarter, three quarters, whole samples) take the run
+    // paths, others read one position at a time; starts before, near and past the block's ends
+    // put reads at the edges, and the short ranges leave runs shorter than the reads taken side
+    // by side.
+    const spectral::SincInterpolator interpolator;
+    const int length = 300;
+    const auto x = sineAt (0.0731, length);
+    struct Range { int from, to; };
+    for (const double step : { 0.5, 0.25, 0.75, 1.0, 1.5, 0.6180339887, 0.7491535384 })
+        for (const double start : { -40.0, -3.5, 0.0, 7.25, 12.5, 100.125, 0.3, 250.5 })
+            for (const auto range : { Range { 0, 400 }, Range { 5, 12 }, Range { 17, 18 }, Range { 3, 3 } })
+            {
+                std::vector<float> out (400, -7.0f);
+                interpolator.read (x.data(), length, start, step, range.from, range.to, out.data());
+                for (int n = 0; n < 400; ++n)
+                {
+                    const float expected = n >= range.from && n < range.to ? interpolator.at (x.data(), length, start + n * step) : -7.0f;
+                    ASSERT_EQ (out[static_cast<std::size_t> (n)], expected) << "step " << step << ", start " << start << ", read " << n;
+                }
+            }
+}

@@ -1,16 +1,33 @@
 #include "engine/stretch/SincInterpolator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace spectral
 {
+namespace
+{
+    // The smallest grid of 1, 2, 4 or 8 for which start and step are whole multiples of 1 / grid,
+    // or 0 if there is none. Positions start + n * step then lie on that grid, exactly, as long
+    // as they stay far below the 2^53 where doubles stop holding every integer.
+    int gridOf (double start, double step) noexcept
+    {
+        if (! (std::abs (start) < 1.0e9 && step > 0.0 && step < 1.0e6))
+            return 0;
+        for (int grid = 1; grid <= 8; grid *= 2)
+            if (const double s = start * grid, t = step * grid; s == std::floor (s) && t == std::floor (t))
+                return grid;
+        return 0;
+    }
+} // namespace
+
 SincInterpolator::SincInterpolator() noexcept
 {
     constexpr double pi = 3.14159265358979323846;
     for (int phase = 0; phase <= phases; ++phase)
     {
         const double fraction = static_cast<double> (phase) / phases;
-        for (int tap = 0; tap < 2 * halfTaps; ++tap)
+        for (int tap = 0; tap < taps; ++tap)
         {
             // Distance from the read position to the sample this tap weighs.
             const double x = static_cast<double> (tap - halfTaps + 1) - fraction;
@@ -18,8 +35,56 @@ SincInterpolator::SincInterpolator() noexcept
             // A Blackman window over the kernel's span keeps the error near -90 dB through most of the
             // band and below -70 dB up to 0.4 of the rate.
             const double w = 0.42 + 0.5 * std::cos (pi * x / halfTaps) + 0.08 * std::cos (2.0 * pi * x / halfTaps);
-            kernel[static_cast<std::size_t> (phase * 2 * halfTaps + tap)] = static_cast<float> (std::abs (x) < halfTaps ? sinc * w : 0.0);
+            kernel[static_cast<std::size_t> (phase * taps + tap)] = static_cast<float> (std::abs (x) < halfTaps ? sinc * w : 0.0);
         }
+    }
+}
+
+void SincInterpolator::blendWeights (int phase, float blend, Weights& weights) const noexcept
+{
+    const float* lower = kernel.data() + phase * taps;
+    const float* upper = lower + taps;
+    for (int tap = 0; tap < taps; ++tap)
+        weights[static_cast<std::size_t> (tap)] = lower[tap] + blend * (upper[tap] - lower[tap]);
+}
+
+inline float SincInterpolator::weightedSum (const float* in, const Weights& weights) noexcept
+{
+    // The taps go to independent partial sums: one running sum would make every addition wait
+    // for the one before it.
+    std::array<float, lanes> partial {};
+    for (int group = 0; group < taps; group += lanes)
+        for (int lane = 0; lane < lanes; ++lane)
+            partial[static_cast<std::size_t> (lane)] += in[group + lane] * weights[static_cast<std::size_t> (group + lane)];
+    float sum = 0.0f;
+    for (const float p : partial)
+        sum += p;
+    return sum;
+}
+
+void SincInterpolator::weightedSumsOfRun (const float* in, const Weights& weights, float* out, int outStride) noexcept
+{
+    // Each read keeps the same partial sums as weightedSum, so the results are the same to the
+    // bit; the reads go side by side, so that the additions of one never wait for another's.
+    std::array<std::array<float, runTogether>, lanes> partial {};
+    // Unrolled, the partial sums stay in registers; as loops, GCC keeps them in memory, and each
+    // addition waits for the store of the one before.
+#pragma GCC unroll 8
+    for (int group = 0; group < taps; group += lanes)
+#pragma GCC unroll 4
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const float weight = weights[static_cast<std::size_t> (group + lane)];
+            auto& sums = partial[static_cast<std::size_t> (lane)];
+            for (int read = 0; read < runTogether; ++read)
+                sums[static_cast<std::size_t> (read)] += in[read + group + lane] * weight;
+        }
+    for (int read = 0; read < runTogether; ++read)
+    {
+        float sum = 0.0f;
+        for (const auto& sums : partial)
+            sum += sums[static_cast<std::size_t> (read)];
+        out[read * outStride] = sum;
     }
 }
 
@@ -35,37 +100,72 @@ float SincInterpolator::at (const float* samples, int length, double position) c
     }
     const double place = (position - whole) * phases;
     const auto phase = static_cast<int> (place);
-    const auto blend = static_cast<float> (place - phase);
-    const float* lower = kernel.data() + phase * 2 * halfTaps;
-    const float* upper = lower + 2 * halfTaps;
-    const auto weight = [&] (int tap) { return lower[tap] + blend * (upper[tap] - lower[tap]); };
+    Weights weights;
+    blendWeights (phase, static_cast<float> (place - phase), weights);
+    if (first >= 0 && first + taps <= length)
+        return weightedSum (samples + first, weights);
 
-    if (first < 0 || first + 2 * halfTaps > length)
+    float sum = 0.0f;
+    for (int tap = 0; tap < taps; ++tap)
+        if (const int n = first + tap; n >= 0 && n < length)
+            sum += samples[n] * weights[static_cast<std::size_t> (tap)];
+    return sum;
+}
+
+void SincInterpolator::read (const float* samples, int length, double start, double step, int from, int to, float* out) const noexcept
+{
+    const auto position = [start, step] (int n) { return start + n * step; };
+    const int grid = gridOf (start, step);
+    if (grid == 0)
     {
-        float sum = 0.0f;
-        for (int tap = 0; tap < 2 * halfTaps; ++tap)
-            if (const int n = first + tap; n >= 0 && n < length)
-                sum += samples[n] * weight (tap);
-        return sum;
+        for (int n = from; n < to; ++n)
+            out[n] = at (samples, length, position (n));
+        return;
     }
 
-    // Inside the block, the taps go to independent partial sums: one running sum would make every
-    // addition wait for the one before it.
-    const float* in = samples + first;
-    const auto sumTaps = [in] (auto tapWeight)
+    // Every grid-th read has the same fraction and lies the same whole number of samples on,
+    // so the reads whose taps all fall inside the block are grid runs of one set of weights
+    // each; the reads nearer the ends go to at().
+    const auto lowest = static_cast<double> (halfTaps - 1);
+    const auto beyond = static_cast<double> (length - halfTaps);
+    const auto firstAtOrPast = [&] (double bound, int lower)
     {
-        std::array<float, lanes> partial {};
-        for (int group = 0; group < 2 * halfTaps; group += lanes)
-            for (int lane = 0; lane < lanes; ++lane)
-                partial[static_cast<std::size_t> (lane)] += in[group + lane] * tapWeight (group + lane);
-        float sum = 0.0f;
-        for (const float p : partial)
-            sum += p;
-        return sum;
+        auto n = static_cast<int> (std::clamp (std::ceil ((bound - start) / step), static_cast<double> (lower), static_cast<double> (to)));
+        while (n > lower && position (n - 1) >= bound)
+            --n;
+        while (n < to && position (n) < bound)
+            ++n;
+        return n;
     };
-    // Positions on a tabulated phase, as every other read at half speed is, need no blend.
-    if (blend == 0.0f)
-        return sumTaps ([lower] (int tap) { return lower[tap]; });
-    return sumTaps (weight);
+    const int firstInside = firstAtOrPast (lowest, from);
+    const int endInside = firstAtOrPast (beyond, firstInside);
+    for (int n = from; n < firstInside; ++n)
+        out[n] = at (samples, length, position (n));
+    for (int n = endInside; n < to; ++n)
+        out[n] = at (samples, length, position (n));
+
+    const auto advance = static_cast<int> (step * grid);
+    for (int runStart = firstInside; runStart < std::min (firstInside + grid, endInside); ++runStart)
+    {
+        // Inside the block, positions are positive: truncation is their floor.
+        const auto index = static_cast<int> (position (runStart));
+        const double place = (position (runStart) - index) * phases;
+        if (place == 0.0)
+        {
+            for (int n = runStart, source = index; n < endInside; n += grid, source += advance)
+                out[n] = samples[source];
+            continue;
+        }
+        const auto phase = static_cast<int> (place);
+        Weights weights;
+        blendWeights (phase, static_cast<float> (place - phase), weights);
+        const float* in = samples + index - halfTaps + 1;
+        int n = runStart;
+        if (advance == 1)
+            for (; n + (runTogether - 1) * grid < endInside; n += runTogether * grid, in += runTogether)
+                weightedSumsOfRun (in, weights, out + n, grid);
+        for (; n < endInside; n += grid, in += advance)
+            out[n] = weightedSum (in, weights);
+    }
 }
 } // namespace spectral

@@ -4,9 +4,9 @@
 
 namespace spectral
 {
-// Reads a block of samples at fractional positions with a windowed-sinc kernel, band-limited to
-// the block's own rate: for reading a signal more slowly than it was sampled (lowering its
-// pitch), where no content has to be removed first. The kernel is tabulated at construction.
+// Reads samples at fractional positions with a windowed-sinc kernel, band-limited to the block's
+// own rate: for reading a signal more slowly than it was sampled (lowering its pitch), where no
+// content has to be removed first. The kernel is tabulated at construction.
 class SincInterpolator
 {
 public:
@@ -17,11 +17,26 @@ public:
     // Samples outside [0, length) read as silence.
     float at (const float* samples, int length, double position) const noexcept;
 
+    // For each n in [from, to), sets out[n] to what at() gives at start + n * step. Positions on
+    // a grid of halves, quarters or eighths, as half speed reads, cost far less than at() each.
+    void read (const float* samples, int length, double start, double step, int from, int to, float* out) const noexcept;
+
 private:
+    static constexpr int taps = 2 * halfTaps;
     static constexpr int phases = 256;
     static constexpr int lanes = 4; // partial sums a read keeps apart; divides the taps
+    using Weights = std::array<float, taps>;
+
+    // The tap weights for a read a fraction (phase + blend) / phases past a sample.
+    void blendWeights (int phase, float blend, Weights& weights) const noexcept;
+    // The weighted sum of taps samples from in.
+    static float weightedSum (const float* in, const Weights& weights) noexcept;
+    // out[r * outStride] = weightedSum (in + r, weights) for the runTogether reads r of a run.
+    static constexpr int runTogether = 4;
+    static void weightedSumsOfRun (const float* in, const Weights& weights, float* out, int outStride) noexcept;
+
     // Kernel values for tap offsets -halfTaps + 1 ... halfTaps at each phase, plus one phase past
     // the last so that neighbouring phases can be blended.
-    std::array<float, (phases + 1) * 2 * halfTaps> kernel {};
+    std::array<float, (phases + 1) * taps> kernel {};
 };
 } // namespace spectral

@@ -1115,8 +1115,7 @@ void SpectralStretch::readOnAtSpeed (std::int64_t analysisEnd, double endFractio
         float* read = speedRead.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
         if (carryOn)
             std::copy (read + interval, read + block, read);
-        for (int n = fresh; n < block; ++n)
-            read[n] = interpolator.at (raw, block, speedReadStart - frameStart + n * step);
+        interpolator.read (raw, block, speedReadStart - frameStart, step, fresh, block, read);
     }
     haveSpeedRead = true;
 }
