@@ -17,20 +17,25 @@ bool GrowableAudioFifo::configure (int numChannels, int minCapacity, int maxCapa
 
     // One slot more than the maximum needs: a full queue may start part-way into a chunk.
     numSlots = capacityLimit > 0 ? (capacityLimit + chunkSamples - 1) / chunkSamples + 1 : 0;
-    const auto samplesNeeded = static_cast<std::size_t> (channels) * static_cast<std::size_t> (numSlots) * static_cast<std::size_t> (chunkSamples);
+    // A chunk is in a slot, free (returned from one), or readied ahead and not yet taken. The
+    // first two together never outnumber the slots, as free chunks are taken before any other;
+    // the readied ones are at most maxChunksReady more.
+    numChunks = numSlots > 0 ? numSlots + maxChunksReady : 0;
+    const auto samplesNeeded = static_cast<std::size_t> (channels) * static_cast<std::size_t> (numChunks) * static_cast<std::size_t> (chunkSamples);
     bool reserved = memory.size() == samplesNeeded || memory.reserve (samplesNeeded);
     if (! reserved)
     {
-        numSlots = 0;
+        numSlots = numChunks = 0;
         capacityLimit = minimumCapacity = 0;
     }
 
     chunkOfSlot.assign (static_cast<size_t> (numSlots), -1);
-    freeChunks.resize (static_cast<size_t> (numSlots));
-    for (int i = 0; i < numSlots; ++i)
-        freeChunks[static_cast<size_t> (i)] = numSlots - 1 - i; // chunk 0 is taken first
-    numFreeChunks = numSlots;
-    chunksTouched.store (0, std::memory_order_relaxed);
+    freeChunks.resize (static_cast<size_t> (numChunks));
+    numFreeChunks = 0;
+    chunksClaimed.store (0, std::memory_order_relaxed);
+    chunksReadied.store (0, std::memory_order_relaxed);
+    readyChunksTaken.store (0, std::memory_order_relaxed);
+    newestUnreadiedChunk.store (-1, std::memory_order_relaxed);
 
     readPosition = writePosition = 0;
     currentCapacity = minimumCapacity;
@@ -42,29 +47,56 @@ bool GrowableAudioFifo::configure (int numChannels, int minCapacity, int maxCapa
 float* GrowableAudioFifo::chunkStart (int channel, int64_t position) const noexcept
 {
     const auto slot = static_cast<size_t> ((position / chunkSamples) % numSlots);
-    const auto chunk = static_cast<size_t> (channel) * static_cast<size_t> (numSlots) + static_cast<size_t> (chunkOfSlot[slot]);
-    return memory.data() + chunk * static_cast<size_t> (chunkSamples);
+    return chunkData (channel, chunkOfSlot[slot]);
+}
+
+float* GrowableAudioFifo::chunkData (int channel, int chunk) const noexcept
+{
+    const auto index = static_cast<size_t> (channel) * static_cast<size_t> (numChunks) + static_cast<size_t> (chunk);
+    return memory.data() + index * static_cast<size_t> (chunkSamples);
 }
 
 void GrowableAudioFifo::takeChunkFor (int64_t position) noexcept
 {
-    const int chunk = freeChunks[static_cast<size_t> (--numFreeChunks)];
+    int chunk = 0;
+    if (numFreeChunks > 0)
+    {
+        chunk = freeChunks[static_cast<size_t> (--numFreeChunks)];
+    }
+    else if (const int taken = readyChunksTaken.load (std::memory_order_relaxed); taken < chunksReadied.load (std::memory_order_acquire))
+    {
+        chunk = readyChunks[static_cast<size_t> (taken % maxChunksReady)];
+        readyChunksTaken.store (taken + 1, std::memory_order_release);
+    }
+    else
+    {
+        chunk = chunksClaimed.fetch_add (1, std::memory_order_relaxed);
+        newestUnreadiedChunk.store (chunk, std::memory_order_relaxed);
+    }
     chunkOfSlot[static_cast<size_t> ((position / chunkSamples) % numSlots)] = chunk;
-    if (chunk >= chunksTouched.load (std::memory_order_relaxed))
-        chunksTouched.store (chunk + 1, std::memory_order_relaxed);
 }
 
 void GrowableAudioFifo::populateAhead (int chunksAhead) noexcept
 {
     const std::lock_guard<std::mutex> hold (configuring);
-    // The newest chunk taken may be only partly written yet; the kernel skips pages it backs.
-    const int touched = chunksTouched.load (std::memory_order_relaxed);
-    const int first = std::max (touched - 1, 0);
-    const int count = std::clamp (touched - first + chunksAhead, 0, numSlots - first);
-    const auto chunkLength = static_cast<std::size_t> (chunkSamples);
-    for (int c = 0; c < channels; ++c)
-        memory.populate ((static_cast<std::size_t> (c) * static_cast<std::size_t> (numSlots) + static_cast<std::size_t> (first)) * chunkLength,
-                         static_cast<std::size_t> (count) * chunkLength);
+    // A chunk the queue took before any was readied may be only partly written yet. Populating
+    // leaves its contents alone, and the system skips the pages it backs already.
+    if (const int newest = newestUnreadiedChunk.load (std::memory_order_relaxed); newest >= 0)
+        for (int c = 0; c < channels; ++c)
+            memory.populate (static_cast<std::size_t> (chunkData (c, newest) - memory.data()), static_cast<std::size_t> (chunkSamples));
+
+    const int wanted = std::clamp (chunksAhead, 0, maxChunksReady);
+    for (int readied = chunksReadied.load (std::memory_order_relaxed);
+         readied - readyChunksTaken.load (std::memory_order_acquire) < wanted && numChunks > 0;
+         ++readied)
+    {
+        // No one else writes a chunk claimed here until it has passed through the ring.
+        const int chunk = chunksClaimed.fetch_add (1, std::memory_order_relaxed);
+        for (int c = 0; c < channels; ++c)
+            memory.touch (static_cast<std::size_t> (chunkData (c, chunk) - memory.data()), static_cast<std::size_t> (chunkSamples));
+        readyChunks[static_cast<size_t> (readied % maxChunksReady)] = chunk;
+        chunksReadied.store (readied + 1, std::memory_order_release);
+    }
 }
 
 void GrowableAudioFifo::returnChunkOf (int64_t position) noexcept

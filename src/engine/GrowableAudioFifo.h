@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -63,20 +64,22 @@ public:
 
     // Samples per channel of memory written at least once since configure(): what the queue
     // costs in resident memory.
-    int64_t touchedSamplesPerChannel() const noexcept { return static_cast<int64_t> (chunksTouched.load (std::memory_order_relaxed)) * chunkSamples; }
+    int64_t touchedSamplesPerChannel() const noexcept { return static_cast<int64_t> (chunksClaimed.load (std::memory_order_relaxed)) * chunkSamples; }
 
-    // Any thread but the audio thread, while the queue runs: has the system back the memory of
-    // the chunk the queue took last and of the next chunksAhead chunks it has yet to touch, so
-    // that the audio thread does not stop for the kernel when the queue first grows into them. A queue that keeps growing (a
-    // backlog while playing slower than real time) otherwise does that once per page of
-    // memory. Waits while configure() runs.
+    // Any thread but the audio thread, while the queue runs: keeps up to chunksAhead (at most
+    // maxChunksReady) fresh chunks written once and ready for the queue to take when it next
+    // grows, so that the audio thread does not stop for the system while it backs their pages.
+    // A queue that keeps growing (a backlog while playing slower than real time) otherwise does
+    // that once per page of memory. Waits while configure() runs.
     void populateAhead (int chunksAhead) noexcept;
+    static constexpr int maxChunksReady = 2;
 
 private:
     template <typename Visit>
     int walk (int64_t from, int numSamples, Visit&& visit) const noexcept;
 
     float* chunkStart (int channel, int64_t position) const noexcept;
+    float* chunkData (int channel, int chunk) const noexcept;
     void takeChunkFor (int64_t position) noexcept;
     void returnChunkOf (int64_t position) noexcept;
 
@@ -86,9 +89,16 @@ private:
     std::vector<int> freeChunks;  // a stack, so the most recently returned (already touched) chunk is reused first
     int numFreeChunks = 0;
     int numSlots = 0;
-    // Fresh chunks are taken in order (returned ones are reused first), so the next one is
-    // always chunk chunksTouched; the audio thread publishes it for populateAhead().
-    std::atomic<int> chunksTouched { 0 };
+    int numChunks = 0; // physical chunks: one per slot, and room for those readied ahead
+    // Fresh chunks (never used since configure) are claimed in order by either thread; the
+    // count is what the queue has touched. Chunks readied ahead pass to the audio thread
+    // through a ring of maxChunksReady, whose counters order the message thread's writes to a
+    // chunk before the audio thread's.
+    std::atomic<int> chunksClaimed { 0 };
+    std::array<int, maxChunksReady> readyChunks {};
+    std::atomic<int> chunksReadied { 0 };
+    std::atomic<int> readyChunksTaken { 0 };
+    std::atomic<int> newestUnreadiedChunk { -1 }; // the fresh chunk the audio thread claimed last, if any
     std::mutex configuring; // held by configure() and populateAhead(), never by the audio thread
 
     int channels = 0;

@@ -68,3 +68,13 @@ bool ReservedSampleMemory::populate (std::size_t from, std::size_t numSamples) c
     return false;
    #endif
 }
+
+void ReservedSampleMemory::touch (std::size_t from, std::size_t numSamples) noexcept
+{
+    from = std::min (from, numReserved);
+    const auto end = from + std::min (numSamples, numReserved - from);
+    // The reservation starts on a page, so page boundaries are whole multiples of this.
+    const auto pageSamples = std::max<std::size_t> (1, static_cast<std::size_t> (juce::SystemStats::getPageSize()) / sizeof (float));
+    for (auto at = from; at < end; at = (at / pageSamples + 1) * pageSamples)
+        samples[at] = 0.0f;
+}

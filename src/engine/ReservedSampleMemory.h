@@ -27,6 +27,12 @@ public:
     // cannot do this; the pages are then backed at their first write, as before.
     bool populate (std::size_t from, std::size_t numSamples) const noexcept;
 
+    // Writes a zero to every page of samples [from, from + numSamples). Populated pages may still
+    // stop the first access to them: a virtual machine's host may back a page only then. So
+    // for samples no other thread uses yet, this does it now rather than at the next write
+    // there, which may be the audio thread's. Never call it from the audio thread.
+    void touch (std::size_t from, std::size_t numSamples) noexcept;
+
     float* data() const noexcept { return samples; }
     std::size_t size() const noexcept { return numReserved; }
 
