@@ -70,7 +70,7 @@ TEST (SincInterpolator, ReadsARowAsItReadsEachPosition)
     const int length = 300;
     const auto x = sineAt (0.0731, length);
     struct Range { int from, to; };
-    for (const double step : { 0.5, 0.25, 0.75, 1.0, 1.5, 0.6180339887, 0.7491535384 })
+    for (const double step : { 0.5, 0.25, 0.75, 1.0, 1.5, 0.6180339887, 0.7491535384, 1.0 / 3.0 })
         for (const double start : { -40.0, -3.5, 0.0, 7.25, 12.5, 100.125, 0.3, 250.5 })
             for (const auto range : { Range { 0, 400 }, Range { 5, 12 }, Range { 17, 18 }, Range { 3, 3 } })
             {

@@ -12,8 +12,6 @@ namespace
     // as they stay far below the 2^53 where doubles stop holding every integer.
     int gridOf (double start, double step) noexcept
     {
-        if (! (std::abs (start) < 1.0e9 && step > 0.0 && step < 1.0e6))
-            return 0;
         for (int grid = 1; grid <= 8; grid *= 2)
             if (const double s = start * grid, t = step * grid; s == std::floor (s) && t == std::floor (t))
                 return grid;
@@ -115,17 +113,15 @@ float SincInterpolator::at (const float* samples, int length, double position) c
 void SincInterpolator::read (const float* samples, int length, double start, double step, int from, int to, float* out) const noexcept
 {
     const auto position = [start, step] (int n) { return start + n * step; };
-    const int grid = gridOf (start, step);
-    if (grid == 0)
+    if (! (std::abs (start) < maxStart && step > 0.0 && step < maxStep))
     {
         for (int n = from; n < to; ++n)
             out[n] = at (samples, length, position (n));
         return;
     }
 
-    // Every grid-th read has the same fraction and lies the same whole number of samples on,
-    // so the reads whose taps all fall inside the block are grid runs of one set of weights
-    // each; the reads nearer the ends go to at().
+    // The reads whose taps all fall inside the block are taken together; those nearer the ends
+    // go to at().
     const auto lowest = static_cast<double> (halfTaps - 1);
     const auto beyond = static_cast<double> (length - halfTaps);
     const auto firstAtOrPast = [&] (double bound, int lower)
@@ -144,15 +140,26 @@ void SincInterpolator::read (const float* samples, int length, double start, dou
     for (int n = endInside; n < to; ++n)
         out[n] = at (samples, length, position (n));
 
+    if (const int grid = gridOf (start, step); grid > 0)
+        readRunsInside (samples, start, step, grid, firstInside, endInside, out);
+    else
+        readEachInside (samples, length, start, step, firstInside, endInside, out);
+}
+
+void SincInterpolator::readRunsInside (const float* samples, double start, double step, int grid, int from, int to, float* out) const noexcept
+{
+    // Every grid-th read has the same fraction and lies the same whole number of samples on: a
+    // run of one set of weights.
     const auto advance = static_cast<int> (step * grid);
-    for (int runStart = firstInside; runStart < std::min (firstInside + grid, endInside); ++runStart)
+    for (int runStart = from; runStart < std::min (from + grid, to); ++runStart)
     {
         // Inside the block, positions are positive: truncation is their floor.
-        const auto index = static_cast<int> (position (runStart));
-        const double place = (position (runStart) - index) * phases;
+        const double position = start + runStart * step;
+        const auto index = static_cast<int> (position);
+        const double place = (position - index) * phases;
         if (place == 0.0)
         {
-            for (int n = runStart, source = index; n < endInside; n += grid, source += advance)
+            for (int n = runStart, source = index; n < to; n += grid, source += advance)
                 out[n] = samples[source];
             continue;
         }
@@ -162,10 +169,59 @@ void SincInterpolator::read (const float* samples, int length, double start, dou
         const float* in = samples + index - halfTaps + 1;
         int n = runStart;
         if (advance == 1)
-            for (; n + (runTogether - 1) * grid < endInside; n += runTogether * grid, in += runTogether)
+            for (; n + (runTogether - 1) * grid < to; n += runTogether * grid, in += runTogether)
                 weightedSumsOfRun (in, weights, out + n, grid);
-        for (; n < endInside; n += grid, in += advance)
+        for (; n < to; n += grid, in += advance)
             out[n] = weightedSum (in, weights);
     }
+}
+
+void SincInterpolator::readEachInside (const float* samples, int length, double start, double step, int from, int to, float* out) const noexcept
+{
+    // Off any grid, every read blends weights of its own; readsTogether of them go side by side,
+    // so that the additions of one never wait for another's, each kept in the same partial sums
+    // as at() keeps, so the results are the same to the bit.
+    int n = from;
+    for (; n + readsTogether <= to; n += readsTogether)
+    {
+        std::array<const float*, readsTogether> in {}, lower {};
+        std::array<float, readsTogether> blend {};
+        std::array<bool, readsTogether> whole {};
+        for (int read = 0; read < readsTogether; ++read)
+        {
+            // Inside the block, positions are positive: truncation is their floor.
+            const double position = start + (n + read) * step;
+            const auto index = static_cast<int> (position);
+            const double place = (position - index) * phases;
+            const auto phase = static_cast<int> (place);
+            in[static_cast<std::size_t> (read)] = samples + index - halfTaps + 1;
+            lower[static_cast<std::size_t> (read)] = kernel.data() + phase * taps;
+            blend[static_cast<std::size_t> (read)] = static_cast<float> (place - phase);
+            whole[static_cast<std::size_t> (read)] = place == 0.0;
+        }
+
+        std::array<std::array<float, lanes>, readsTogether> partial {};
+        // Unrolled, as in weightedSumsOfRun.
+#pragma GCC unroll 8
+        for (int group = 0; group < taps; group += lanes)
+#pragma GCC unroll 4
+            for (std::size_t read = 0; read < readsTogether; ++read)
+                for (int lane = 0; lane < lanes; ++lane)
+                {
+                    const float* kernelRow = lower[read] + group + lane;
+                    const float weight = kernelRow[0] + blend[read] * (kernelRow[taps] - kernelRow[0]);
+                    partial[read][static_cast<std::size_t> (lane)] += in[read][group + lane] * weight;
+                }
+        for (std::size_t read = 0; read < readsTogether; ++read)
+        {
+            float sum = 0.0f;
+            for (const float p : partial[read])
+                sum += p;
+            // A whole position is the sample itself, as at() reads it.
+            out[n + static_cast<int> (read)] = whole[read] ? in[read][halfTaps - 1] : sum;
+        }
+    }
+    for (; n < to; ++n)
+        out[n] = at (samples, length, start + n * step);
 }
 } // namespace spectral

@@ -35,6 +35,17 @@ private:
     static constexpr int runTogether = 4;
     static void weightedSumsOfRun (const float* in, const Weights& weights, float* out, int outStride) noexcept;
 
+    // Sets out[n] for the reads n in [from, to) whose taps all fall inside the block: positions
+    // on a grid of 1 / grid in runs, others readsTogether at a time.
+    void readRunsInside (const float* samples, double start, double step, int grid, int from, int to, float* out) const noexcept;
+    void readEachInside (const float* samples, int length, double start, double step, int from, int to, float* out) const noexcept;
+    static constexpr int readsTogether = 4;
+
+    // Rows are read together within these bounds, far inside the range where doubles hold every
+    // whole number; others are read one position at a time.
+    static constexpr double maxStart = 1.0e9;
+    static constexpr double maxStep = 1.0e6;
+
     // Kernel values for tap offsets -halfTaps + 1 ... halfTaps at each phase, plus one phase past
     // the last so that neighbouring phases can be blended.
     std::array<float, (phases + 1) * taps> kernel {};
