@@ -188,3 +188,40 @@ TEST (StftStretcher, OutputBufferIsReusedAndProcessingIsRealtimeSafe)
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (locks, 0u);
 }
+
+TEST (StftStretcher, StaysRealtimeSafeAtUnusualSampleRates)
+{
+    // A frame of 0.12 s at these rates has a large prime factor (41 and 881), for which the
+    // transform library falls back to code that allocates while it transforms.
+    const auto noise = stereo (whiteNoise (512, 9));
+    juce::AudioBuffer<float> output (2, 4096);
+    for (const float rate : { 41000.0f, 44056.0f })
+    {
+        StftStretcher unit (engineSeed);
+        unit.prepare (rate, 2);
+        unit.setPitchAndRatio (-3.0f, 1.5f);
+        for (int block = 0; block < 8; ++block) // past the first frames, which may take other paths
+            unit.process (noise, output);
+
+        RealtimeGuard guard;
+        for (int block = 0; block < 200; ++block)
+        {
+            unit.setPitchAndRatio (block < 100 ? -3.0f : 4.0f, block < 100 ? 1.5f : 0.8f);
+            unit.process (noise, output);
+        }
+        EXPECT_EQ (guard.allocations(), 0u) << rate;
+        EXPECT_EQ (guard.locks(), 0u) << rate;
+
+        // The frame that avoids it still plays a tone through unchanged but for rounding,
+        // delayed by the latency the host is told.
+        const auto tone = sine (440.0 * rate / 44100.0, 2 * static_cast<int> (rate));
+        StftStretcher plain (engineSeed);
+        plain.prepare (rate, 2);
+        const auto out = render (plain, tone);
+        const auto latency = static_cast<std::size_t> (StftStretcher::latencyAt (rate, 1.0f));
+        double error = 0.0;
+        for (std::size_t i = latency; i < out.size(); ++i)
+            error = std::max (error, static_cast<double> (std::abs (out[i] - tone[i - latency])));
+        EXPECT_LT (error, 1.0e-6) << rate;
+    }
+}

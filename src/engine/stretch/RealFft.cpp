@@ -69,6 +69,16 @@ void RealFft::destroyPlans()
     length = 0;
 }
 
+bool RealFft::hasSmallFactorsOnly (int size) noexcept
+{
+    if (size < 1)
+        return false;
+    for (const int factor : { 2, 3, 5, 7 })
+        while (size % factor == 0)
+            size /= factor;
+    return size == 1;
+}
+
 void RealFft::setSize (int size)
 {
     if (size == length)

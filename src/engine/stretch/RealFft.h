@@ -45,6 +45,10 @@ public:
     void setSize (int size);
     int bins() const noexcept { return length / 2 + 1; }
 
+    // Whether size has no prime factor above 7. FFTW has fixed code for such sizes; for a size
+    // with a larger prime factor it may fall back to code that allocates as it transforms.
+    static bool hasSmallFactorsOnly (int size) noexcept;
+
     // Unnormalised transforms; arrays must be FftBuffer storage. The inverse overwrites its input.
     void forward (const float* time, std::complex<float>* spectrum) const noexcept;
     void inverse (std::complex<float>* spectrum, float* time) const noexcept;

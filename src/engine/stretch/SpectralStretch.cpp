@@ -120,8 +120,13 @@ SpectralStretch::SpectralStretch (std::uint32_t seedValue)
 
 int SpectralStretch::defaultBlockSamples (float sampleRate) noexcept
 {
+    // 0.12 s, or a little less where that length has a large prime factor (at 41 kHz, 4920 is
+    // 120 times 41): the transform would allocate while it runs.
     const double samples = 0.12 * static_cast<double> (sampleRate);
-    return std::isfinite (samples) && samples > 0.0 && samples < 1.0e9 ? static_cast<int> (samples) : 0;
+    auto block = std::isfinite (samples) && samples > 0.0 && samples < 1.0e9 ? static_cast<int> (samples) : 0;
+    while (block > 1 && ! RealFft::hasSmallFactorsOnly (block))
+        --block;
+    return block;
 }
 
 int SpectralStretch::defaultIntervalSamples (float sampleRate) noexcept

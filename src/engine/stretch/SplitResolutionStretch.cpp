@@ -38,17 +38,9 @@ int SplitResolutionStretch::restAfter() const noexcept
 int SplitResolutionStretch::shortBlockFor (int blockSamples) noexcept
 {
     // Half the difference of the blocks must be whole samples to centre the frames exactly, and
-    // the transform's length must have small factors only: with a large prime factor (1324 is 4
-    // times 331) the real-time tests saw the transform allocate while running.
-    const auto hasSmallFactorsOnly = [] (int n)
-    {
-        for (const int factor : { 2, 3, 5, 7 })
-            while (n % factor == 0)
-                n /= factor;
-        return n == 1;
-    };
+    // the transform's length must have small factors only (1324 is 4 times 331).
     int shortBlock = blockSamples / shortBlockShare;
-    while (shortBlock > 1 && ((blockSamples - shortBlock) % 2 != 0 || ! hasSmallFactorsOnly (shortBlock)))
+    while (shortBlock > 1 && ((blockSamples - shortBlock) % 2 != 0 || ! RealFft::hasSmallFactorsOnly (shortBlock)))
         --shortBlock;
     return shortBlock;
 }
