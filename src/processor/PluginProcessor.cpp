@@ -20,6 +20,7 @@ PluginProcessor::PluginProcessor()
 
     createParameters();
     realtimeManager = std::make_unique<RealtimeManager>();
+    memoryAheadKeeper.start();
     fadeState = std::make_unique<FadeState>();
     levelHistory = std::make_unique<LevelHistory>();
     isReady.store (true);

@@ -99,11 +99,7 @@ public:
     std::unique_ptr<LevelHistory> levelHistory;
     TransportSnapshot transportSnapshot { *this };
     LatencyReporter latencyReporter { *this, [this] { return reportedLatency(); } };
-    MemoryAheadKeeper memoryAheadKeeper { [this]
-                                          {
-                                              if (realtimeManager != nullptr)
-                                                  realtimeManager->populateMemoryAhead();
-                                          } };
+    MemoryAheadKeeper memoryAheadKeeper { [this] { realtimeManager->populateMemoryAhead(); } };
 
 private:
     void createParameters();
