@@ -53,11 +53,16 @@ public:
     const EngineReadouts& readouts() const noexcept { return published; }
 
     // Any thread but the audio thread, every so often while the engine runs (a tenth of a second
-    // is plenty): has the system back the memory the backlog grows into next. Played slower
-    // than real time, the backlog grows into fresh memory all the time, and the audio thread
-    // would otherwise wait for the kernel at every new page of it. Waits while the engine is
+    // is plenty): has the system back the memory the backlog grows into next, and the memory
+    // the spin-down's queue fills next. Played slower than real time, the backlog grows into
+    // fresh memory all the time, as the queue does in a first spin-down, and the audio thread
+    // would otherwise wait for the system at every new page of it. Waits while the engine is
     // being prepared; never holds up the audio thread.
-    void populateMemoryAhead() noexcept { continuousPlayback.populateBacklogAhead(); }
+    void populateMemoryAhead() noexcept
+    {
+        continuousPlayback.populateBacklogAhead();
+        stftSpindown.populateQueueAhead();
+    }
 
     // The latency an engine with the product's stretcher has once it has run with these
     // settings: the stretcher's latency at the ratio of the mode plus the limiter's look-ahead

@@ -59,6 +59,12 @@ bool StftSpindown::configure (double newRate, int32_t numChannels, int32_t newBl
     return prepared;
 }
 
+void StftSpindown::populateQueueAhead() noexcept
+{
+    // A spin fills the queue at up to twice the rate, far less than two chunks a tenth of a second.
+    outputFifo.populateAhead (2);
+}
+
 void StftSpindown::growBlockSize (int32_t newBlockSize)
 {
     if (newBlockSize <= blockSize)

@@ -57,6 +57,9 @@ public:
     // Back to the start of a spin: rate 1, priming, queue empty, stretcher history cleared.
     void reset() noexcept;
 
+    // Any thread but the audio thread: see RealtimeManager::populateMemoryAhead().
+    void populateQueueAhead() noexcept;
+
     // Replaces the block in place with the spin-down output. A block whose channel count is not
     // the configured one is left as it is.
     void process (juce::AudioBuffer<float>& buffer) noexcept;

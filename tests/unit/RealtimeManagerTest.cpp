@@ -334,6 +334,38 @@ TEST (RealtimeManager, AtTheSlowestSpeedTheAudioThreadWaitsForNoFreshPageOfTheBa
     }
 }
 
+TEST (RealtimeManager, ASpinDownWaitsForNoFreshPageOfItsQueue)
+{
+    // The first spin-down of the stretching engine fills its output queue with memory never
+    // written before, a page at a time, unless the memory ahead is kept ready from elsewhere.
+    for (const bool keptAhead : { false, true })
+    {
+        EngineHarness harness;
+        harness.settings.model.spindownEngine = SpindownEngineKind::original;
+        harness.prepare (48000.0f, 512);
+        harness.runBlocks (100, 512);
+        if (keptAhead)
+            harness.engine.populateMemoryAhead();
+        harness.settings.spinning = true;
+
+        long faults = 0;
+        for (int block = 0; block < 4 * 48000 / 512; ++block)
+        {
+            if (keptAhead && block % 10 == 0)
+                harness.engine.populateMemoryAhead();
+            auto audio = harness.nextRamp (512);
+            harness.update();
+            RealtimeGuard guard;
+            harness.engine.process (audio);
+            faults += guard.pageFaults();
+        }
+        if (keptAhead)
+            EXPECT_EQ (faults, 0);
+        else
+            EXPECT_GT (faults, 50) << "the measure sees the pages the queue fills";
+    }
+}
+
 TEST (RealtimeManager, TransportStartEmptiesTheBacklogAndCancelsAJumpToLive)
 {
     EngineHarness harness;
