@@ -1,6 +1,6 @@
 // CPU cost of one second of stereo 48 kHz audio, in 512-sample blocks, through the whole
 // processor (transport, gain stage, playback with its backlog, output chain with the limiter) on
-// the audio thread, with the backlog's memory populated ahead as the message thread does, at
+// the audio thread, with the backlog's memory readied ahead as the background thread does, at
 // speed 0, -5 and -12 and at stretch 0.5, against our StftStretcher alone at the same ratio
 // and pitch. After the runs, a table gives each cost, the processor's cost relative to the
 // stretcher's (what the engine adds around the stretch itself) and relative to the processor at
@@ -112,7 +112,7 @@ void wholeProcessor (benchmark::State& state, const Setting& setting)
 
     for (auto _ : state)
     {
-        // What the plug-in's message thread does every tenth of a second; not the audio thread's cost.
+        // What the plug-in's background thread does every tenth of a second; not the audio thread's cost.
         state.PauseTiming();
         host.processor.realtimeManager->populateMemoryAhead();
         state.ResumeTiming();

@@ -92,7 +92,7 @@ private:
     int numChunks = 0; // physical chunks: one per slot, and room for those readied ahead
     // Fresh chunks (never used since configure) are claimed in order by either thread; the
     // count is what the queue has touched. Chunks readied ahead pass to the audio thread
-    // through a ring of maxChunksReady, whose counters order the message thread's writes to a
+    // through a ring of maxChunksReady, whose counters order the readying thread's writes to a
     // chunk before the audio thread's.
     std::atomic<int> chunksClaimed { 0 };
     std::array<int, maxChunksReady> readyChunks {};
