@@ -304,66 +304,47 @@ TEST (RealtimeManager, LagGrowsByHalfASecondPerSecondAtTheSlowestSpeed)
     EXPECT_EQ (harness.engine.readouts().segmentCountCopy.load(), 1);
 }
 
-TEST (RealtimeManager, AtTheSlowestSpeedTheAudioThreadWaitsForNoFreshPageOfTheBacklog)
+TEST (RealtimeManager, TheAudioThreadWaitsForNoFreshPageOfTheMemoryItFills)
 {
-    // The backlog grows by half a second of audio every second into memory never written
-    // before. Unless the memory ahead is populated from elsewhere (the processor does it on the
-    // message thread), every new page of it is a page fault on the audio thread.
-    for (const bool keptAhead : { false, true })
+    // At the slowest speed the backlog grows by half a second of audio every second, and a first
+    // spin-down fills the spin-down's queue, both into memory never written before. Unless the
+    // memory ahead is kept ready from elsewhere (the processor does it on a background thread),
+    // every new page of it is a page fault on the audio thread.
+    struct Case
     {
-        EngineHarness harness;
-        harness.settings.speed = -12.0f;
-        harness.prepare (48000.0f, 512);
-        harness.runBlocks (100, 512); // the first blocks touch the engine's own buffers
-
-        long faults = 0;
-        for (int block = 0; block < 20 * 48000 / 512; ++block)
+        const char* memory;
+        bool spinDown;
+        int seconds;
+        long faultsUnlessKeptAhead;
+    };
+    for (const auto& c : { Case { "the backlog at -12", false, 20, 100 }, Case { "the spin-down's queue", true, 4, 50 } })
+        for (const bool keptAhead : { false, true })
         {
-            if (keptAhead && block % 10 == 0)
-                harness.engine.populateMemoryAhead();
-            auto audio = harness.nextRamp (512);
-            harness.update();
-            RealtimeGuard guard;
-            harness.engine.process (audio);
-            faults += guard.pageFaults();
-        }
-        if (keptAhead)
-            EXPECT_EQ (faults, 0);
-        else
-            EXPECT_GT (faults, 100) << "the measure sees the pages the backlog grows into";
-    }
-}
+            EngineHarness harness;
+            if (c.spinDown)
+                harness.settings.model.spindownEngine = SpindownEngineKind::original;
+            else
+                harness.settings.speed = -12.0f;
+            harness.prepare (48000.0f, 512);
+            harness.runBlocks (100, 512); // the first blocks touch the engine's own buffers
+            harness.settings.spinning = c.spinDown;
 
-TEST (RealtimeManager, ASpinDownWaitsForNoFreshPageOfItsQueue)
-{
-    // The first spin-down of the stretching engine fills its output queue with memory never
-    // written before, a page at a time, unless the memory ahead is kept ready from elsewhere.
-    for (const bool keptAhead : { false, true })
-    {
-        EngineHarness harness;
-        harness.settings.model.spindownEngine = SpindownEngineKind::original;
-        harness.prepare (48000.0f, 512);
-        harness.runBlocks (100, 512);
-        if (keptAhead)
-            harness.engine.populateMemoryAhead();
-        harness.settings.spinning = true;
-
-        long faults = 0;
-        for (int block = 0; block < 4 * 48000 / 512; ++block)
-        {
-            if (keptAhead && block % 10 == 0)
-                harness.engine.populateMemoryAhead();
-            auto audio = harness.nextRamp (512);
-            harness.update();
-            RealtimeGuard guard;
-            harness.engine.process (audio);
-            faults += guard.pageFaults();
+            long faults = 0;
+            for (int block = 0; block < c.seconds * 48000 / 512; ++block)
+            {
+                if (keptAhead && block % 10 == 0)
+                    harness.engine.populateMemoryAhead();
+                auto audio = harness.nextRamp (512);
+                harness.update();
+                RealtimeGuard guard;
+                harness.engine.process (audio);
+                faults += guard.pageFaults();
+            }
+            if (keptAhead)
+                EXPECT_EQ (faults, 0) << c.memory;
+            else
+                EXPECT_GT (faults, c.faultsUnlessKeptAhead) << "the measure sees the pages of " << c.memory;
         }
-        if (keptAhead)
-            EXPECT_EQ (faults, 0);
-        else
-            EXPECT_GT (faults, 50) << "the measure sees the pages the queue fills";
-    }
 }
 
 TEST (RealtimeManager, TransportStartEmptiesTheBacklogAndCancelsAJumpToLive)
