@@ -24,8 +24,8 @@ protected:
             case 3: e.changePlaybackMode (std::array { 1, 2, 4, 5 }[(size_t) random.nextInt (4)]); break;
             case 4: e.toggleHardLimiter(); break;
             case 5: dragPitchOrSpeed (random.nextBool(), random); break;
-            case 6: e.undoManager.undo(); break;
-            default: e.undoManager.redo(); break;
+            case 6: e.undo(); break;
+            default: e.redo(); break;
         }
     }
 
