@@ -3,22 +3,26 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 
 // Tells the host the plug-in's latency. Telling it takes locks inside the framework and the
 // host, so it happens on the message thread only: at once when a message-thread caller asks
 // (a prepare, a restore, an edit), and from a 20 ms timer that catches changes made on other
 // threads (host automation, a restore or a prepare off the message thread). The latency is
 // computed from the settings, so it is right before any audio has run.
-class LatencyReporter : private juce::Timer
+//
+// An LV2 host deletes the plug-in on a thread of its own while the plug-in's message thread runs
+// its timers, and stopping a timer does not wait for a callback in progress. So the timer ticks
+// through a shared object: the destructor waits for a tick in progress and silences later ones,
+// and the timer itself is let go on the message thread.
+class LatencyReporter
 {
 public:
-    LatencyReporter (juce::AudioProcessor& processorToReportFor, std::function<int()> wantedLatency)
-        : processor (processorToReportFor), wanted (std::move (wantedLatency))
-    {
-        startTimer (20);
-    }
-
-    ~LatencyReporter() override { stopTimer(); }
+    LatencyReporter (juce::AudioProcessor& processorToReportFor, std::function<int()> wantedLatency);
+    ~LatencyReporter();
+    LatencyReporter (const LatencyReporter&) = delete;
+    LatencyReporter& operator= (const LatencyReporter&) = delete;
 
     // Tells the host now when called on the message thread; elsewhere the timer does it soon.
     void reportIfOnMessageThread()
@@ -31,19 +35,23 @@ public:
     int lastReported() const noexcept { return reported.load(); }
 
 private:
-    void timerCallback() override { reportIfChanged(); }
-
-    void reportIfChanged()
+    struct Ticker : juce::Timer
     {
-        const int samples = wanted();
-        if (samples != reported.load() || samples != processor.getLatencySamples())
+        void timerCallback() override
         {
-            processor.setLatencySamples (samples);
-            reported.store (samples);
+            const std::lock_guard<std::mutex> hold (mutex);
+            if (tick)
+                tick();
         }
-    }
+
+        std::mutex mutex;
+        std::function<void()> tick;
+    };
+
+    void reportIfChanged();
 
     juce::AudioProcessor& processor;
     std::function<int()> wanted;
     std::atomic<int> reported { 0 };
+    std::shared_ptr<Ticker> ticker = std::make_shared<Ticker>();
 };
