@@ -63,9 +63,9 @@ TEST (SincInterpolator, ReadsSilenceBeyondTheBlock)
 TEST (SincInterpolator, ReadsARowAsItReadsEachPosition)
 {
     // Steps on a grid (half speed, a quarter, three quarters, whole samples) take the run
-    // paths, others read one position at a time; starts before, near and past the block's ends
-    // put reads at the edges, and the short ranges leave runs shorter than the reads taken side
-    // by side.
+    // paths, others the reads that blend their own weights (a third lands on whole samples);
+    // starts before, near and past the block's ends put reads at the edges, and the short
+    // ranges leave fewer reads than are taken side by side.
     const spectral::SincInterpolator interpolator;
     const int length = 300;
     const auto x = sineAt (0.0731, length);
