@@ -1,10 +1,10 @@
 #pragma once
 
+#include "processor/MessageThreadTicker.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
-#include <memory>
-#include <mutex>
 
 // Tells the host the plug-in's latency. Telling it takes locks inside the framework and the
 // host, so it happens on the message thread only: at once when a message-thread caller asks
@@ -12,15 +12,12 @@
 // threads (host automation, a restore or a prepare off the message thread). The latency is
 // computed from the settings, so it is right before any audio has run.
 //
-// An LV2 host deletes the plug-in on a thread of its own while the plug-in's message thread runs
-// its timers, and stopping a timer does not wait for a callback in progress. So the timer ticks
-// through a shared object: the destructor waits for a tick in progress and silences later ones,
-// and the timer itself is let go on the message thread.
+// The timer ticks through a MessageThreadTicker: an LV2 host deletes the plug-in on a thread of
+// its own, and the reporter must not go while a tick reads the settings.
 class LatencyReporter
 {
 public:
     LatencyReporter (juce::AudioProcessor& processorToReportFor, std::function<int()> wantedLatency);
-    ~LatencyReporter();
     LatencyReporter (const LatencyReporter&) = delete;
     LatencyReporter& operator= (const LatencyReporter&) = delete;
 
@@ -35,23 +32,10 @@ public:
     int lastReported() const noexcept { return reported.load(); }
 
 private:
-    struct Ticker : juce::Timer
-    {
-        void timerCallback() override
-        {
-            const std::lock_guard<std::mutex> hold (mutex);
-            if (tick)
-                tick();
-        }
-
-        std::mutex mutex;
-        std::function<void()> tick;
-    };
-
     void reportIfChanged();
 
     juce::AudioProcessor& processor;
     std::function<int()> wanted;
     std::atomic<int> reported { 0 };
-    std::shared_ptr<Ticker> ticker = std::make_shared<Ticker>();
+    MessageThreadTicker ticker; // last: it goes first, waiting for a tick in progress
 };

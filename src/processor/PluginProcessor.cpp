@@ -26,7 +26,7 @@ PluginProcessor::PluginProcessor()
     isReady.store (true);
 
     if (isStartupPending.load())
-        startTimer (1000);
+        startupTicker.start (1000, [this] { finishStartup(); });
 
     isConstructing = true;
     refreshSerializedInternalState();
@@ -35,11 +35,12 @@ PluginProcessor::PluginProcessor()
 
 PluginProcessor::~PluginProcessor()
 {
+    // First: an LV2 host destroys the plug-in off the message thread, maybe during the tick.
+    startupTicker.cancel();
     {
         const juce::ScopedLock detach (deferredRestoreLink->mutex);
         deferredRestoreLink->owner = nullptr;
     }
-    stopTimer();
 }
 
 void PluginProcessor::createParameters()
@@ -91,9 +92,9 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
     return outputSupported && layout.getMainInputChannelSet() == output;
 }
 
-void PluginProcessor::timerCallback()
+void PluginProcessor::finishStartup()
 {
-    stopTimer();
+    startupTicker.stop();
     if (hasHostTempo.load())
     {
         originalTempo.store (hostTempo.load());

@@ -13,7 +13,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class PluginProcessor : public juce::AudioProcessor,
-                        public juce::Timer,
                         public SharedStateBlock,
                         private juce::AudioProcessorParameter::Listener
 {
@@ -46,7 +45,10 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
-    void timerCallback() override;
+    // The start-up step, a second after construction: adopts the host's tempo as the original
+    // one when the host gave one. Runs once; public for tests.
+    void finishStartup();
+    bool isStartupTickerRunning() const { return startupTicker.isRunning(); }
 
     // The state tree and its cache. refreshSerializedInternalState may be called on any thread
     // (off the message thread it defers itself); the others run on the message thread.
@@ -124,6 +126,7 @@ private:
     juce::MemoryBlock pendingStateData;
     uint64_t pendingStateGeneration = 0;
     bool isConstructing = false;
+    MessageThreadTicker startupTicker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

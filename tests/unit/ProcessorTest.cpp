@@ -1,6 +1,7 @@
 #include "support/ProcessorFixture.h"
 
 #include "ServicesTestSupport.h"
+#include "support/MessageLoop.h"
 #include "processor/StateCodec.h"
 
 #include <thread>
@@ -88,12 +89,12 @@ TEST_F (StartupStep, AdoptsTheHostTempoSeenBeforeItRuns)
     prepare (44100.0, 512, 2, { 97.0, 4, 4, true, true });
     restoreOriginalTempo (140.0f);
     runBlock();
-    processor.timerCallback();
+    processor.finishStartup();
 
     EXPECT_FLOAT_EQ (processor.originalTempo.load(), 97.0f);
     EXPECT_FALSE (processor.hostTempoDiffers.load());
     EXPECT_FALSE (processor.isStartupPending.load());
-    EXPECT_FALSE (processor.isTimerRunning());
+    EXPECT_FALSE (processor.isStartupTickerRunning());
 }
 
 TEST_F (StartupStep, KeepsTheRestoredTempoWhenTheHostGivesNone)
@@ -102,11 +103,20 @@ TEST_F (StartupStep, KeepsTheRestoredTempoWhenTheHostGivesNone)
     restoreOriginalTempo (140.0f);
     const auto counterBefore = processor.stateChangeCounter.load();
     runBlock();
-    processor.timerCallback();
+    processor.finishStartup();
 
     EXPECT_FLOAT_EQ (processor.originalTempo.load(), 140.0f);
     EXPECT_FALSE (processor.isStartupPending.load());
     EXPECT_EQ (processor.stateChangeCounter.load(), counterBefore);
+}
+
+TEST (ProcessorLifetime, TheStartUpStepRunsOnceOnItsOwn)
+{
+    // Its ticker calls it a second after construction, on the message thread, and stops.
+    PluginProcessor processor;
+    ASSERT_TRUE (processor.isStartupPending.load());
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return ! processor.isStartupPending.load(); }, 5000));
+    EXPECT_FALSE (processor.isStartupTickerRunning());
 }
 
 TEST (ProcessorLifetime, MessagesPostedBeforeDestructionDoNothingAfterIt)
