@@ -430,6 +430,7 @@ std::vector<GridMaterial> gridMaterials()
                            { "tone 150 Hz, vibrato 6.5 Hz ±40 ct", { 150.0, 6.5, 40.0 } },
                            { "tone 250 Hz, vibrato 5.5 Hz ±15 ct", { 250.0, 5.5, 15.0 } },
                            { "tone 400 Hz, vibrato 4 Hz ±10 ct", { 400.0, 4.0, 10.0 } },
+                           { "tone 500 Hz, vibrato 6 Hz ±40 ct", { 500.0, 6.0, 40.0 } },
                            { "tone 100 Hz gliding up 2 st/s", { 100.0, 0.0, 0.0, 2.0 } },
                            { "tone 300 Hz gliding down 3 st/s, vibrato 5 Hz ±20 ct", { 300.0, 5.0, 20.0, -3.0 } } };
     for (const auto& tone : tones)
