@@ -215,6 +215,30 @@ TEST (StretchMaterial, AWideVibratoShiftedInPitchKeepsItsSpectrum)
     }
 }
 
+TEST (StretchMaterial, ASungToneLoweredKeepsItsSpectrumAndLevel)
+{
+    // A voice's vibrato in the singing range, lowered: its lowest partials fall below the split,
+    // where the long frame smeared their motion and the overlap-add lost level. The short frame
+    // now follows them where they lie far enough apart for it to part them; from the long frame
+    // these cases came out 0.60 and 1.28 dB from the ideal and 0.25 and 0.45 dB quiet.
+    struct Case { float semitones; double distanceLimit, levelLimit; };
+    const PitchMotion motion { 500.0, 6.0, 40.0 };
+    const int length = 3 * 44100;
+    const int settle = 22050;
+    for (const auto& c : { Case { -5.0f, 0.5, 0.1 }, Case { -12.0f, 1.0, 0.35 } })
+    {
+        const auto out = stretched ({ movingHarmonicTone (motion, length) }, 1.0, c.semitones);
+        const auto ideal = movingHarmonicTone (motion, length, std::exp2 (c.semitones / 12.0));
+        const auto from = static_cast<std::size_t> (out.at (1.0, settle));
+        const auto to = static_cast<std::size_t> (out.at (1.0, length - settle));
+        const auto idealTo = static_cast<std::size_t> (length - settle);
+        const double distance = spectralDistance (powerSpectrum (out.audio, from, to, 4096, false),
+                                                  powerSpectrum ({ ideal }, settle, idealTo, 4096, false), 4096);
+        EXPECT_LT (distance, c.distanceLimit) << c.semitones << " st";
+        EXPECT_LT (std::abs (decibels (rms (out.audio[0], from, to) / rms (ideal, settle, idealTo))), c.levelLimit) << c.semitones << " st";
+    }
+}
+
 TEST (StretchMaterial, AStillToneMovedDownAnOctaveHoldsItsLevelFromFrameToFrame)
 {
     // Moved down an octave, a tone's partials land a few short-frame bins apart and beat within

@@ -170,6 +170,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         gateGains.resize (w);
         missingCover.resize (w);
         upperCover.resize (w);
+        lowerCover.resize (w);
         frameWeight.resize (w);
         outputSum.resize (w * static_cast<std::size_t> (channels));
         frameStride = (w + 7) / 8 * 8;
@@ -212,6 +213,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         prepareFractionTaps();
     }
     splitBin = static_cast<double> (crossover) * block;
+    topBin = static_cast<double> (bandTop) * block;
 
     reset();
     return true;
@@ -231,6 +233,19 @@ void SpectralStretch::setBand (float newCrossover, Band newBand, int newHandOver
     splitBin = static_cast<double> (crossover) * block;
 }
 
+void SpectralStretch::setBandTop (float top) noexcept
+{
+    bandTop = std::isfinite (top) && top > 0.0f ? std::min (top, 0.5f) : 0.0f;
+    topBin = static_cast<double> (bandTop) * block;
+}
+
+void SpectralStretch::setLowerHandOver (float floorShare, int spacing, int leadFrames, int tailFrames) noexcept
+{
+    lowerBand.configure (floorShare, spacing, leadFrames, tailFrames);
+    lowerSplitBin = 0.0;
+    lowerLeftBefore = 0.0;
+}
+
 bool SpectralStretch::splitsBand() const noexcept
 {
     return crossover > 0.0f && (band == Band::above || handsOver);
@@ -238,7 +253,50 @@ bool SpectralStretch::splitsBand() const noexcept
 
 bool SpectralStretch::keepsPartial (double outBin) const noexcept
 {
-    return ! splitsBand() || (band == Band::below) == (outBin < splitBin);
+    if (! splitsBand())
+        return true;
+    if (band == Band::below)
+        return outBin < (leavesLowerBand() ? lowerSplitBin : splitBin);
+    return outBin >= splitBin && (topBin <= 0.0 || outBin < topBin);
+}
+
+void SpectralStretch::startLowerBand() noexcept
+{
+    if (! lowerBand.isEnabled())
+        return;
+    lowerLeftBefore = leavesLowerBand() ? lowerSplitBin : 0.0;
+    lowerSplitBin = lowerBand.startFrame();
+}
+
+void SpectralStretch::dropLowerBand() noexcept
+{
+    lowerBand.drop();
+    lowerSplitBin = 0.0;
+}
+
+double SpectralStretch::adoptedTurn (const PhasePartner& partner, double inBin, double outBin, std::int64_t analysisEnd) const noexcept
+{
+    const double outputCentre = static_cast<double> (outputPosition + block / 2 + partner.delay);
+    const double inputCentre = static_cast<double> (analysisEnd - block + block / 2 - partner.delay);
+    return partner.unit->carriedRotation (inBin / block, outBin / block, outputCentre, inputCentre);
+}
+
+double SpectralStretch::carriedRotation (double inputFrequency, double outputFrequency, double outputCentre, double inputCentre) const noexcept
+{
+    // The rotation is the synthesis phase less the analysis phase at the frame's centre; a
+    // partial's synthesis phase goes on at its output frequency, its analysis phase at its input
+    // frequency. The frequencies are this unit's own where it has the partial: measured over a
+    // longer frame, they carry the rotation further without drifting.
+    const auto bin = std::clamp (static_cast<int> (std::lround (inputFrequency * block)), 0, bins - 1);
+    for (int i = 0; i < peaks.count(); ++i)
+        if (bin >= peaks.regionStart (i) && bin < peaks.regionEnd (i))
+        {
+            const auto peak = static_cast<std::size_t> (peaks.peak (i));
+            inputFrequency = frequency[peak] / block;
+            outputFrequency = mapFrequency (frequency[peak]) / block;
+            break;
+        }
+    return previousRotation[static_cast<std::size_t> (bin)] + twoPi * (outputFrequency * (outputCentre - frameOutputCentre) - inputFrequency * (inputCentre - frameInputCentre));
 }
 
 bool SpectralStretch::upperPartialsApart() const noexcept
@@ -282,6 +340,10 @@ void SpectralStretch::reset() noexcept
     std::fill (outputSum.begin(), outputSum.end(), 0.0f);
     std::fill (missingCover.begin(), missingCover.end(), 0.0f);
     std::fill (upperCover.begin(), upperCover.end(), 0.0f);
+    std::fill (lowerCover.begin(), lowerCover.end(), 0.0f);
+    lowerBand.reset();
+    lowerSplitBin = 0.0;
+    lowerLeftBefore = 0.0;
     restedSamples = block; // an empty ring: nothing left to sound
     gatheredFrom = bins;
     gatheredTo = 0;
@@ -314,7 +376,7 @@ void SpectralStretch::forgetSpectralHistory() noexcept
 }
 
 void SpectralStretch::process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples,
-                               float* upperShares) noexcept
+                               float* upperShares, float* lowerShares) noexcept
 {
     if (channelCount == 0)
         return;
@@ -335,9 +397,9 @@ void SpectralStretch::process (const float* const* inputs, int inputSamples, flo
         }
         const int count = std::min (untilNextFrame, outputSamples - done);
         if (silent)
-            skipSilence (outputs, upperShares, done, count);
+            skipSilence (outputs, { upperShares, lowerShares }, done, count);
         else
-            emit (outputs, upperShares, done, count);
+            emit (outputs, { upperShares, lowerShares }, done, count);
         done += count;
         untilNextFrame -= count;
     }
@@ -347,18 +409,19 @@ void SpectralStretch::process (const float* const* inputs, int inputSamples, flo
     inputPosition += inputSamples;
 }
 
-void SpectralStretch::skipSilence (float* const* outputs, float* upperShares, int offset, int count) noexcept
+void SpectralStretch::skipSilence (float* const* outputs, Shares shares, int offset, int count) noexcept
 {
     // The overlap-add ring holds nothing but zeros: leave it as it is.
     if (outputs != nullptr)
         for (int c = 0; c < channelCount; ++c)
             std::fill_n (outputs[c] + offset, count, 0.0f);
-    if (upperShares != nullptr)
-        std::fill_n (upperShares + offset, count, 0.0f);
+    for (float* share : { shares.upper, shares.lower })
+        if (share != nullptr)
+            std::fill_n (share + offset, count, 0.0f);
     outputPosition += count;
 }
 
-void SpectralStretch::emit (float* const* outputs, float* upperShares, int offset, int count) noexcept
+void SpectralStretch::emit (float* const* outputs, Shares shares, int offset, int count) noexcept
 {
     // Where gates left part of the overlap-add out, the frames that sound are raised to make up
     // for it, and so is the share of them that left the upper band out. The ring's slots for
@@ -373,9 +436,14 @@ void SpectralStretch::emit (float* const* outputs, float* upperShares, int offse
     const auto emitRun = [&] (int from, int length, int slot)
     {
         const float* missing = missingCover.data() + slot;
-        if (upperShares != nullptr)
-            for (int i = 0; i < length; ++i)
-                upperShares[offset + from + i] = raised (upperCover[static_cast<std::size_t> (slot + i)], missing[i]);
+        const auto emitShare = [&] (float* share, const std::vector<float>& cover)
+        {
+            if (share != nullptr)
+                for (int i = 0; i < length; ++i)
+                    share[offset + from + i] = raised (cover[static_cast<std::size_t> (slot + i)], missing[i]);
+        };
+        emitShare (shares.upper, upperCover);
+        emitShare (shares.lower, lowerCover);
         for (int c = 0; c < channelCount; ++c)
         {
             float* sum = outputSum.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block) + slot;
@@ -388,6 +456,7 @@ void SpectralStretch::emit (float* const* outputs, float* upperShares, int offse
         }
         std::fill_n (missingCover.begin() + slot, length, 0.0f);
         std::fill_n (upperCover.begin() + slot, length, 0.0f);
+        std::fill_n (lowerCover.begin() + slot, length, 0.0f);
     };
     emitRun (0, firstRun, start);
     emitRun (firstRun, count - firstRun, 0);
@@ -529,10 +598,15 @@ void SpectralStretch::recordUpperCover (std::int64_t analysisEnd) noexcept
         return;
     // A gated frame's share is what its gates leave of it.
     const bool gated = isGated();
+    const bool lower = leavesLowerBand();
     const auto start = static_cast<int> (outputPosition % block);
     for (int n = 0; n < block; ++n)
-        upperCover[static_cast<std::size_t> ((start + n) % block)]
-            += static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * (gated ? gateGains[static_cast<std::size_t> (n)] : 1.0f);
+    {
+        const auto slot = static_cast<std::size_t> ((start + n) % block);
+        const float share = static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * (gated ? gateGains[static_cast<std::size_t> (n)] : 1.0f);
+        upperCover[slot] += share;
+        lowerCover[slot] += lower ? share : 0.0f;
+    }
 }
 
 void SpectralStretch::recordMissingCover() noexcept
@@ -679,12 +753,15 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const double exactEnd = static_cast<double> (analysisEnd) + endFraction;
     const double exactHop = exactEnd - previousExactEnd;
     previousExactEnd = exactEnd;
+    startLowerBand();
     if (resting)
     {
         forgetSpectralHistory();
         return;
     }
-    const bool followsSpeed = multiplier <= 1.0f && std::abs (exactHop / (interval * static_cast<double> (multiplier)) - 1.0) < speedTolerance;
+    const bool followsSpeed = speedReads != SpeedReads::ignored && multiplier <= 1.0f
+                              && std::abs (exactHop / (interval * static_cast<double> (multiplier)) - 1.0) < speedTolerance;
+    const bool readsAtSpeed = speedReads == SpeedReads::read;
     // Vocoder frames before may have left partials turned from their analysis phases, which the
     // input read at speed has: the two would meet out of phase in the frames' crossfade, and the
     // sound dip. So the vocoder goes on, turning them home a little every frame, for a while.
@@ -694,6 +771,15 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     haveSpeedRead = haveSpeedRead && readAtSpeed;
     // A unit that does not read makes the frame a read would with its analysis phases.
     const bool asIfRead = followsSpeed && ! steeringHome && ! readsAtSpeed;
+    // Reads, and the frames turning home before them, keep the lower band and turn away from the
+    // phases the unit rendering it has followed: it takes the band over afresh next time.
+    if (readAtSpeed || steeringHome)
+        dropLowerBand();
+    // Rendering the lower band, the unit takes the other unit's phases afresh every frame until
+    // that unit's frames leave the band to it, and again as they take it back: their frames
+    // crossfade in phase, and only in between does it follow the partials on its own.
+    if (phaseSource.unit != nullptr && ! phaseSource.unit->leavesLowerBand())
+        forgetSpectralHistory();
 
     const bool sounding = gatherWindowedFrames (inputs, analysisEnd, analysisHop);
     recordMissingCover();
@@ -745,6 +831,8 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         handsOver = handOverWanted && handOverAllowed;
         if (handsOver)
             chooseSplit();
+        if (lowerBand.isEnabled())
+            lowerBand.plan (peaks, power, frequencyMap(), static_cast<double> (crossover) * block, handOverWanted);
     }
     recordUpperCover (analysisEnd);
     followPeaks();
@@ -761,6 +849,8 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const bool onset = carriesAttack || (haveHistory && ! previousWasOnset && isOnset (rise));
     previousWasOnset = onset;
 
+    // Partials the other unit rendered in the last frame come back at its phases.
+    const bool takesLowerBandBack = lowerLeftBefore > 0.0 && ! leavesLowerBand() && lowerBandUnit.unit != nullptr && lowerBandUnit.unit->haveHistory;
     shifted.clear();
     bool turned = false;
     float shapeCorrelation = 0.0f, shapePower = 0.0f;
@@ -791,6 +881,10 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
             if (randomAmount > 0.0f && ! isTonal (peak) && ! steeringHome)
                 turn += randomAmount * randomPhase();
         }
+        else if (! haveHistory && ! carried && phaseSource.unit != nullptr && phaseSource.unit->haveHistory)
+            turn = adoptedTurn (phaseSource, inBin, outBin, analysisEnd);
+        if (takesLowerBandBack && haveHistory && ! carried && ! (onset && rising) && outBin >= lowerLeftBefore && outBin < splitBin)
+            turn = adoptedTurn (lowerBandUnit, inBin, outBin, analysisEnd);
         if (steeringHome)
             turn = wrapPhase (turn) - std::clamp (wrapPhase (turn), -homingStep, homingStep);
         const auto angle = static_cast<float> (wrapPhase (turn));
@@ -859,6 +953,8 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     std::swap (rotation, previousRotation);
     rememberPeaks();
     spectra.swap (previousSpectra); // the next analysis overwrites what spectra then holds
+    frameOutputCentre = static_cast<double> (outputPosition + block / 2);
+    frameInputCentre = static_cast<double> (analysisEnd - block + block / 2);
     haveHistory = true;
 }
 
@@ -1071,8 +1167,7 @@ double SpectralStretch::attackTurn (double inBin, double outBin) const noexcept
 
 double SpectralStretch::mapFrequency (double bin) const noexcept
 {
-    const double limit = static_cast<double> (tonality) * block;
-    return bin <= limit ? bin * multiplier : bin + limit * (multiplier - 1.0);
+    return frequencyMap() (bin);
 }
 
 float SpectralStretch::randomPhase() noexcept

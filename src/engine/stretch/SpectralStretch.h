@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/stretch/LowerBandPlan.h"
 #include "engine/stretch/RealFft.h"
 #include "engine/stretch/SincInterpolator.h"
 #include "engine/stretch/SpectralPeaks.h"
@@ -78,15 +79,40 @@ public:
     void setBand (float crossover, Band band, int handOverSpacing = 0) noexcept;
     float splitFrequency() const noexcept { return block > 0 ? static_cast<float> (splitBin / block) : 0.0f; }
 
+    // Above the crossover, renders only the partials below top as well (a fraction of the sample
+    // rate; 0: no top).
+    void setBandTop (float top) noexcept;
+
     // Below the crossover, whether frames may leave the upper band out (the other unit has been
     // running long enough to fill it in), and whether the last frame would have, allowed or not.
     void allowHandOver (bool allowed) noexcept { handOverAllowed = allowed; }
     bool wantsToHandOver() const noexcept { return handOverWanted; }
 
-    // A unit that never reads at speed (one rendering the upper band, whose frames cannot be
-    // parted by frequency without the transform) makes those frames with its analysis phases,
-    // which is where reads leave every partial, and turns its partials home for as long as needed.
-    void setReadsAtSpeed (bool reads) noexcept { readsAtSpeed = reads; }
+    // Below the crossover, frames that leave the upper band out may leave out a lower band too,
+    // down to floorShare of the crossover (0: never), where its partials lie spacing bins apart or
+    // more (see LowerBandPlan, which decides it leadFrames ahead and reports it for tailFrames
+    // after). A unit of the other frame length renders that band from lowerSplitFrequency while
+    // it is reported (0: it need not), scaled by the share of frames that left it out.
+    void setLowerHandOver (float floorShare, int spacing, int leadFrames, int tailFrames) noexcept;
+    float lowerSplitFrequency() const noexcept { return block > 0 ? static_cast<float> (lowerBand.reportedSplit() / block) : 0.0f; }
+
+    // Units of two frame lengths that render the lower band by turns take it over from each
+    // other in phase: the one given the band turns each partial as the other's last frame did,
+    // carried on to its own frame's time. This unit's input and output lag the partner's by
+    // delaySamples (negative: lead them). The unit rendering the lower band follows the other's
+    // phases afresh every frame until that unit's frames leave the band to it; the unit leaving it
+    // out takes its partials back at the other's phases.
+    void followPhasesOf (const SpectralStretch* source, int delaySamples) noexcept { phaseSource = { source, delaySamples }; }
+    void takesLowerBandBackFrom (const SpectralStretch* lowerUnit, int delaySamples) noexcept { lowerBandUnit = { lowerUnit, delaySamples }; }
+
+    // Frames whose input hop follows the pitch are by default the input read at speed. A unit
+    // that cannot read (one rendering the upper band, whose frames cannot be parted by frequency
+    // without the transform) makes them asAnalysed instead: with its analysis phases, which is
+    // where reads leave every partial, turning its partials home first for as long as needed. A
+    // unit heard only beside the other unit's vocoder frames (one rendering the lower band, which
+    // frames read at speed keep) makes them as any other, in phase with those.
+    enum class SpeedReads { read, asAnalysed, ignored };
+    void setSpeedReads (SpeedReads mode) noexcept { speedReads = mode; }
 
     // A resting unit keeps its input but makes no frames: silence, and no spectral history to
     // carry on from when it wakes. Once its last frames have sounded it is silent, and its
@@ -96,9 +122,10 @@ public:
 
     // Consumes inputSamples and produces outputSamples on every configured channel; any lengths,
     // zero included. Non-finite input samples are read as silence. When upperShares is given, it
-    // receives per output sample the share of frames that left the upper band out (see setBand).
+    // receives per output sample the share of frames that left the upper band out (see setBand),
+    // and lowerShares, when given, the share that left the lower band out (see setLowerHandOver).
     void process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples,
-                  float* upperShares = nullptr) noexcept;
+                  float* upperShares = nullptr, float* lowerShares = nullptr) noexcept;
 
     void reset() noexcept;
 
@@ -130,6 +157,7 @@ private:
     bool isBroad (int begin, int lobeFrom, int lobeTo, int end) const noexcept;
     double attackTurn (double inBin, double outBin) const noexcept;
     double mapFrequency (double bin) const noexcept;
+    FrequencyMap frequencyMap() const noexcept { return { multiplier, static_cast<double> (tonality) * block }; }
     float randomPhase() noexcept;
     // How a move turns its bins: all by the region's rotor; by the delay of the attack the frame
     // carries, exact in every bin; or each by its rotor in binRotors (see advanceBins).
@@ -163,10 +191,26 @@ private:
     bool addToOutput (float gain) noexcept;
     void prepareCoherenceGains();
     void prepareFractionTaps();
-    void emit (float* const* outputs, float* upperShares, int offset, int count) noexcept;
-    void skipSilence (float* const* outputs, float* upperShares, int offset, int count) noexcept;
+    // The shares a frame leaves to the other unit, by output sample.
+    struct Shares
+    {
+        float* upper;
+        float* lower;
+    };
+    void emit (float* const* outputs, Shares shares, int offset, int count) noexcept;
+    void skipSilence (float* const* outputs, Shares shares, int offset, int count) noexcept;
     void recordUpperCover (std::int64_t analysisEnd) noexcept;
     bool upperPartialsApart() const noexcept;
+    void startLowerBand() noexcept;
+    void dropLowerBand() noexcept;
+    bool leavesLowerBand() const noexcept { return handsOver && lowerSplitBin > 0.0; }
+    struct PhasePartner
+    {
+        const SpectralStretch* unit = nullptr;
+        int delay = 0; // samples this unit's input and output lag the partner's
+    };
+    double adoptedTurn (const PhasePartner& partner, double inBin, double outBin, std::int64_t analysisEnd) const noexcept;
+    double carriedRotation (double inputFrequency, double outputFrequency, double outputCentre, double inputCentre) const noexcept;
     bool splitsBand() const noexcept;
     void chooseSplit() noexcept;
     bool keepsPartial (double outBin) const noexcept;
@@ -203,10 +247,19 @@ private:
     std::vector<float> missingCover;    // share of the overlap-add left out by gates, by output slot
     std::vector<double> frameWeight;    // analysis x synthesis window: the frames' shares of each output sample
     std::vector<float> upperCover;      // share of the overlap-add whose upper band was left out, by output slot
+    std::vector<float> lowerCover;      // the same for the lower band
     float crossover = 0.0f;             // fraction of the sample rate; 0: the whole band
     Band band = Band::below;
     double splitBin = 0.0;              // output bins
-    bool readsAtSpeed = true;
+    double topBin = 0.0;                // output bins; 0: no top
+    float bandTop = 0.0f;               // fraction of the sample rate
+    LowerBandPlan lowerBand;
+    double lowerSplitBin = 0.0;         // output bins: where this frame leaves the lower band out from; 0: it does not
+    double lowerLeftBefore = 0.0;       // the same of the previous frame
+    PhasePartner phaseSource, lowerBandUnit;
+    // Centre of the last frame with history, as the output and input positions it refers to.
+    double frameOutputCentre = 0.0, frameInputCentre = 0.0;
+    SpeedReads speedReads = SpeedReads::read;
     int handOverSpacing = 0;    // bins; see setBand
     bool handsOver = false;     // this frame leaves the upper band to the other unit
     bool handOverWanted = false;

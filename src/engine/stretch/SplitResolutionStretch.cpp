@@ -16,18 +16,77 @@ namespace
     // the upper harmonics of a low tone, stay with the long frame over the whole band.
     constexpr int handOverSpacingBins = 3;
 
+    // Below the split, the short frame takes partials down to a quarter of the crossover where
+    // each lies this many long-frame bins (140 Hz) from the next, as played and, lowered, as put
+    // out: more than the short frame's main lobe, four of its bins wide, so that each partial has
+    // bins of its own there.
+    constexpr float lowerFloorShare = 0.25f;
+    constexpr int lowerSpacingBins = 17;
+
     // Blocks (about a second) after the long unit last wanted to leave the upper band out before
     // the short unit rests; see processPiece.
     constexpr int restAfterBlocks = 8;
 
     // Both units' frames overlap as many times.
     constexpr int shortBlockShare = 4;
+
+    int framesCovering (int samples, int interval) noexcept { return (samples + interval - 1) / interval; }
 } // namespace
 
-SplitResolutionStretch::SplitResolutionStretch (std::uint32_t seed)
-    : wide (seed), narrow (seed + 1u)
+SplitResolutionStretch::ShortBand::ShortBand (std::uint32_t seed, SpectralStretch::SpeedReads speedReads)
+    : unit (seed)
 {
-    narrow.setReadsAtSpeed (false);
+    unit.setSpeedReads (speedReads);
+}
+
+void SplitResolutionStretch::ShortBand::configure (int channels, int shortBlock, int delay)
+{
+    unit.configure (channels, shortBlock, shortBlock / shortBlockShare);
+    for (int c = 0; c < maxChannels; ++c)
+        outputDelays[static_cast<std::size_t> (c)].resize (c < channels ? delay : 0);
+    output.resize (static_cast<std::size_t> (pieceSamples) * static_cast<std::size_t> (channels));
+    delayed.resize (output.size());
+}
+
+void SplitResolutionStretch::ShortBand::reset() noexcept
+{
+    unit.reset();
+    for (auto& delay : outputDelays)
+        delay.clear();
+    silence = 0;
+}
+
+void SplitResolutionStretch::ShortBand::addTo (const float* const* delayedInputs, int inputSamples, float* const* outputs,
+                                              int outputSamples, const float* shares) noexcept
+{
+    // Silent, the unit writes nothing; once its delayed output has been silent as long, there is
+    // nothing of it to add.
+    const int delay = outputDelays[0].delaySamples();
+    const bool silent = unit.isSilentAtRest();
+    silence = silent ? silence : 0;
+    std::array<float*, maxChannels> out {};
+    for (int c = 0; c < unit.channels(); ++c)
+        out[static_cast<std::size_t> (c)] = output.data() + static_cast<std::size_t> (c) * pieceSamples;
+    unit.process (delayedInputs, inputSamples, silent ? nullptr : out.data(), outputSamples);
+
+    if (silence < delay)
+    {
+        for (int c = 0; c < unit.channels(); ++c)
+        {
+            float* band = delayed.data() + static_cast<std::size_t> (c) * pieceSamples;
+            outputDelays[static_cast<std::size_t> (c)].process (silent ? nullptr : out[static_cast<std::size_t> (c)], band, outputSamples);
+            // Where the long unit's frames kept the band, the share is nothing.
+            for (int i = 0; i < outputSamples; ++i)
+                outputs[c][i] += shares[i] * band[i];
+        }
+    }
+    silence = silent ? std::min (silence + outputSamples, delay) : 0;
+}
+
+SplitResolutionStretch::SplitResolutionStretch (std::uint32_t seed)
+    : wide (seed), upper (seed + 1u, SpectralStretch::SpeedReads::asAnalysed), lower (seed + 2u, SpectralStretch::SpeedReads::ignored)
+{
+    lower.unit.followPhasesOf (&wide, 0);
 }
 
 int SplitResolutionStretch::restAfter() const noexcept
@@ -63,22 +122,26 @@ bool SplitResolutionStretch::configure (int channels, int blockSamples, int inte
         return false;
 
     const int shortBlock = shortBlockFor (blockSamples);
+    const int delay = (blockSamples - shortBlock) / 2;
     wide.configure (channels, blockSamples, intervalSamples);
-    narrow.configure (channels, shortBlock, shortBlock / shortBlockShare);
+    upper.configure (channels, shortBlock, delay);
+    lower.configure (channels, shortBlock, delay);
     const float crossover = crossoverCycles / static_cast<float> (blockSamples);
     wide.setBand (crossover, SpectralStretch::Band::below, handOverSpacingBins * shortBlockShare);
+    // The lower unit must be running fully when the first frame leaves it the band (see
+    // processPiece), and go on until the last such frame has sounded, plus a piece: the long unit
+    // reports the band once a piece.
+    const int warmUp = blockSamples - delay;
+    wide.setLowerHandOver (lowerFloorShare, lowerSpacingBins, framesCovering (warmUp, intervalSamples),
+                           framesCovering (warmUp + pieceSamples, intervalSamples) + 1);
+    lower.unit.followPhasesOf (&wide, delay);
+    wide.takesLowerBandBackFrom (&lower.unit, -delay);
 
-    const int delay = (blockSamples - shortBlock) / 2;
     for (int c = 0; c < maxChannels; ++c)
-    {
-        const int ringSize = c < channels ? delay : 0;
-        inputDelays[static_cast<std::size_t> (c)].resize (ringSize);
-        outputDelays[static_cast<std::size_t> (c)].resize (ringSize);
-    }
+        inputDelays[static_cast<std::size_t> (c)].resize (c < channels ? delay : 0);
     delayedInput.resize (static_cast<std::size_t> (pieceSamples) * static_cast<std::size_t> (channels));
-    narrowOutput.resize (delayedInput.size());
-    delayedOutput.resize (delayedInput.size());
     upperShares.resize (static_cast<std::size_t> (pieceSamples));
+    lowerShares.resize (static_cast<std::size_t> (pieceSamples));
     reset();
     return true;
 }
@@ -86,21 +149,20 @@ bool SplitResolutionStretch::configure (int channels, int blockSamples, int inte
 void SplitResolutionStretch::setTransposeSemitones (float semitones, float tonalityLimit) noexcept
 {
     wide.setTransposeSemitones (semitones, tonalityLimit);
-    narrow.setTransposeSemitones (semitones, tonalityLimit);
+    upper.unit.setTransposeSemitones (semitones, tonalityLimit);
+    lower.unit.setTransposeSemitones (semitones, tonalityLimit);
 }
 
 void SplitResolutionStretch::reset() noexcept
 {
     wide.reset();
-    narrow.reset();
+    upper.reset();
+    lower.reset();
     for (auto& delay : inputDelays)
         delay.clear();
-    for (auto& delay : outputDelays)
-        delay.clear();
-    // Both start on the same silence: the short unit is as warm as it needs to be.
-    narrowRunning = wide.blockSamples() - outputDelays[0].delaySamples();
+    // Both start on the same silence: the upper unit is as warm as it needs to be.
+    upperRunning = wide.blockSamples() - inputDelays[0].delaySamples();
     handOverHold = restAfter();
-    narrowSilence = 0;
 }
 
 void SplitResolutionStretch::process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept
@@ -131,55 +193,45 @@ void SplitResolutionStretch::process (const float* const* inputs, int inputSampl
 
 void SplitResolutionStretch::processPiece (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept
 {
-    const int channelCount = channels();
-    const int delay = outputDelays[0].delaySamples();
+    const int delay = inputDelays[0].delaySamples();
     std::array<const float*, maxChannels> delayedIn {};
-    std::array<float*, maxChannels> narrowOut {};
-    for (int c = 0; c < channelCount; ++c)
+    for (int c = 0; c < channels(); ++c)
     {
-        const auto at = static_cast<std::size_t> (c) * pieceSamples;
-        inputDelays[static_cast<std::size_t> (c)].process (inputs[c], delayedInput.data() + at, inputSamples);
-        delayedIn[static_cast<std::size_t> (c)] = delayedInput.data() + at;
-        narrowOut[static_cast<std::size_t> (c)] = narrowOutput.data() + at;
+        float* delayed = delayedInput.data() + static_cast<std::size_t> (c) * pieceSamples;
+        inputDelays[static_cast<std::size_t> (c)].process (inputs[c], delayed, inputSamples);
+        delayedIn[static_cast<std::size_t> (c)] = delayed;
     }
 
-    // The short unit rests while the long unit has long kept the whole band (reading at speed, or
+    // The upper unit rests while the long unit has long kept the whole band (reading at speed, or
     // partials too close to part). A short frame made now sounds from delay to delay + its block
-    // ahead, and a long frame's share reaches a block ahead: so once awake, the short unit runs for
+    // ahead, and a long frame's share reaches a block ahead: so once awake, the unit runs for
     // warmUp before the long unit may leave it the upper band, and it runs on for at least as long
     // after the last long frame that wanted to. Woken, it starts from its analysis phases, which
     // meet the long unit's partials out of phase where their frames overlap: a wish that comes and
     // goes for a frame or two must not wake it afresh each time, so it rests only after a second.
     const int warmUp = wide.blockSamples() - delay;
     const bool active = wide.wantsToHandOver() || handOverHold > 0;
-    narrowRunning = active ? narrowRunning : 0;
-    narrow.setResting (! active);
-    wide.allowHandOver (narrowRunning >= warmUp);
-    // Silent, the short unit writes nothing; once its delayed output has been silent as long,
-    // there is nothing of it to add.
-    const bool narrowSilent = narrow.isSilentAtRest();
-    narrowSilence = narrowSilent ? narrowSilence : 0;
+    upperRunning = active ? upperRunning : 0;
+    upper.unit.setResting (! active);
+    wide.allowHandOver (upperRunning >= warmUp);
 
-    wide.process (inputs, inputSamples, outputs, outputSamples, upperShares.data());
-    // Frames of both units around the same time part the partials in the same gap.
-    narrow.setBand (wide.splitFrequency(), SpectralStretch::Band::above);
-    narrow.process (delayedIn.data(), inputSamples, narrowSilent ? nullptr : narrowOut.data(), outputSamples);
-
-    narrowRunning = active ? std::min (narrowRunning + outputSamples, warmUp) : 0;
-    handOverHold = wide.wantsToHandOver() ? restAfter() : std::max (handOverHold - outputSamples, 0);
-
-    if (narrowSilence < delay)
+    wide.process (inputs, inputSamples, outputs, outputSamples, upperShares.data(), lowerShares.data());
+    // Frames of all units around the same time part the partials in the same gaps.
+    const float split = wide.splitFrequency();
+    upper.unit.setBand (split, SpectralStretch::Band::above);
+    upper.addTo (delayedIn.data(), inputSamples, outputs, outputSamples, upperShares.data());
+    // The lower unit wakes with the long unit's decision, ahead of the frames that leave it the
+    // band, and runs while it is reported.
+    const float lowerSplit = wide.lowerSplitFrequency();
+    lower.unit.setResting (lowerSplit <= 0.0f);
+    if (lowerSplit > 0.0f)
     {
-        for (int c = 0; c < channelCount; ++c)
-        {
-            float* upper = delayedOutput.data() + static_cast<std::size_t> (c) * pieceSamples;
-            outputDelays[static_cast<std::size_t> (c)].process (narrowSilent ? nullptr : narrowOut[static_cast<std::size_t> (c)], upper, outputSamples);
-            // Where the long unit's frames held every frequency (read at speed, or partials too
-            // close for the short frame), the short unit's share is nothing.
-            for (int i = 0; i < outputSamples; ++i)
-                outputs[c][i] += upperShares[static_cast<std::size_t> (i)] * upper[i];
-        }
+        lower.unit.setBand (lowerSplit, SpectralStretch::Band::above);
+        lower.unit.setBandTop (split);
     }
-    narrowSilence = narrowSilent ? std::min (narrowSilence + outputSamples, delay) : 0;
+    lower.addTo (delayedIn.data(), inputSamples, outputs, outputSamples, lowerShares.data());
+
+    upperRunning = active ? std::min (upperRunning + outputSamples, warmUp) : 0;
+    handOverHold = wide.wantsToHandOver() ? restAfter() : std::max (handOverHold - outputSamples, 0);
 }
 } // namespace spectral

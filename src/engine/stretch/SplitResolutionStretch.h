@@ -15,13 +15,17 @@ namespace spectral
 // partial meets the neighbouring frame with a phase error that grows with the square of the frame
 // length; high partials move furthest, while low ones need the long frame to be told apart.
 //
-// The short unit's input and output are each delayed by half the difference of the blocks, which
-// centres its frames on the long unit's at any ratio: the latency is the long unit's. Frames read
+// The short units' input and output are each delayed by half the difference of the blocks, which
+// centres their frames on the long unit's at any ratio: the latency is the long unit's. Frames read
 // at speed (exact, nothing spectral) come from the long unit alone over the whole band, and so do
 // frames whose upper partials lie too close for the short frame (noise, a low tone's harmonics);
-// the short unit fills in its band only where the long unit's frames left it out, in the share
-// they did, so that the sum stays whole as frames switch between the two. Once the long unit has
-// kept the whole band for a second (reading at speed, noise, low tones), the short unit rests.
+// the upper short unit fills in its band only where the long unit's frames left it out, in the
+// share they did, so that the sum stays whole as frames switch between the two. Once the long unit
+// has kept the whole band for a second (reading at speed, noise, low tones), the unit rests.
+//
+// Where the partials below the split lie far apart too (one voice's harmonics), the long unit
+// leaves a lower band to a second short unit in the same way, with a share of its own: it decides
+// so early enough for that unit to wake and take the partials over in phase.
 //
 // configure and presetDefault allocate when the shape changes; everything else is real-time safe.
 class SplitResolutionStretch
@@ -30,6 +34,9 @@ public:
     static constexpr int maxChannels = SpectralStretch::maxChannels;
 
     explicit SplitResolutionStretch (std::uint32_t seed);
+    // The short units follow the long one's phases by address.
+    SplitResolutionStretch (const SplitResolutionStretch&) = delete;
+    SplitResolutionStretch& operator= (const SplitResolutionStretch&) = delete;
 
     // The shape is the long unit's; the short unit's follows from it.
     bool configure (int channels, int blockSamples, int intervalSamples);
@@ -55,19 +62,36 @@ public:
     float tonalityLimit() const noexcept { return wide.tonalityLimit(); }
 
 private:
-    // Runs both units over one piece of a call that fits the scratch buffers.
+    // A unit of the short frame length whose input and output are delayed by half the difference
+    // of the blocks, and whose output joins the long unit's in the share given per sample.
+    struct ShortBand
+    {
+        ShortBand (std::uint32_t seed, SpectralStretch::SpeedReads speedReads);
+        void configure (int channels, int shortBlock, int delay);
+        void reset() noexcept;
+        // Runs the unit over a piece of the delayed input and adds its delayed output, times
+        // shares, to outputs.
+        void addTo (const float* const* delayedInputs, int inputSamples, float* const* outputs, int outputSamples,
+                    const float* shares) noexcept;
+
+        SpectralStretch unit;
+        std::array<BlockDelay, maxChannels> outputDelays;
+        std::vector<float> output, delayed; // channels x pieceSamples
+        int silence = 0;                    // output samples the unit has been silent for, up to the delay
+    };
+
+    // Runs the units over one piece of a call that fits the scratch buffers.
     void processPiece (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept;
     static int shortBlockFor (int blockSamples) noexcept;
     int restAfter() const noexcept;
 
-    SpectralStretch wide, narrow;
-    // Both by half the difference of the blocks, per channel.
-    std::array<BlockDelay, maxChannels> inputDelays, outputDelays;
-    int narrowRunning = 0; // output samples the short unit has run for, up to its warm-up
-    int handOverHold = 0;  // output samples the short unit must still run for
-    int narrowSilence = 0; // output samples the short unit has been silent for, up to the delay
+    SpectralStretch wide;
+    ShortBand upper, lower;
+    std::array<BlockDelay, maxChannels> inputDelays; // by half the difference of the blocks
+    int upperRunning = 0;  // output samples the upper unit has run for, up to its warm-up
+    int handOverHold = 0;  // output samples the upper unit must still run for
     static constexpr int pieceSamples = 4096;
-    std::vector<float> delayedInput, narrowOutput, delayedOutput; // channels x pieceSamples
-    std::vector<float> upperShares;                                // pieceSamples
+    std::vector<float> delayedInput;              // channels x pieceSamples
+    std::vector<float> upperShares, lowerShares; // pieceSamples
 };
 } // namespace spectral
