@@ -62,7 +62,8 @@ TEST (LowerBandPlan, LeavesTheBandOnlyWherePartialsLieApartAsPlayedAndAsPutOut)
         { "harmonics too close for the short frame", 10.0, 1.0, true, false },
         { "a voice lowered an octave lands too close", 24.0, 0.5, true, false },
         { "a higher voice lowered an octave stays apart", 48.0, 0.5, true, true },
-        { "raised, spacing counts as played", 20.0, 2.0, true, true },
+        { "raised an octave, partials apart enough unmoved are too close", 20.0, 2.0, true, false },
+        { "raised an octave, partials further apart", 26.0, 2.0, true, true },
         { "the upper band kept as well", 24.0, 1.0, false, false },
     };
     for (const auto& c : cases)

@@ -81,9 +81,12 @@ void LowerBandPlan::drop() noexcept
 
 bool LowerBandPlan::liesApart (int inputBins, FrequencyMap map) const noexcept
 {
-    // The short unit parts partials as it analyses them; lowered, it moves each one's region
-    // whole, and regions closer in the output than they were apart would overlap there.
-    return inputBins * std::min (map.multiplier, 1.0) >= spacing;
+    // The short unit parts partials as it analyses them, and moves each one's region whole.
+    // Lowered, regions closer in the output than they were apart would overlap there. Raised,
+    // each region carries the skirts of its neighbours' lobes it holds away from where those
+    // belong, the further the higher: the partials must lie further apart as played.
+    const double m = map.multiplier;
+    return inputBins * (m < 1.0 ? m : 1.0 / std::sqrt (m)) >= spacing;
 }
 
 bool LowerBandPlan::apartFrom (double split, const SpectralPeaks& peaks, const std::vector<float>& power, FrequencyMap map,

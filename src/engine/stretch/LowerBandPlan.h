@@ -38,7 +38,7 @@ public:
     static constexpr int maxLead = 8;
 
     // The lower split goes down to floorShare of the usual split's nominal place (0: never);
-    // partials must lie spacing bins apart as played and, lowered, as put out.
+    // partials must lie spacing bins apart as played, and further where the pitch moves.
     void configure (double floorShare, int spacing, int leadFrames, int tailFrames) noexcept;
     void reset() noexcept;
     bool isEnabled() const noexcept { return floorShare > 0.0; }

@@ -17,9 +17,9 @@ namespace
     constexpr int handOverSpacingBins = 3;
 
     // Below the split, the short frame takes partials down to a quarter of the crossover where
-    // each lies this many long-frame bins (140 Hz) from the next, as played and, lowered, as put
-    // out: more than the short frame's main lobe, four of its bins wide, so that each partial has
-    // bins of its own there.
+    // each lies at least this many long-frame bins (about 145 Hz) from the next, more where the
+    // pitch moves (see LowerBandPlan): more than the short frame's main lobe, four of its bins
+    // wide, so that each partial has bins of its own there.
     constexpr float lowerFloorShare = 0.25f;
     constexpr int lowerSpacingBins = 17;
 
