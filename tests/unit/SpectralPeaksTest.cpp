@@ -43,6 +43,14 @@ TEST (SpectralPeaks, FindsPeaksAndRegionsUpToTheSpectrumsEdges)
             EXPECT_EQ (peaks.regionStart (i), c.regionStarts[index]) << c.name << ", peak " << i;
             EXPECT_EQ (peaks.regionEnd (i), i + 1 < peaks.count() ? c.regionStarts[index + 1] : bins) << c.name << ", peak " << i;
         }
+        // Every bin lies in the region of one peak, if there is any.
+        for (int bin = 0; bin < bins; ++bin)
+        {
+            int owner = -1;
+            for (int i = 0; i < static_cast<int> (c.peaks.size()); ++i)
+                owner = bin >= c.regionStarts[static_cast<std::size_t> (i)] ? i : owner;
+            EXPECT_EQ (peaks.regionOf (bin), owner) << c.name << ", bin " << bin;
+        }
     }
 }
 } // namespace

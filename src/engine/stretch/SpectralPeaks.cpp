@@ -17,6 +17,12 @@ int SpectralPeaks::regionEnd (int index) const noexcept
     return index + 1 < peakCount ? starts[static_cast<std::size_t> (index + 1)] : binCount;
 }
 
+int SpectralPeaks::regionOf (int bin) const noexcept
+{
+    const auto first = starts.begin();
+    return static_cast<int> (std::upper_bound (first, first + peakCount, bin) - first) - 1;
+}
+
 int SpectralPeaks::find (const float* power) noexcept
 {
     peakCount = 0;

@@ -24,6 +24,8 @@ public:
     // Bins [regionStart(i), regionEnd(i)) belong to peak i.
     int regionStart (int index) const noexcept { return starts[static_cast<std::size_t> (index)]; }
     int regionEnd (int index) const noexcept;
+    // The peak whose region holds bin (the regions cover every bin); -1 without peaks.
+    int regionOf (int bin) const noexcept;
 
 private:
     int binCount = 0;

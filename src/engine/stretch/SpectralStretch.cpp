@@ -288,14 +288,12 @@ double SpectralStretch::carriedRotation (double inputFrequency, double outputFre
     // frequency. The frequencies are this unit's own where it has the partial: measured over a
     // longer frame, they carry the rotation further without drifting.
     const auto bin = std::clamp (static_cast<int> (std::lround (inputFrequency * block)), 0, bins - 1);
-    for (int i = 0; i < peaks.count(); ++i)
-        if (bin >= peaks.regionStart (i) && bin < peaks.regionEnd (i))
-        {
-            const auto peak = static_cast<std::size_t> (peaks.peak (i));
-            inputFrequency = frequency[peak] / block;
-            outputFrequency = mapFrequency (frequency[peak]) / block;
-            break;
-        }
+    if (const int region = peaks.regionOf (bin); region >= 0)
+    {
+        const auto peak = static_cast<std::size_t> (peaks.peak (region));
+        inputFrequency = frequency[peak] / block;
+        outputFrequency = mapFrequency (frequency[peak]) / block;
+    }
     return previousRotation[static_cast<std::size_t> (bin)] + twoPi * (outputFrequency * (outputCentre - frameOutputCentre) - inputFrequency * (inputCentre - frameInputCentre));
 }
 
