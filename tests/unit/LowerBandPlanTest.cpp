@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace
@@ -46,6 +47,18 @@ LowerBandPlan configuredPlan (int lead, int tail)
     return plan;
 }
 
+// Plans the frames of a spectrum each, in turn; returns the split reported after the last.
+double reportedAfter (LowerBandPlan& plan, std::initializer_list<const HarmonicSpectrum*> frames, FrequencyMap map,
+                      bool upperHandedOver = true)
+{
+    for (const auto* frame : frames)
+    {
+        plan.startFrame();
+        plan.plan (frame->peaks, frame->power, map, nominalSplit, upperHandedOver);
+    }
+    return plan.reportedSplit();
+}
+
 struct PlanCase
 {
     const char* name;
@@ -69,11 +82,8 @@ TEST (LowerBandPlan, LeavesTheBandOnlyWherePartialsLieApartAsPlayedAndAsPutOut)
     for (const auto& c : cases)
     {
         const HarmonicSpectrum spectrum (c.fundamentalBin);
-        const auto map = transposed (c.multiplier);
         auto plan = configuredPlan (1, 1);
-        plan.startFrame();
-        plan.plan (spectrum.peaks, spectrum.power, map, nominalSplit, c.upperHandedOver);
-        const double split = plan.reportedSplit();
+        const double split = reportedAfter (plan, { &spectrum, &spectrum, &spectrum }, transposed (c.multiplier), c.upperHandedOver);
         EXPECT_EQ (split > 0.0, c.leavesBand) << c.name;
         if (split <= 0.0)
             continue;
@@ -89,6 +99,18 @@ TEST (LowerBandPlan, LeavesTheBandOnlyWherePartialsLieApartAsPlayedAndAsPutOut)
     }
 }
 
+TEST (LowerBandPlan, WaitsForTheSameLowestPartialThreeFramesInARow)
+{
+    // As a note starts, its fundamental may come after its harmonics: a band planned under the
+    // first lowest partial would leave the fundamental to the long frame for the whole note.
+    const HarmonicSpectrum voice (24.0), higherVoice (30.0);
+    const auto map = transposed (1.0);
+    auto plan = configuredPlan (1, 1);
+    EXPECT_EQ (reportedAfter (plan, { &voice, &voice }, map), 0.0);
+    EXPECT_EQ (reportedAfter (plan, { &higherVoice, &voice, &higherVoice, &voice }, map), 0.0);
+    EXPECT_GT (reportedAfter (plan, { &voice, &voice }, map), 0.0);
+}
+
 TEST (LowerBandPlan, FramesUseThePlanLeadFramesLaterAndItStaysReportedUntilTheTailHasSounded)
 {
     constexpr int lead = 3, tail = 5;
@@ -96,7 +118,6 @@ TEST (LowerBandPlan, FramesUseThePlanLeadFramesLaterAndItStaysReportedUntilTheTa
     const HarmonicSpectrum apart (24.0), crowded (8.0);
     const auto map = transposed (1.0);
 
-    // Planned in frame 0, the band is left out from frame `lead` on, and never before.
     std::vector<double> used, reported;
     for (int frame = 0; frame < 60; ++frame)
     {
@@ -104,9 +125,14 @@ TEST (LowerBandPlan, FramesUseThePlanLeadFramesLaterAndItStaysReportedUntilTheTa
         plan.plan (frame < 20 ? apart.peaks : crowded.peaks, frame < 20 ? apart.power : crowded.power, map, nominalSplit, true);
         reported.push_back (plan.reportedSplit());
     }
-    for (int frame = 0; frame < lead; ++frame)
+
+    // Planned in the third frame, the band is left out lead frames later, and never before.
+    constexpr int planned = 2;
+    EXPECT_EQ (reported[planned - 1], 0.0);
+    EXPECT_GT (reported[planned], 0.0);
+    for (int frame = 0; frame < planned + lead; ++frame)
         EXPECT_EQ (used[static_cast<std::size_t> (frame)], 0.0) << frame;
-    EXPECT_GT (used[lead], 0.0);
+    EXPECT_GT (used[planned + lead], 0.0);
 
     // Every frame that leaves the band out does so while it is reported; once the partials
     // crowd, the band comes back, and stays reported for the tail after the last frame left it.
@@ -134,7 +160,9 @@ TEST (LowerBandPlan, TheSplitFollowsAGlidingPartialAndDropKeepsTheBandFromTheNex
         const HarmonicSpectrum spectrum (fundamental);
         plan.startFrame();
         plan.plan (spectrum.peaks, spectrum.power, map, nominalSplit, true);
-        // The band's lowest partial is the third harmonic throughout (72 bins rising to 95).
+        if (frame < 2)
+            continue;
+        // The band's lowest partial is the third harmonic throughout (74 bins rising to 95).
         const double partial = std::round (3.0 * fundamental);
         ASSERT_GT (plan.reportedSplit(), 0.0) << frame;
         EXPECT_LT (plan.reportedSplit(), partial) << frame;

@@ -225,7 +225,7 @@ TEST (StretchMaterial, ASungToneLoweredKeepsItsSpectrumAndLevel)
     const PitchMotion motion { 500.0, 6.0, 40.0 };
     const int length = 3 * 44100;
     const int settle = 22050;
-    for (const auto& c : { Case { -5.0f, 0.5, 0.1 }, Case { -12.0f, 1.0, 0.35 } })
+    for (const auto& c : { Case { -5.0f, 0.5, 0.1 }, Case { -12.0f, 1.15, 0.1 } })
     {
         const auto out = stretched ({ movingHarmonicTone (motion, length) }, 1.0, c.semitones);
         const auto ideal = movingHarmonicTone (motion, length, std::exp2 (c.semitones / 12.0));

@@ -14,6 +14,9 @@ namespace
     constexpr int holdFrames = 8;
     // The split follows its partial over at most two semitones a frame, as peaks are followed.
     constexpr double followRange = 0.1225;
+    // A band is planned once the same partial has been the lowest for this many frames: as a
+    // note starts, its partials rise at different times, and the fundamental may come last.
+    constexpr int steadyFrames = 3;
     const double halfOctave = std::sqrt (2.0);
 } // namespace
 
@@ -33,6 +36,8 @@ void LowerBandPlan::reset() noexcept
     planned = 0.0;
     reported = 0.0;
     partial = 0.0;
+    candidate = 0.0;
+    candidateFrames = 0;
     holdLeft = 0;
     tailLeft = 0;
 }
@@ -65,10 +70,23 @@ void LowerBandPlan::plan (const SpectralPeaks& peaks, const std::vector<float>& 
     }
     else if (tailLeft == 0 && upperHandedOver)
     {
-        planned = lowestSplitApart (peaks, power, map, nominalSplit, significant);
-        holdLeft = holdFrames;
-        tailLeft = planned > 0.0 ? tail : 0;
+        const int lowest = lowestPartialApart (peaks, power, map, nominalSplit, significant);
+        const double lowestBin = lowest >= 0 ? map (peaks.peak (lowest)) : 0.0;
+        const bool same = lowestBin > 0.0 && candidate > 0.0 && std::abs (lowestBin / candidate - 1.0) < followRange;
+        candidateFrames = same ? candidateFrames + 1 : (lowestBin > 0.0 ? 1 : 0);
+        candidate = lowestBin;
+        // Only a split below the usual one's range hands anything more over.
+        const double split = lowest >= 0 ? splitUnder (peaks, lowest, map) : 0.0;
+        if (candidateFrames >= steadyFrames && split < nominalSplit / halfOctave)
+        {
+            planned = split;
+            partial = lowestBin;
+            holdLeft = holdFrames;
+            tailLeft = tail;
+        }
     }
+    else
+        candidateFrames = 0;
     reported = planned > 0.0 ? planned : reported;
     ring[static_cast<std::size_t> (slot)] = planned;
 }
@@ -108,8 +126,8 @@ bool LowerBandPlan::apartFrom (double split, const SpectralPeaks& peaks, const s
     return true;
 }
 
-double LowerBandPlan::lowestSplitApart (const SpectralPeaks& peaks, const std::vector<float>& power, FrequencyMap map,
-                                        double nominalSplit, float significant) noexcept
+int LowerBandPlan::lowestPartialApart (const SpectralPeaks& peaks, const std::vector<float>& power, FrequencyMap map,
+                                       double nominalSplit, float significant) const noexcept
 {
     // Down from the highest partial below the usual split's range, as long as each lies far
     // enough below the one above; the split goes under the last.
@@ -124,12 +142,7 @@ double LowerBandPlan::lowestSplitApart (const SpectralPeaks& peaks, const std::v
             break;
         lowest = i;
     }
-    if (lowest < 0)
-        return 0.0;
-    partial = map (peaks.peak (lowest));
-    // Only a split below the usual one's range hands anything more over.
-    const double split = splitUnder (peaks, lowest, map);
-    return split < nominalSplit / halfOctave ? split : 0.0;
+    return lowest;
 }
 
 double LowerBandPlan::splitUnder (const SpectralPeaks& peaks, int peakIndex, FrequencyMap map) noexcept

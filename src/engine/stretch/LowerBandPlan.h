@@ -21,7 +21,8 @@ struct FrequencyMap
 // short frames, which follows a moving partial more closely but parts only partials that lie far
 // apart: a voice's harmonics, whose vibrato the long frame smears. The band reaches from a lower
 // split, laid under the lowest of a run of partials that each lie far enough from the next, up to
-// the usual split between the units.
+// the usual split between the units. It is planned once the same partial has been the lowest
+// apart for a few frames in a row, and then follows it (see follow).
 //
 // The short unit renders the band to an output of its own, scaled by the share of long frames
 // that left it out, and must be running fully before the first of them: so the plan is made
@@ -59,8 +60,8 @@ public:
     double reportedSplit() const noexcept { return tailLeft > 0 ? reported : 0.0; }
 
 private:
-    double lowestSplitApart (const SpectralPeaks& peaks, const std::vector<float>& power, FrequencyMap map, double nominalSplit,
-                             float significant) noexcept;
+    int lowestPartialApart (const SpectralPeaks& peaks, const std::vector<float>& power, FrequencyMap map, double nominalSplit,
+                            float significant) const noexcept;
     bool apartFrom (double split, const SpectralPeaks& peaks, const std::vector<float>& power, FrequencyMap map, double nominalSplit,
                     float significant) const noexcept;
     void follow (const SpectralPeaks& peaks, FrequencyMap map) noexcept;
@@ -77,5 +78,7 @@ private:
     double partial = 0.0; // the lowest partial of the band, which the split lies under
     int holdLeft = 0;     // frames the planned split stays while the partials crowd
     int tailLeft = 0;     // frames the split stays reported
+    double candidate = 0.0; // the lowest partial apart in the last frame, while none is planned
+    int candidateFrames = 0; // frames in a row it has been the same
 };
 } // namespace spectral
