@@ -220,12 +220,14 @@ TEST (StretchMaterial, ASungToneLoweredKeepsItsSpectrumAndLevel)
     // A voice's vibrato in the singing range, lowered: its lowest partials fall below the split,
     // where the long frame smeared their motion and the overlap-add lost level. The short frame
     // now follows them where they lie far enough apart for it to part them; from the long frame
-    // these cases came out 0.60 and 1.28 dB from the ideal and 0.25 and 0.45 dB quiet.
+    // these cases came out 0.60 and 1.28 dB from the ideal and 0.25 and 0.45 dB quiet. A partial
+    // whose move swung about a half bin flipped its whole-bin move, and its frames' shape, with
+    // each cycle: 0.39 and 1.09 dB from the ideal.
     struct Case { float semitones; double distanceLimit, levelLimit; };
     const PitchMotion motion { 500.0, 6.0, 40.0 };
     const int length = 3 * 44100;
     const int settle = 22050;
-    for (const auto& c : { Case { -5.0f, 0.5, 0.1 }, Case { -12.0f, 1.15, 0.1 } })
+    for (const auto& c : { Case { -5.0f, 0.3, 0.1 }, Case { -12.0f, 0.5, 0.1 } })
     {
         const auto out = stretched ({ movingHarmonicTone (motion, length) }, 1.0, c.semitones);
         const auto ideal = movingHarmonicTone (motion, length, std::exp2 (c.semitones / 12.0));

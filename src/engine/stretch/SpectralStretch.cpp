@@ -188,6 +188,8 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         binRotors.resize (static_cast<std::size_t> (bins));
         rotation.resize (static_cast<std::size_t> (bins));
         previousRotation.resize (static_cast<std::size_t> (bins));
+        binShift.resize (static_cast<std::size_t> (bins));
+        previousBinShift.resize (static_cast<std::size_t> (bins));
         synthesised.resize (w * static_cast<std::size_t> (channels));
         speedRead.resize (w * static_cast<std::size_t> (channels));
         previousSynthesised.resize (w * static_cast<std::size_t> (channels));
@@ -892,12 +894,17 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const int end = peaks.regionEnd (i);
         std::fill (rotation.begin() + begin, rotation.begin() + end, angle);
 
-        // The region moves by whole bins plus a fraction; see prepareFractionTaps.
-        const auto shift = static_cast<int> (std::lround (outBin - inBin));
+        // The region moves by whole bins plus a fraction; see prepareFractionTaps. A partial
+        // carried on keeps its whole-bin move while the fraction allows.
+        const double move = outBin - inBin;
+        const int before = previousBinShift[static_cast<std::size_t> (peakSources[static_cast<std::size_t> (i)])];
+        const bool keepsMove = haveHistory && ! carried && ! (onset && rising) && std::abs (move - before) <= maxFraction;
+        const auto shift = keepsMove ? before : static_cast<int> (std::lround (move));
+        std::fill (binShift.begin() + begin, binShift.begin() + end, shift);
         if (! keepsPartial (outBin))
             continue;
-        const auto fraction = static_cast<float> (outBin - inBin - shift);
-        const float position = (fraction + 0.5f) * static_cast<float> (fractionSteps);
+        const auto fraction = static_cast<float> (move - shift);
+        const float position = (fraction + static_cast<float> (maxFraction)) * static_cast<float> (fractionSteps / (2.0 * maxFraction));
         const auto step = std::min (static_cast<std::size_t> (std::max (position, 0.0f)), static_cast<std::size_t> (fractionSteps - 1));
         const float along = std::clamp (position - static_cast<float> (step), 0.0f, 1.0f);
         const auto tap = [&] (std::size_t j) { return fractionTaps[3 * step + j] + along * (fractionTaps[3 * step + 3 + j] - fractionTaps[3 * step + j]); };
@@ -949,6 +956,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     turnedAway = turned;
     std::swap (power, previousPower);
     std::swap (rotation, previousRotation);
+    std::swap (binShift, previousBinShift);
     rememberPeaks();
     spectra.swap (previousSpectra); // the next analysis overwrites what spectra then holds
     frameOutputCentre = static_cast<double> (outputPosition + block / 2);
@@ -1343,7 +1351,7 @@ void SpectralStretch::prepareFractionTaps()
     for (int i = 0; i <= fractionSteps; ++i)
     {
         // Taps below, at and above the moved bin; at no fraction the bin moves as it is.
-        const double fraction = static_cast<double> (i) / fractionSteps - 0.5;
+        const double fraction = fractionOfStep (i);
         auto* taps = fractionTaps.data() + 3 * i;
         if (i * 2 == fractionSteps)
         {
@@ -1393,7 +1401,7 @@ void SpectralStretch::prepareFractionTaps()
     std::vector<std::complex<double>> shape (w);
     for (int i = 0; i <= fractionSteps; ++i)
     {
-        const double fraction = static_cast<double> (i) / fractionSteps - 0.5;
+        const double fraction = fractionOfStep (i);
         const auto* taps = fractionTaps.data() + 3 * i;
         for (std::size_t n = 0; n < w; ++n)
             shape[n] = frameWeight[n] * (static_cast<double> (taps[0]) * std::conj (binPhasor[n]) + static_cast<double> (taps[1]) + static_cast<double> (taps[2]) * binPhasor[n]);

@@ -291,11 +291,18 @@ private:
     int previousPeakCount = 0;
     std::vector<std::complex<float>> binRotors; // by bin, for moves turned bin by bin
     std::vector<float> rotation, previousRotation;
+    std::vector<int> binShift, previousBinShift; // whole bins each region moved by, by bin
     std::vector<float> synthesised, previousSynthesised; // channelCount x block, in output order
     static constexpr int coherenceSteps = 33;
     std::vector<float> coherenceGains; // by frame-to-frame coherence, 0 to 1
-    static constexpr int fractionSteps = 256;
-    std::vector<float> fractionTaps; // three per step of the fractional bin move, -0.5 to 0.5
+    // A partial carried on keeps the whole-bin move it had while the fraction left stays within
+    // maxFraction. Near half a bin either move would do, but three taps cannot place a partial
+    // there alike from both sides: flipping between them as a partial's vibrato swings about that
+    // point would change its frames' shape from one frame to the next.
+    static constexpr double maxFraction = 0.6875;
+    static constexpr int fractionSteps = 352; // 256 a bin
+    static double fractionOfStep (int step) noexcept { return step * 2.0 * maxFraction / fractionSteps - maxFraction; }
+    std::vector<float> fractionTaps; // three per step of the fractional bin move, -maxFraction to maxFraction
     std::vector<float> fractionCorrelation; // overlap correlation of a frame so shaped, to a plain one
     double windowCorrelation = 1.0;
     std::vector<double> overlapCross, overlapCurrent; // per overlapping sample; see prepareCoherenceGains
