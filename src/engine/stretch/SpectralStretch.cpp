@@ -1393,35 +1393,53 @@ void SpectralStretch::prepareFractionTaps()
     const auto h = static_cast<std::size_t> (interval);
     // A frame so shaped is frameWeight times the three taps' phasors at bins -1, 0 and +1, all
     // turned by the fraction's own phasor. Between frames one interval apart that turn differs by
-    // a constant, so only the bin phasors vary with the sample: they are tabulated once instead of
-    // taking three sines and cosines per sample, step and frame.
-    std::vector<std::complex<double>> binPhasor (w);
-    for (std::size_t n = 0; n < w; ++n)
-        binPhasor[n] = std::polar (1.0, twoPi * (static_cast<double> (n) - static_cast<double> (block / 2)) / block);
-    std::vector<std::complex<double>> shape (w);
+    // a constant, so every sum over the overlap below is a quadratic form in the taps: its 3 x 3
+    // matrix over the bin phasors is summed once, and each step only weighs it by its taps.
+    using Form = std::array<std::array<std::complex<double>, 3>, 3>;
+    Form cross {}, current {}, previous {}, windowCross {}, windowCurrent {};
+    for (std::size_t n = 0; n + h < w; ++n)
+    {
+        const auto basis = [&] (std::size_t at)
+        {
+            const auto phasor = std::polar (1.0, twoPi * (static_cast<double> (at) - static_cast<double> (block / 2)) / block);
+            return std::array<std::complex<double>, 3> { frameWeight[at] * std::conj (phasor), { frameWeight[at], 0.0 }, frameWeight[at] * phasor };
+        };
+        const auto a = basis (n);
+        const auto b = basis (n + h);
+        for (std::size_t j = 0; j < 3; ++j)
+            for (std::size_t k = 0; k < 3; ++k)
+            {
+                const auto both = a[j] * std::conj (a[k]) + b[j] * std::conj (b[k]);
+                cross[j][k] += a[j] * std::conj (b[k]);
+                current[j][k] += a[j] * std::conj (a[k]);
+                previous[j][k] += b[j] * std::conj (b[k]);
+                windowCross[j][k] += both * overlapCross[n];
+                windowCurrent[j][k] += both * overlapCurrent[n];
+            }
+    }
     for (int i = 0; i <= fractionSteps; ++i)
     {
-        const double fraction = fractionOfStep (i);
         const auto* taps = fractionTaps.data() + 3 * i;
-        for (std::size_t n = 0; n < w; ++n)
-            shape[n] = frameWeight[n] * (static_cast<double> (taps[0]) * std::conj (binPhasor[n]) + static_cast<double> (taps[1]) + static_cast<double> (taps[2]) * binPhasor[n]);
-        const auto turn = std::polar (1.0, twoPi * fraction * static_cast<double> (interval) / block);
-        double cross = 0.0, current = 0.0, previous = 0.0, windowCross = 0.0, windowCurrent = 0.0;
-        for (std::size_t n = 0; n + h < w; ++n)
+        const auto weigh = [taps] (const Form& form)
         {
-            const auto a = shape[n];
-            const auto b = shape[n + h];
-            cross += (turn * a * std::conj (b)).real();
-            current += std::norm (a);
-            previous += std::norm (b);
-            windowCross += (std::norm (a) + std::norm (b)) * overlapCross[n];
-            windowCurrent += (std::norm (a) + std::norm (b)) * overlapCurrent[n];
-        }
+            std::complex<double> sum = 0.0;
+            for (std::size_t j = 0; j < 3; ++j)
+                for (std::size_t k = 0; k < 3; ++k)
+                    sum += static_cast<double> (taps[j]) * static_cast<double> (taps[k]) * form[j][k];
+            return sum;
+        };
+        const auto turn = std::polar (1.0, twoPi * fractionOfStep (i) * static_cast<double> (interval) / block);
+        const double frameCross = (turn * weigh (cross)).real();
+        const double frameCurrent = weigh (current).real();
+        const double framePrevious = weigh (previous).real();
+        const double framesWindowCross = weigh (windowCross).real();
+        const double framesWindowCurrent = weigh (windowCurrent).real();
         // Measured as coherenceGain measures, against the windows' correlation under the
         // envelope the frames show, so that a partial carried on its exact track reads 1.
-        const double windowEnergy = windowCurrent * (current + previous - windowCurrent);
-        const double windowCorrelationSeen = windowEnergy > 0.0 ? windowCross / std::sqrt (windowEnergy) : windowCorrelation;
-        fractionCorrelation[static_cast<std::size_t> (i)] = static_cast<float> (cross / std::sqrt (current * previous) / windowCorrelationSeen);
+        const double windowEnergy = framesWindowCurrent * (frameCurrent + framePrevious - framesWindowCurrent);
+        const double windowCorrelationSeen = windowEnergy > 0.0 ? framesWindowCross / std::sqrt (windowEnergy) : windowCorrelation;
+        fractionCorrelation[static_cast<std::size_t> (i)]
+            = static_cast<float> (frameCross / std::sqrt (frameCurrent * framePrevious) / windowCorrelationSeen);
     }
 }
 
