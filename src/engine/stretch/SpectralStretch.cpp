@@ -904,7 +904,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         if (! keepsPartial (outBin))
             continue;
         const auto fraction = static_cast<float> (move - shift);
-        const float position = (fraction + static_cast<float> (maxFraction)) * static_cast<float> (fractionSteps / (2.0 * maxFraction));
+        const float position = (fraction + static_cast<float> (maxFraction)) * static_cast<float> (fractionStepsPerBin);
         const auto step = std::min (static_cast<std::size_t> (std::max (position, 0.0f)), static_cast<std::size_t> (fractionSteps - 1));
         const float along = std::clamp (position - static_cast<float> (step), 0.0f, 1.0f);
         const auto tap = [&] (std::size_t j) { return fractionTaps[3 * step + j] + along * (fractionTaps[3 * step + 3 + j] - fractionTaps[3 * step + j]); };
@@ -1169,11 +1169,6 @@ double SpectralStretch::attackTurn (double inBin, double outBin) const noexcept
     // hold there at the output frequency; otherwise regions moved by different numbers of bins
     // (any pitch change) meet at different times and the attack smears.
     return -twoPi * (outBin * (attackOffset + attackShift) - inBin * attackOffset) / block;
-}
-
-double SpectralStretch::mapFrequency (double bin) const noexcept
-{
-    return frequencyMap() (bin);
 }
 
 float SpectralStretch::randomPhase() noexcept

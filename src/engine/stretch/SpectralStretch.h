@@ -156,8 +156,8 @@ private:
     bool isTonal (int peak) const noexcept;
     bool isBroad (int begin, int lobeFrom, int lobeTo, int end) const noexcept;
     double attackTurn (double inBin, double outBin) const noexcept;
-    double mapFrequency (double bin) const noexcept;
     FrequencyMap frequencyMap() const noexcept { return { multiplier, static_cast<double> (tonality) * block }; }
+    double mapFrequency (double bin) const noexcept { return frequencyMap() (bin); }
     float randomPhase() noexcept;
     // How a move turns its bins: all by the region's rotor; by the delay of the attack the frame
     // carries, exact in every bin; or each by its rotor in binRotors (see advanceBins).
@@ -300,8 +300,9 @@ private:
     // there alike from both sides: flipping between them as a partial's vibrato swings about that
     // point would change its frames' shape from one frame to the next.
     static constexpr double maxFraction = 0.6875;
-    static constexpr int fractionSteps = 352; // 256 a bin
-    static double fractionOfStep (int step) noexcept { return step * 2.0 * maxFraction / fractionSteps - maxFraction; }
+    static constexpr int fractionStepsPerBin = 256;
+    static constexpr int fractionSteps = static_cast<int> (2.0 * maxFraction * fractionStepsPerBin);
+    static double fractionOfStep (int step) noexcept { return static_cast<double> (step) / fractionStepsPerBin - maxFraction; }
     std::vector<float> fractionTaps; // three per step of the fractional bin move, -maxFraction to maxFraction
     std::vector<float> fractionCorrelation; // overlap correlation of a frame so shaped, to a plain one
     double windowCorrelation = 1.0;

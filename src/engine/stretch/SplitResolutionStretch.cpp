@@ -86,7 +86,6 @@ void SplitResolutionStretch::ShortBand::addTo (const float* const* delayedInputs
 SplitResolutionStretch::SplitResolutionStretch (std::uint32_t seed)
     : wide (seed), upper (seed + 1u, SpectralStretch::SpeedReads::asAnalysed), lower (seed + 2u, SpectralStretch::SpeedReads::ignored)
 {
-    lower.unit.followPhasesOf (&wide, 0);
 }
 
 int SplitResolutionStretch::restAfter() const noexcept
