@@ -32,6 +32,20 @@ Rendering stretched (const Channels& input, double ratio, float semitones = 0.0f
     return { stretch (library, padded, ratio, 512), latencyFor (library.blockSamples(), ratio) };
 }
 
+// Spectral distance within 40 dB of the ideal's peak between a moving tone stretched and the same
+// moving partials made at the target pitch and speed, both settled: the first and last half
+// second of input left out.
+double distanceFromIdeal (const PitchMotion& motion, double ratio, float semitones)
+{
+    const int length = 3 * 44100;
+    const int settle = 22050;
+    const auto out = stretched ({ movingHarmonicTone (motion, length) }, ratio, semitones);
+    const auto ideal = movingHarmonicTone (motion, static_cast<int> (ratio * length), std::exp2 (semitones / 12.0), ratio);
+    const auto idealSettle = static_cast<std::size_t> (ratio * settle);
+    return spectralDistance (powerSpectrum (out.audio, static_cast<std::size_t> (out.at (ratio, settle)), static_cast<std::size_t> (out.at (ratio, length - settle)), 4096, false),
+                             powerSpectrum ({ ideal }, idealSettle, ideal.size() - idealSettle, 4096, false), 4096);
+}
+
 // Third-octave band levels in dB from 200 Hz to 5 kHz of all channels between from and to, their
 // mean taken out; with every band edge scaled by frequencyScale.
 std::vector<double> toneColour (const Channels& x, int from, int to, double frequencyScale = 1.0)
@@ -177,19 +191,9 @@ TEST (StretchMaterial, ATonesMovingPartialsKeepTheirSpectrum)
     // below. The measure is the mean dB difference of the long-term spectra within 40 dB of the
     // ideal's peak, the ideal being the same moving partials made at the target pitch and speed.
     struct Case { PitchMotion motion; double ratio; float semitones; };
-    const int length = 3 * 44100;
-    const int settle = 22050; // left out at both ends
     for (const auto& c : { Case { { 250.0, 5.5, 15.0 }, 1.0, -12.0f }, Case { { 250.0, 5.5, 15.0 }, 1.5, 7.0f },
                            Case { { 300.0, 5.0, 20.0, -3.0 }, 2.0, 7.0f } })
-    {
-        const auto out = stretched ({ movingHarmonicTone (c.motion, length) }, c.ratio, c.semitones);
-        const auto ideal = movingHarmonicTone (c.motion, static_cast<int> (c.ratio * length), std::exp2 (c.semitones / 12.0), c.ratio);
-        const auto idealSettle = static_cast<std::size_t> (c.ratio * settle);
-        const double distance = spectralDistance (powerSpectrum (out.audio, static_cast<std::size_t> (out.at (c.ratio, settle)),
-                                                                 static_cast<std::size_t> (out.at (c.ratio, length - settle)), 4096, false),
-                                                  powerSpectrum ({ ideal }, idealSettle, ideal.size() - idealSettle, 4096, false), 4096);
-        EXPECT_LT (distance, 1.3) << c.motion.hz << " Hz, ratio " << c.ratio << ", " << c.semitones << " st";
-    }
+        EXPECT_LT (distanceFromIdeal (c.motion, c.ratio, c.semitones), 1.3) << c.motion.hz << " Hz, ratio " << c.ratio << ", " << c.semitones << " st";
 }
 
 TEST (StretchMaterial, AWideVibratoShiftedInPitchKeepsItsSpectrum)
@@ -199,20 +203,20 @@ TEST (StretchMaterial, AWideVibratoShiftedInPitchKeepsItsSpectrum)
     // that move furthest. From one frame length alone these cases came out 1.2 to 2.2 dB from the
     // ideal (a dedicated engine reaches 0.3 to 1.2); the same measure as above.
     struct Case { PitchMotion motion; float semitones; };
-    const int length = 3 * 44100;
-    const int settle = 22050;
-    const double ratio = 1.5;
     for (const auto& c : { Case { { 150.0, 6.5, 40.0 }, 7.0f }, Case { { 150.0, 6.5, 40.0 }, 12.0f },
                            Case { { 250.0, 5.5, 15.0 }, 7.0f }, Case { { 250.0, 5.5, 15.0 }, 12.0f } })
-    {
-        const auto out = stretched ({ movingHarmonicTone (c.motion, length) }, ratio, c.semitones);
-        const auto ideal = movingHarmonicTone (c.motion, static_cast<int> (ratio * length), std::exp2 (c.semitones / 12.0), ratio);
-        const auto idealSettle = static_cast<std::size_t> (ratio * settle);
-        const double distance = spectralDistance (powerSpectrum (out.audio, static_cast<std::size_t> (out.at (ratio, settle)),
-                                                                 static_cast<std::size_t> (out.at (ratio, length - settle)), 4096, false),
-                                                  powerSpectrum ({ ideal }, idealSettle, ideal.size() - idealSettle, 4096, false), 4096);
-        EXPECT_LT (distance, 0.8) << c.motion.hz << " Hz, " << c.semitones << " st";
-    }
+        EXPECT_LT (distanceFromIdeal (c.motion, 1.5, c.semitones), 0.8) << c.motion.hz << " Hz, " << c.semitones << " st";
+}
+
+TEST (StretchMaterial, ALowGlidingToneShiftedInPitchKeepsTheGapsBetweenItsPartials)
+{
+    // A 100 Hz tone's partials lie three short-frame bins apart, and each one's lobe reaches into
+    // its neighbours' regions. Moved with them, it put a copy of every partial 15 to 20 dB under
+    // it into the gaps of the shifted series: these cases came out 0.20, 0.37 and 0.12 dB from
+    // the ideal (a dedicated engine reaches 0.10, 0.16 and 0.03).
+    struct Case { float semitones; double limit; };
+    for (const auto& c : { Case { 7.0f, 0.13 }, Case { 12.0f, 0.3 }, Case { -12.0f, 0.09 } })
+        EXPECT_LT (distanceFromIdeal ({ 100.0, 0.0, 0.0, 2.0 }, 1.0, c.semitones), c.limit) << c.semitones << " st";
 }
 
 TEST (StretchMaterial, ASungToneLoweredKeepsItsSpectrumAndLevel)

@@ -184,6 +184,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         previousPower.resize (static_cast<std::size_t> (bins));
         frequency.resize (static_cast<std::size_t> (bins));
         peakSources.resize (static_cast<std::size_t> (SpectralPeaks::mostPeaks (bins)));
+        neighbourLobes.prepare (bins, channels, stride, SpectralPeaks::mostPeaks (bins));
         previousPeaks.resize (peakSources.size());
         binRotors.resize (static_cast<std::size_t> (bins));
         rotation.resize (static_cast<std::size_t> (bins));
@@ -861,6 +862,12 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const int lobeHalf = narrowLobe ? narrowLobeHalfWidth : lobeHalfWidth;
     const double misplacement = narrowLobe ? narrowLobeMisplacementBins : lobeMisplacementBins;
     const int lobeReach = multiplier == 1.0f ? bins : std::max (lobeHalf, static_cast<int> (misplacement / std::abs (static_cast<double> (multiplier) - 1.0)));
+    // Frames left as analysed overlap coherently by construction and need no lobes parted; nor
+    // do frames whose partials start afresh.
+    const bool changed = analysisHop != interval || multiplier != 1.0f;
+    const bool lobesParted = changed && haveHistory && ! onset && ! carriesAttack
+                             && neighbourLobes.separate (peaks, power.data(), frequency.data(), spectra);
+    auto* const ownBins = lobesParted ? &neighbourLobes.own() : nullptr;
     for (int i = 0; i < peaks.count(); ++i)
     {
         const int peak = peaks.peak (i);
@@ -916,9 +923,24 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const bool broad = (begin < lobeFrom || lobeTo < end) && isBroad (begin, lobeFrom, lobeTo, end);
         const int wholeFrom = broad ? lobeFrom : begin;
         const int wholeTo = broad ? lobeTo : end;
-        moveRegion ({ std::max (wholeFrom, -shift), std::min (wholeTo, bins - shift), shift, fraction != 0.0f, { tap (0), tap (1), tap (2) },
-                      carried ? Turn::delayingAttack : Turn::byRegion, false },
-                    rotor);
+        const RegionMove whole { std::max (wholeFrom, -shift), std::min (wholeTo, bins - shift), shift, fraction != 0.0f, { tap (0), tap (1), tap (2) },
+                                 carried ? Turn::delayingAttack : Turn::byRegion, false, ownBins };
+        moveRegion (whole, rotor);
+        if (lobesParted)
+        {
+            // The peak's lobe in its neighbours' bins goes with it.
+            const auto moveLent = [&] (int from, int to)
+            {
+                auto lentMove = whole;
+                lentMove.from = std::max (from, -shift);
+                lentMove.to = std::min (to, bins - shift);
+                lentMove.source = &neighbourLobes.lent();
+                if (lentMove.from < lentMove.to)
+                    moveRegion (lentMove, rotor);
+            };
+            moveLent (begin - neighbourLobes.lentBelow (i), begin);
+            moveLent (end, end + neighbourLobes.lentAbove (i));
+        }
         // Bins moved by their own frequency each carry their own phase on, as a plain vocoder
         // would; turned with their peak, they met the next frame at a quarter turn per bin moved
         // apart from it.
@@ -928,7 +950,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         {
             if (goesOn)
                 advanceBins (from, to, analysisHop, randomising);
-            moveRegion ({ from, to, 0, false, {}, goesOn ? Turn::byBin : carried ? Turn::delayingAttack : Turn::byRegion, true }, rotor);
+            moveRegion ({ from, to, 0, false, {}, goesOn ? Turn::byBin : carried ? Turn::delayingAttack : Turn::byRegion, true, ownBins }, rotor);
         };
         if (begin < wholeFrom)
             moveByOwnFrequency (begin, wholeFrom);
@@ -941,7 +963,6 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         synthesise (c);
 
     // Frames left as analysed overlap coherently by construction; only changed ones are measured.
-    const bool changed = analysisHop != interval || multiplier != 1.0f;
     const bool reshaped = carriesAttack || isGated();
     const float gain = changed && haveHistory && ! onset && ! reshaped ? coherenceGain (shapePower > 0.0f ? shapeCorrelation / shapePower : 1.0f) : 1.0f;
     if (! addToOutput (gain))
@@ -974,7 +995,7 @@ void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> ro
     {
         for (int c = 0; c < channelCount; ++c)
         {
-            const auto* in = spectrum (spectra, c);
+            const auto* in = spectrum (move.source != nullptr ? *move.source : spectra, c);
             auto* out = spectrum (shifted, c);
             if (move.byOwnFrequency && multiplier < 1.0f)
             {

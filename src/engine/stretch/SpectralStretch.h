@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/stretch/LowerBandPlan.h"
+#include "engine/stretch/NeighbourLobes.h"
 #include "engine/stretch/RealFft.h"
 #include "engine/stretch/SincInterpolator.h"
 #include "engine/stretch/SpectralPeaks.h"
@@ -33,9 +34,10 @@ namespace spectral
 //
 // Phase: every spectral peak owns a region of bins that is moved as a whole (identity phase
 // locking); under a pitch change the move's fraction of a bin goes through three taps, so that a
-// moved partial still overlap-adds to a steady tone. The unit keeps, per region, the rotation between the analysis phases and the
-// synthesis phases; at an unchanged speed and pitch that rotation stays zero, which makes the
-// unit transparent. All decisions (peaks, rotations, randomisation) come from the channels
+// moved partial still overlap-adds to a steady tone. Where steady partials lie close, each one's
+// lobe is taken out of its neighbour's bins and moves with it (NeighbourLobes). The unit keeps,
+// per region, the rotation between the analysis phases and the synthesis phases; at an unchanged
+// speed and pitch that rotation stays zero, which makes the unit transparent. All decisions (peaks, rotations, randomisation) come from the channels
 // together and apply to all of them alike, so the image between channels is kept and identical
 // channels stay bit-identical.
 //
@@ -177,6 +179,7 @@ private:
         std::array<float, 3> taps;
         Turn turn;
         bool byOwnFrequency;
+        FftBuffer<std::complex<float>>* source = nullptr; // the analysed spectra unless given
     };
     void moveRegion (const RegionMove& move, std::complex<float> rotor) noexcept;
     // Carries the phase of bins [from, to), moved by their own frequency, on from the previous
@@ -279,6 +282,7 @@ private:
     std::vector<float> outputSum;       // channelCount x block, output sample i at slot i mod block
     FftBuffer<float> frames; // per channel: the windowed analysis frame, then the synthesised one
     FftBuffer<std::complex<float>> spectra, previousSpectra, shifted;
+    NeighbourLobes neighbourLobes;
     // Lowered in pitch, bins moved by their own frequency land several to an output bin; they
     // gather here (channels x stride), with their powers, before they join shifted.
     std::vector<std::complex<float>> gathered;
