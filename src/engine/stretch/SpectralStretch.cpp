@@ -39,14 +39,18 @@ namespace
     // this many bins is taken as a steady partial.
     constexpr float tonalAgreementBins = 0.3f;
 
-    // Under a pitch change a region moves by its peak's distance, which is right for the
-    // partial's main lobe only: a bin further off belongs elsewhere, by its own distance from the
-    // peak times the change. Where a region is broad (its bins beyond the lobe hold more than
-    // broadRegionShare of the lobe's energy, as in a drum's wide low skirt; a steady or gliding
-    // partial's window leaves far less there, so tones keep their regions whole), its bins that
-    // would land more than the lobe's misplacement from where they belong, and at least its half
-    // width from the peak, move by their own frequency instead. Kept whole, a kick's skirt kept
-    // its width an octave down and filled the bands above it (+2 to +5 dB from 100 to 500 Hz).
+    // A region moves and turns with its peak, which is right for the partial's main lobe only: a
+    // bin further off that holds something else belongs, under a pitch change, where its own
+    // frequency maps, and turns at its own frequency under a stretch. Where a region is broad (its
+    // bins beyond the lobe's half width hold more than broadRegionShare of the lobe's energy), those
+    // bins move by their own frequency instead. A steady partial's window leaves -41 dB or less
+    // there, so a sine keeps its region whole and its skirt clean; a kick's wide low skirt, kept
+    // whole, kept its width an octave down and filled the bands above it (+2 to +5 dB from 100 to
+    // 500 Hz); a voice's breath and rumble under its lowest partial, moved with it, left the
+    // third-octave bands under the fundamental up to 7 dB off, raised or stretched. Frames with an
+    // attack take a region as broad only past attackBroadRegionShare: their wide spectrum is the
+    // attack itself, which keeps its shape to stay sharp (a faded-in sine lowered an octave rose
+    // with a second difference 1.18 times the ideal's where it now has 1.10).
     //
     // The narrow lobe serves most frames. Lowered, the bins moved by their own frequency gather,
     // keeping their power (see addGatheredBins); with the wide lobe drums an octave down still came
@@ -55,11 +59,10 @@ namespace
     // it rise a millisecond slower at twice the length an octave up, so those frames keep the
     // wide lobe. Everywhere else the narrow one kept a voice's, a piano's and drums' colour an
     // octave up (worst third-octave error 1.9 to 1.6, 1.0 to 0.9 and 1.6 to 1.4 dB).
-    constexpr double lobeMisplacementBins = 2.0;
     constexpr int lobeHalfWidth = 5;
-    constexpr double narrowLobeMisplacementBins = 1.0;
     constexpr int narrowLobeHalfWidth = 3;
-    constexpr float broadRegionShare = 0.1f;
+    constexpr float broadRegionShare = 0.003f;
+    constexpr float attackBroadRegionShare = 0.1f;
 
     double wrapPhase (double phase) noexcept
     {
@@ -859,9 +862,8 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const double hopIn = analysisHop;
     // Unstretched, a carried hit is not delayed (see the lobe constants).
     const bool narrowLobe = multiplier < 1.0f || analysisHop == interval || ! (onset || isGated());
-    const int lobeHalf = narrowLobe ? narrowLobeHalfWidth : lobeHalfWidth;
-    const double misplacement = narrowLobe ? narrowLobeMisplacementBins : lobeMisplacementBins;
-    const int lobeReach = multiplier == 1.0f ? bins : std::max (lobeHalf, static_cast<int> (misplacement / std::abs (static_cast<double> (multiplier) - 1.0)));
+    const int lobeReach = narrowLobe ? narrowLobeHalfWidth : lobeHalfWidth;
+    const float broadShare = onset || isGated() ? attackBroadRegionShare : broadRegionShare;
     // Frames left as analysed overlap coherently by construction and need no lobes parted; nor
     // do frames whose partials start afresh.
     const bool changed = analysisHop != interval || multiplier != 1.0f;
@@ -920,7 +922,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const std::complex<float> rotor (std::cos (angle), std::sin (angle));
         const int lobeFrom = std::max (begin, peak - lobeReach);
         const int lobeTo = std::min (end, peak + lobeReach + 1);
-        const bool broad = (begin < lobeFrom || lobeTo < end) && isBroad (begin, lobeFrom, lobeTo, end);
+        const bool broad = (begin < lobeFrom || lobeTo < end) && isBroad (begin, lobeFrom, lobeTo, end, broadShare);
         const int wholeFrom = broad ? lobeFrom : begin;
         const int wholeTo = broad ? lobeTo : end;
         const RegionMove whole { std::max (wholeFrom, -shift), std::min (wholeTo, bins - shift), shift, fraction != 0.0f, { tap (0), tap (1), tap (2) },
@@ -1144,10 +1146,10 @@ void SpectralStretch::rememberPeaks() noexcept
         previousPeaks[static_cast<std::size_t> (i)] = peaks.peak (i);
 }
 
-bool SpectralStretch::isBroad (int begin, int lobeFrom, int lobeTo, int end) const noexcept
+bool SpectralStretch::isBroad (int begin, int lobeFrom, int lobeTo, int end, float share) const noexcept
 {
     const auto sum = [this] (int from, int to) { return std::accumulate (power.begin() + from, power.begin() + to, 0.0f); };
-    return sum (begin, lobeFrom) + sum (lobeTo, end) > broadRegionShare * sum (lobeFrom, lobeTo);
+    return sum (begin, lobeFrom) + sum (lobeTo, end) > share * sum (lobeFrom, lobeTo);
 }
 
 double SpectralStretch::peakPosition (int peak) const noexcept

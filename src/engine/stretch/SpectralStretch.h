@@ -156,7 +156,7 @@ private:
     double peakPosition (int peak) const noexcept;
     bool isOnset (float rise) const noexcept;
     bool isTonal (int peak) const noexcept;
-    bool isBroad (int begin, int lobeFrom, int lobeTo, int end) const noexcept;
+    bool isBroad (int begin, int lobeFrom, int lobeTo, int end, float share) const noexcept;
     double attackTurn (double inBin, double outBin) const noexcept;
     FrequencyMap frequencyMap() const noexcept { return { multiplier, static_cast<double> (tonality) * block }; }
     double mapFrequency (double bin) const noexcept { return frequencyMap() (bin); }
