@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -30,5 +31,20 @@ TEST (PhaseAngle, AxesAndSignedZerosGiveTheLibrarysAngles)
                                           { -2.0f, -0.0f }, { 0.0f, 3.0f }, { 0.0f, -3.0f }, { 1.0e-45f, 1.0f }, { 3.0e38f, -3.0e38f } };
     for (const auto z : cases)
         EXPECT_NEAR (spectral::phaseAngle (z), exactAngle (z), 4.0e-8) << z.real() << ", " << z.imag();
+}
+
+TEST (PhaseAngle, UnitPhasorFollowsTheExactOneAllRoundTheCircle)
+{
+    double worst = 0.0;
+    for (int step = 0; step <= 200000; ++step)
+    {
+        const float angle = static_cast<float> (3.141592653589793 * (step / 100000.0 - 1.0));
+        const auto phasor = spectral::unitPhasor (angle);
+        worst = std::max ({ worst, std::abs (phasor.real() - std::cos (static_cast<double> (angle))),
+                            std::abs (phasor.imag() - std::sin (static_cast<double> (angle))) });
+    }
+    EXPECT_LT (worst, 3.0e-7);
+    // An unturned bin stays exactly as it was.
+    EXPECT_EQ (spectral::unitPhasor (0.0f), std::complex<float> (1.0f, 0.0f));
 }
 } // namespace

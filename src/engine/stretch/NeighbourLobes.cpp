@@ -42,18 +42,23 @@ std::optional<double> NeighbourLobes::fitLobe (const float* power, int bins, int
     // Under a Hann window a partial d bins (0 to 1/2) above its peak bin gives the bins above and
     // below magnitudes (1 + d) / (2 - d) and (1 - d) / (2 + d) of the peak's: the larger side
     // places it, the smaller one must agree.
-    const auto powerAt = [&] (int k) { return k >= 0 && k < bins ? static_cast<double> (power[k]) : 0.0; };
-    const double here = powerAt (peak);
-    const double lower = powerAt (peak - 1);
-    const double upper = powerAt (peak + 1);
-    if (! (here > 0.0))
+    // Single precision and the smaller side compared in power: this runs on every peak of a
+    // noise.
+    const auto powerAt = [&] (int k) { return k >= 0 && k < bins ? power[k] : 0.0f; };
+    const float here = powerAt (peak);
+    const float lower = powerAt (peak - 1);
+    const float upper = powerAt (peak + 1);
+    if (! (here > 0.0f))
         return std::nullopt;
-    const double larger = std::sqrt (std::max (lower, upper) / here);
-    const double smaller = std::sqrt (std::min (lower, upper) / here);
-    const double d = std::clamp ((2.0 * larger - 1.0) / (1.0 + larger), 0.0, 0.5);
-    if (std::abs (smaller - (1.0 - d) / (2.0 + d)) > lobeShapeTolerance)
+    const float larger = std::sqrt (std::max (lower, upper) / here);
+    const float d = std::clamp ((2.0f * larger - 1.0f) / (1.0f + larger), 0.0f, 0.5f);
+    const float expected = (1.0f - d) / (2.0f + d);
+    const float smallerPower = std::min (lower, upper) / here;
+    const float least = std::max (expected - static_cast<float> (lobeShapeTolerance), 0.0f);
+    const float most = expected + static_cast<float> (lobeShapeTolerance);
+    if (smallerPower < least * least || smallerPower > most * most)
         return std::nullopt;
-    return upper >= lower ? peak + d : peak - d;
+    return upper >= lower ? peak + static_cast<double> (d) : peak - static_cast<double> (d);
 }
 
 bool NeighbourLobes::separate (const SpectralPeaks& peaks, const float* power, const float* frequency, FftBuffer<std::complex<float>>& spectra) noexcept
@@ -104,8 +109,9 @@ int NeighbourLobes::lend (FftBuffer<std::complex<float>>& spectra, int peak, dou
     constexpr int mostBins = static_cast<int> (reach) + 1;
     float scale[mostBins];
     // sin (pi (k - centre)) changes only its sign from bin to bin: one sine serves the lobe.
-    const double sine = std::sin (pi * (from - centre));
-    const double atPeak = hannLobe (peak - centre);
+    const double sineAtPeak = std::sin (pi * (peak - centre));
+    const double sine = (from - peak) % 2 == 0 ? sineAtPeak : -sineAtPeak;
+    const double atPeak = hannLobe (peak - centre, sineAtPeak);
     to = std::min (to, from + mostBins);
     for (int k = from; k < to; ++k)
         scale[k - from] = static_cast<float> (hannLobe (k - centre, (k - from) % 2 == 0 ? sine : -sine) / atPeak);

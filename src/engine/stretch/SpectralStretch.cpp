@@ -876,6 +876,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const auto p = static_cast<std::size_t> (peak);
         const double inBin = frequency[p];
         const double outBin = mapFrequency (inBin);
+        const bool randomised = randomAmount > 0.0f && ! isTonal (peak);
 
         // The rotation carries on from the peak this one came from (see followPeaks), which
         // follows a partial as it glides across bins. A frame carrying an attack delays
@@ -887,7 +888,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         if (haveHistory && ! carried && ! (onset && rising))
         {
             turn = previousRotation[static_cast<std::size_t> (peakSources[static_cast<std::size_t> (i)])] + wrapPhase (twoPi * (outBin * hopOut - inBin * hopIn) / block);
-            if (randomAmount > 0.0f && ! isTonal (peak) && ! steeringHome)
+            if (randomised && ! steeringHome)
                 turn += randomAmount * randomPhase();
         }
         else if (! haveHistory && ! carried && phaseSource.unit != nullptr && phaseSource.unit->haveHistory)
@@ -919,7 +920,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const auto tap = [&] (std::size_t j) { return fractionTaps[3 * step + j] + along * (fractionTaps[3 * step + 3 + j] - fractionTaps[3 * step + j]); };
         shapeCorrelation += power[p] * (fractionCorrelation[step] + along * (fractionCorrelation[step + 1] - fractionCorrelation[step]));
         shapePower += power[p];
-        const std::complex<float> rotor (std::cos (angle), std::sin (angle));
+        const auto rotor = unitPhasor (angle);
         const int lobeFrom = std::max (begin, peak - lobeReach);
         const int lobeTo = std::min (end, peak + lobeReach + 1);
         const bool broad = (begin < lobeFrom || lobeTo < end) && isBroad (begin, lobeFrom, lobeTo, end, broadShare);
@@ -947,7 +948,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         // would; turned with their peak, they met the next frame at a quarter turn per bin moved
         // apart from it.
         const bool goesOn = haveHistory && ! carried && ! (onset && rising) && ! steeringHome;
-        const float randomising = randomAmount > 0.0f && ! isTonal (peak) ? randomAmount : 0.0f;
+        const float randomising = randomised ? randomAmount : 0.0f;
         const auto moveByOwnFrequency = [&] (int from, int to)
         {
             if (goesOn)
@@ -1062,7 +1063,7 @@ void SpectralStretch::advanceBins (int from, int to, int analysisHop, float rand
         if (randomising > 0.0f)
             turn += randomising * randomPhase();
         rotation[b] = static_cast<float> (wrapPhase (turn));
-        binRotors[b] = std::polar (1.0f, rotation[b]);
+        binRotors[b] = unitPhasor (rotation[b]);
     }
 }
 
