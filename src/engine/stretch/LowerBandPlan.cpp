@@ -12,8 +12,6 @@ namespace
     // apart, which keeps a breath or a consonant from handing it back.
     constexpr float significance = 1.0e-4f;
     constexpr int holdFrames = 8;
-    // The split follows its partial over at most two semitones a frame, as peaks are followed.
-    constexpr double followRange = 0.1225;
     // A band is planned once the same partial has been the lowest for this many frames: as a
     // note starts, its partials rise at different times, and the fundamental may come last.
     constexpr int steadyFrames = 3;
@@ -72,7 +70,7 @@ void LowerBandPlan::plan (const SpectralPeaks& peaks, const std::vector<float>& 
     {
         const int lowest = lowestPartialApart (peaks, power, map, nominalSplit, significant);
         const double lowestBin = lowest >= 0 ? map (peaks.peak (lowest)) : 0.0;
-        const bool same = lowestBin > 0.0 && candidate > 0.0 && std::abs (lowestBin / candidate - 1.0) < followRange;
+        const bool same = lowestBin > 0.0 && candidate > 0.0 && std::abs (lowestBin / candidate - 1.0) < SpectralPeaks::followRange;
         candidateFrames = same ? candidateFrames + 1 : (lowestBin > 0.0 ? 1 : 0);
         candidate = lowestBin;
         // Only a split below the usual one's range hands anything more over.
@@ -155,7 +153,8 @@ void LowerBandPlan::follow (const SpectralPeaks& peaks, FrequencyMap map) noexce
 {
     // A partial that has gone leaves the split where it was.
     const double was = partial;
-    double nearest = followRange;
+    // The split follows its partial as far as peaks are followed.
+    double nearest = SpectralPeaks::followRange;
     for (int i = 0; i < peaks.count(); ++i)
     {
         const double outBin = map (peaks.peak (i));

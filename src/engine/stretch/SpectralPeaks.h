@@ -16,6 +16,13 @@ public:
     // writes one slot past the last peak.
     static int mostPeaks (int bins) noexcept { return bins / 3 + 2; }
 
+    // A partial is followed from one frame to the next over at most two semitones (this share of
+    // its frequency, 2^(2/12) - 1), more than a wide vibrato moves in one interval. A previous
+    // peak further away is another component: in noise, where peaks lie close and come and go,
+    // following those put low noise into the wrong bands (pink noise at ratio 2 and +12 st:
+    // colour error 3.7 -> 6.0 dB).
+    static constexpr double followRange = 0.1225;
+
     // Returns the number of peaks; a spectrum with any energy has at least one.
     int find (const float* power) noexcept;
 

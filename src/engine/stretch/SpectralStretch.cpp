@@ -29,12 +29,6 @@ namespace
     constexpr float randomiseFromStretch = 2.0f;
     constexpr float randomiseFullStretch = 4.0f;
 
-    // A partial is followed from one analysis to the next over at most two semitones, more than
-    // a wide vibrato moves in one interval. A previous peak further away is another component:
-    // in noise, where peaks lie close and come and go, following those put low noise into the
-    // wrong bands (pink noise at ratio 2 and +12 st: colour error 3.7 -> 6.0 dB).
-    constexpr float followRange = 0.1225f; // 2^(2/12) - 1
-
     // A peak whose phase-derived frequency agrees with its magnitude-derived position to within
     // this many bins is taken as a steady partial.
     constexpr float tonalAgreementBins = 0.3f;
@@ -1125,7 +1119,7 @@ void SpectralStretch::followPeaks() noexcept
     // was often the edge of its own region or of a neighbour's, turned differently, and the
     // partial's frames then met out of phase. The peak it came from is the nearest previous one
     // inside its region, which ends at the lowest points towards its neighbours, and within
-    // followRange of its frequency.
+    // SpectralPeaks::followRange of its frequency.
     int nearest = 0;
     for (int i = 0; i < peaks.count(); ++i)
     {
@@ -1135,7 +1129,7 @@ void SpectralStretch::followPeaks() noexcept
             ++nearest;
         const int source = nearest < previousPeakCount ? previous (nearest) : k;
         const bool found = source >= peaks.regionStart (i) && source < peaks.regionEnd (i)
-                           && static_cast<float> (std::abs (source - k)) <= followRange * static_cast<float> (k);
+                           && static_cast<float> (std::abs (source - k)) <= static_cast<float> (SpectralPeaks::followRange) * static_cast<float> (k);
         peakSources[static_cast<std::size_t> (i)] = found ? source : k;
     }
 }

@@ -37,9 +37,9 @@ namespace spectral
 // moved partial still overlap-adds to a steady tone. Where steady partials lie close, each one's
 // lobe is taken out of its neighbour's bins and moves with it (NeighbourLobes). The unit keeps,
 // per region, the rotation between the analysis phases and the synthesis phases; at an unchanged
-// speed and pitch that rotation stays zero, which makes the unit transparent. All decisions (peaks, rotations, randomisation) come from the channels
-// together and apply to all of them alike, so the image between channels is kept and identical
-// channels stay bit-identical.
+// speed and pitch that rotation stays zero, which makes the unit transparent. All decisions
+// (peaks, rotations, randomisation) come from the channels together and apply to all of them
+// alike, so the image between channels is kept and identical channels stay bit-identical.
 //
 // Band: by default the unit renders every frequency. Given a split, vocoder frames render only
 // the partials (whole regions, by their output frequency) below or above it. Two units rendering
