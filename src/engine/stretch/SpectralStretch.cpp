@@ -58,11 +58,22 @@ namespace
     constexpr float broadRegionShare = 0.003f;
     constexpr float attackBroadRegionShare = 0.1f;
 
+    // x rounded to the nearest whole number, halves to even, as rint does in the default
+    // rounding mode, for |x| below 2^51: adding 1.5 * 2^52 leaves no bits below the units. Two
+    // additions, where rint is a branch or a call without SSE4.1.
+    double nearestWhole (double x) noexcept
+    {
+        constexpr double shifter = 6755399441055744.0;
+        return (x + shifter) - shifter;
+    }
+
     double wrapPhase (double phase) noexcept
     {
-        // rint compiles to a few instructions where round is a library call; they differ only
-        // at an exact half turn, where pi and -pi are the same angle.
-        return phase - twoPi * std::rint (phase / twoPi);
+        // Round differs from nearestWhole only at an exact half turn, where pi and -pi are the
+        // same angle. A multiply by the reciprocal, not a division: this runs for every bin that
+        // turns on its own (see advanceBins).
+        constexpr double turnsPerRadian = 1.0 / twoPi;
+        return phase - twoPi * nearestWhole (phase * turnsPerRadian);
     }
 
     bool isSilent (float level) noexcept { return level < silenceLevel; }
@@ -1050,20 +1061,29 @@ void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> ro
 
 void SpectralStretch::advanceBins (int from, int to, int analysisHop, float randomising) noexcept
 {
+    // A bin turns by its output frequency over the interval less its input frequency over the
+    // hop, in turns of which only the fraction counts. This runs for every bin that turns on its
+    // own, so it divides by nothing and calls no library: the angles first, then the random
+    // turns where there are any, then the rotors.
+    const double perBlock = 1.0 / block;
     for (int k = from; k < to; ++k)
     {
         const auto b = static_cast<std::size_t> (k);
-        double turn = previousRotation[b] + twoPi * (ownTarget (k) * static_cast<double> (interval) - k * static_cast<double> (analysisHop)) / block;
-        if (randomising > 0.0f)
-            turn += randomising * randomPhase();
-        rotation[b] = static_cast<float> (wrapPhase (turn));
-        binRotors[b] = unitPhasor (rotation[b]);
+        const double turns = (static_cast<double> (ownTarget (k)) * interval - static_cast<double> (k) * analysisHop) * perBlock;
+        rotation[b] = static_cast<float> (wrapPhase (previousRotation[b] + twoPi * (turns - nearestWhole (turns))));
     }
+    if (randomising > 0.0f)
+        for (int k = from; k < to; ++k)
+            rotation[static_cast<std::size_t> (k)] = static_cast<float> (wrapPhase (rotation[static_cast<std::size_t> (k)] + randomising * randomPhase()));
+    for (int k = from; k < to; ++k)
+        binRotors[static_cast<std::size_t> (k)] = unitPhasor (rotation[static_cast<std::size_t> (k)]);
 }
 
 int SpectralStretch::ownTarget (int bin) const noexcept
 {
-    return static_cast<int> (std::lround (mapFrequency (bin)));
+    // Bins map to non-negative places, where truncating a half more rounds as lround does,
+    // without its library call.
+    return static_cast<int> (mapFrequency (bin) + 0.5);
 }
 
 void SpectralStretch::addGatheredBins() noexcept
@@ -1149,16 +1169,18 @@ bool SpectralStretch::isBroad (int begin, int lobeFrom, int lobeTo, int end, flo
 
 double SpectralStretch::peakPosition (int peak) const noexcept
 {
-    // Parabola through the log power of the peak and its neighbours.
-    const auto logPower = [&] (int k)
+    // Parabola through the log power of the peak and its neighbours. It needs only the
+    // differences of the logarithms, which two logarithms of ratios give.
+    const auto powerAt = [&] (int k)
     {
-        return std::log (static_cast<double> (k >= 0 && k < bins ? power[static_cast<std::size_t> (k)] : 0.0f) + 1.0e-30);
+        return static_cast<double> (k >= 0 && k < bins ? power[static_cast<std::size_t> (k)] : 0.0f) + 1.0e-30;
     };
-    const double left = logPower (peak - 1);
-    const double centre = logPower (peak);
-    const double right = logPower (peak + 1);
-    const double curvature = left - 2.0 * centre + right;
-    const double offset = curvature < 0.0 ? 0.5 * (left - right) / curvature : 0.0;
+    const double left = powerAt (peak - 1);
+    const double centre = powerAt (peak);
+    const double right = powerAt (peak + 1);
+    const double slope = std::log (left / right);
+    const double curvature = std::log (left / centre * (right / centre));
+    const double offset = curvature < 0.0 ? 0.5 * slope / curvature : 0.0;
     return peak + std::clamp (offset, -0.5, 0.5);
 }
 
@@ -1191,8 +1213,8 @@ double SpectralStretch::attackTurn (double inBin, double outBin) const noexcept
 
 float SpectralStretch::randomPhase() noexcept
 {
-    constexpr double span = static_cast<double> (std::minstd_rand::max() - std::minstd_rand::min());
-    return static_cast<float> (twoPi * (static_cast<double> (random() - std::minstd_rand::min()) / span - 0.5));
+    constexpr double perSpan = 1.0 / static_cast<double> (std::minstd_rand::max() - std::minstd_rand::min());
+    return static_cast<float> (twoPi * (static_cast<double> (random() - std::minstd_rand::min()) * perSpan - 0.5));
 }
 
 void SpectralStretch::synthesise (int channel) noexcept
