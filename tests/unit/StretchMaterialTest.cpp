@@ -219,6 +219,56 @@ TEST (StretchMaterial, ALowGlidingToneShiftedInPitchKeepsTheGapsBetweenItsPartia
         EXPECT_LT (distanceFromIdeal ({ 100.0, 0.0, 0.0, 2.0 }, 1.0, c.semitones), c.limit) << c.semitones << " st";
 }
 
+TEST (StretchMaterial, APartialsOwnSpreadMovesWithItsOwnFrequency)
+{
+    // A sung or bowed partial is more than a window's lobe: breath, bow noise and a choir's
+    // detuning spread it over tens of Hz, and that spread belongs where its own frequency maps.
+    // The long frame parts it from the partial's main lobe, two bins either side; kept with the
+    // partial out to three bins, the spread 20 to 30 Hz under and over a 220 Hz partial raised an
+    // octave stayed 20 to 30 Hz from it, and the bands where it belongs came out 26 and 41 dB
+    // under the ideal. The short frames cannot part it (a lone partial is theirs in the whole
+    // stretcher), so the long unit is tried alone.
+    const int length = 3 * 44100;
+    const int settle = 22050;
+    const auto spreadPartial = [length] (double multiplier)
+    {
+        std::minstd_rand random (5);
+        std::uniform_real_distribution<double> unit (0.0, 1.0);
+        std::vector<double> sum (static_cast<std::size_t> (length), 0.0);
+        const auto addSine = [&sum] (double hz, double amplitude, double phase)
+        {
+            for (std::size_t n = 0; n < sum.size(); ++n)
+                sum[n] += amplitude * std::sin (2.0 * pi * hz * static_cast<double> (n) / rate + phase);
+        };
+        addSine (220.0 * multiplier, 0.3, 0.0);
+        for (int i = 0; i < 60; ++i)
+            addSine ((190.0 + 60.0 * unit (random)) * multiplier, 0.003, 2.0 * pi * unit (random));
+        return std::vector<float> (sum.begin(), sum.end());
+    };
+    spectral::SpectralStretch longUnit (1592612839u);
+    longUnit.presetDefault (1, rate);
+    longUnit.setTransposeSemitones (12.0f, 8000.0f / rate);
+    auto input = spreadPartial (1.0);
+    input.resize (input.size() + 2 * static_cast<std::size_t> (longUnit.blockSamples()), 0.0f);
+    const auto out = stretch (longUnit, { input }, 1.0, 512);
+    const auto latency = static_cast<std::size_t> (latencyFor (longUnit.blockSamples(), 1.0));
+    const auto ideal = spreadPartial (2.0);
+
+    const int size = 16384;
+    const auto outPower = powerSpectrum (out, settle + latency, length - settle + latency, size, true);
+    const auto idealPower = powerSpectrum ({ ideal }, settle, static_cast<std::size_t> (length - settle), size, true);
+    const auto bandDb = [size] (const std::vector<double>& power, double low, double high)
+    {
+        double sum = 0.0;
+        for (auto k = static_cast<std::size_t> (low * size / rate); k < static_cast<std::size_t> (high * size / rate); ++k)
+            sum += power[k];
+        return powerDb (sum);
+    };
+    // The outer parts of the spread, raised: from 20 to 30 Hz either side of the partial.
+    for (const auto& [low, high] : { std::pair { 380.0, 400.0 }, std::pair { 480.0, 500.0 } })
+        EXPECT_NEAR (bandDb (outPower, low, high), bandDb (idealPower, low, high), 9.0) << low << " to " << high << " Hz";
+}
+
 TEST (StretchMaterial, ASungToneLoweredKeepsItsSpectrumAndLevel)
 {
     // A voice's vibrato in the singing range, lowered: its lowest partials fall below the split,

@@ -37,7 +37,7 @@ namespace
     // bin further off that holds something else belongs, under a pitch change, where its own
     // frequency maps, and turns at its own frequency under a stretch. Where a region is broad (its
     // bins beyond the lobe's half width hold more than broadRegionShare of the lobe's energy), those
-    // bins move by their own frequency instead. A steady partial's window leaves -41 dB or less
+    // bins move by their own frequency instead. A steady partial's window leaves -32 dB or less
     // there, so a sine keeps its region whole and its skirt clean; a kick's wide low skirt, kept
     // whole, kept its width an octave down and filled the bands above it (+2 to +5 dB from 100 to
     // 500 Hz); a voice's breath and rumble under its lowest partial, moved with it, left the
@@ -53,8 +53,15 @@ namespace
     // it rise a millisecond slower at twice the length an octave up, so those frames keep the
     // wide lobe. Everywhere else the narrow one kept a voice's, a piano's and drums' colour an
     // octave up (worst third-octave error 1.9 to 1.6, 1.0 to 0.9 and 1.6 to 1.4 dB).
+    //
+    // The narrow lobe is the Hann window's main lobe: two bins either side of the peak bin reach
+    // its edge wherever in the bin the partial lies. What lies further out is the partial's own
+    // spread (a choir's detuning, a bow's or a breath's noise), which belongs where its own
+    // frequency maps like any partial: kept with the lobe out to three bins, a sung note raised an
+    // octave came out 8 to 9 dB empty in the semitone under its fundamental, and the voice's
+    // third-octave error at 1.5 and 2 times the length was 0.68 and 0.74 dB where it is now 0.42.
     constexpr int lobeHalfWidth = 5;
-    constexpr int narrowLobeHalfWidth = 3;
+    constexpr int narrowLobeHalfWidth = 2;
     constexpr float broadRegionShare = 0.003f;
     constexpr float attackBroadRegionShare = 0.1f;
 
