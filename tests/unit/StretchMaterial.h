@@ -214,23 +214,25 @@ inline double spectralDistance (const std::vector<double>& out, const std::vecto
     return count > 0 ? sum / count : 0.0;
 }
 
+// The power between low and high Hz of a power spectrum made in frames of size samples, in dB.
+inline double bandPowerDb (const std::vector<double>& power, int size, double low, double high)
+{
+    double sum = 0.0;
+    for (auto k = static_cast<std::size_t> (low * size / rate); k < static_cast<std::size_t> (high * size / rate); ++k)
+        sum += power[k];
+    return powerDb (sum);
+}
+
 // Third-octave band levels from lowest (100 Hz unless given) to 5 kHz of the output against the
 // ideal's bands (the input's, scaled by multiplier), the level difference between them taken
 // out: mean |dB|.
 inline double colourError (const std::vector<double>& out, const std::vector<double>& input, double multiplier, int size, double lowest = 100.0)
 {
-    const auto band = [&] (const std::vector<double>& power, double lo, double hi)
-    {
-        double sum = 0.0;
-        for (auto k = static_cast<std::size_t> (lo * size / rate); k < static_cast<std::size_t> (hi * size / rate); ++k)
-            sum += power[k];
-        return powerDb (sum);
-    };
     std::vector<double> differences;
     for (double lo = lowest; lo * std::pow (2.0, 1.0 / 3.0) <= 5000.0; lo *= std::pow (2.0, 1.0 / 3.0))
     {
         const double hi = lo * std::pow (2.0, 1.0 / 3.0);
-        differences.push_back (band (out, lo, hi) - band (input, lo / multiplier, hi / multiplier));
+        differences.push_back (bandPowerDb (out, size, lo, hi) - bandPowerDb (input, size, lo / multiplier, hi / multiplier));
     }
     double mean = 0.0;
     for (const double d : differences)

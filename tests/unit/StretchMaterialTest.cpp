@@ -257,16 +257,9 @@ TEST (StretchMaterial, APartialsOwnSpreadMovesWithItsOwnFrequency)
     const int size = 16384;
     const auto outPower = powerSpectrum (out, settle + latency, length - settle + latency, size, true);
     const auto idealPower = powerSpectrum ({ ideal }, settle, static_cast<std::size_t> (length - settle), size, true);
-    const auto bandDb = [size] (const std::vector<double>& power, double low, double high)
-    {
-        double sum = 0.0;
-        for (auto k = static_cast<std::size_t> (low * size / rate); k < static_cast<std::size_t> (high * size / rate); ++k)
-            sum += power[k];
-        return powerDb (sum);
-    };
     // The outer parts of the spread, raised: from 20 to 30 Hz either side of the partial.
     for (const auto& [low, high] : { std::pair { 380.0, 400.0 }, std::pair { 480.0, 500.0 } })
-        EXPECT_NEAR (bandDb (outPower, low, high), bandDb (idealPower, low, high), 9.0) << low << " to " << high << " Hz";
+        EXPECT_NEAR (bandPowerDb (outPower, size, low, high), bandPowerDb (idealPower, size, low, high), 9.0) << low << " to " << high << " Hz";
 }
 
 TEST (StretchMaterial, ASungToneLoweredKeepsItsSpectrumAndLevel)
