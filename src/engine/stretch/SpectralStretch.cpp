@@ -85,6 +85,21 @@ namespace
 
     bool isSilent (float level) noexcept { return level < silenceLevel; }
 
+    double sinc (double x) noexcept { return x != 0.0 ? std::sin (x) / x : 1.0; }
+
+    // The angle theta in [0, pi] with sinc (theta) = correlation, by bisection: sinc falls
+    // steadily from 1 to 0 there.
+    double driftForCorrelation (double correlation) noexcept
+    {
+        double low = 0.0, high = twoPi / 2.0;
+        for (int halving = 0; halving < 60; ++halving)
+        {
+            const double middle = 0.5 * (low + high);
+            (sinc (middle) > correlation ? low : high) = middle;
+        }
+        return 0.5 * (low + high);
+    }
+
     // Attacks are found in the sample-to-sample difference, in blocks of attackBlock samples: a
     // block ten times louder than the attackLookBack blocks before it, and not far below the
     // frame's loudest block.
@@ -1515,14 +1530,21 @@ void SpectralStretch::prepareCoherenceGains()
         overlapCurrent[n] = both > 0.0 ? weight[n] * weight[n] / both : 0.0;
     }
 
-    // Output power when frames k apart correlate by coherence^k, relative to full coherence.
+    // Output power, relative to full coherence, when neighbouring frames correlate by
+    // coherence. A bin turned at its own frequency drifts from the sound in it at a steady rate
+    // (the sound lies anywhere within the bin), so frames k apart have drifted k times as far:
+    // with drifts spread evenly up to theta a frame, they correlate by sin (k theta) / (k theta).
+    // Taken as coherence^k instead, as if the drifts were fresh every frame, the gain fell short:
+    // pink noise came out 0.52 and 0.68 dB quiet at twice and five times the length, where it
+    // now reads 0.48 and 0.58, and a voice's and a piano's level errors are smaller too.
     coherenceGains.assign (static_cast<std::size_t> (coherenceSteps), 1.0f);
     std::vector<double> correlationAt ((w - 1) / h + 1); // by the number of frames apart
     for (int step = 0; step + 1 < coherenceSteps; ++step)
     {
-        const double kappa = static_cast<double> (step) / (coherenceSteps - 1);
-        for (std::size_t apart = 0; apart < correlationAt.size(); ++apart)
-            correlationAt[apart] = std::pow (kappa, static_cast<double> (apart));
+        const double theta = driftForCorrelation (static_cast<double> (step) / (coherenceSteps - 1));
+        correlationAt[0] = 1.0;
+        for (std::size_t apart = 1; apart < correlationAt.size(); ++apart)
+            correlationAt[apart] = sinc (theta * static_cast<double> (apart));
         double sum = 0.0;
         for (std::size_t t = 0; t < h; ++t)
             for (std::size_t i = t; i < w; i += h)
