@@ -496,17 +496,30 @@ void SpectralStretch::emit (float* const* outputs, Shares shares, int offset, in
 
 void SpectralStretch::storeInputHistory (const float* const* inputs, int inputSamples) noexcept
 {
+    // In runs up to the ring's end, each copied in whole groups of eight in a loop of fixed
+    // length, which vectorises; a sample that is not finite is kept as silence.
+    const auto copyFinite = [] (const float* from, float* to, int count)
+    {
+        constexpr int lanes = 8;
+        const auto finite = [] (float x) { return std::isfinite (x) ? x : 0.0f; };
+        int n = 0;
+        for (; n + lanes <= count; n += lanes)
+            for (int lane = 0; lane < lanes; ++lane)
+                to[n + lane] = finite (from[n + lane]);
+        for (; n < count; ++n)
+            to[n] = finite (from[n]);
+    };
     const int first = std::max (0, inputSamples - block);
     for (int c = 0; c < channelCount; ++c)
     {
         float* history = inputHistory.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
         auto slot = static_cast<int> ((inputPosition + first) % block);
-        for (int i = first; i < inputSamples; ++i)
+        for (int i = first; i < inputSamples;)
         {
-            const float x = inputs[c][i];
-            history[slot] = std::isfinite (x) ? x : 0.0f;
-            if (++slot == block)
-                slot = 0;
+            const int run = std::min (inputSamples - i, block - slot);
+            copyFinite (inputs[c] + i, history + slot, run);
+            i += run;
+            slot = 0;
         }
     }
 }
