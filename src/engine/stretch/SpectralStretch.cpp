@@ -378,6 +378,8 @@ void SpectralStretch::reset() noexcept
     restedSamples = block; // an empty ring: nothing left to sound
     gatheredFrom = bins;
     gatheredTo = 0;
+    spectraHeld = true; // cleared whatever they hold, even after a new shape
+    synthesisHeld = true;
     forgetSpectralHistory();
     random.seed (seed);
     inputPosition = 0;
@@ -395,10 +397,20 @@ void SpectralStretch::reset() noexcept
 
 void SpectralStretch::forgetSpectralHistory() noexcept
 {
-    previousSpectra.clear();
-    std::fill (previousPower.begin(), previousPower.end(), 0.0f);
-    std::fill (previousRotation.begin(), previousRotation.end(), 0.0f);
-    std::fill (previousSynthesised.begin(), previousSynthesised.end(), 0.0f);
+    // A resting unit, or one reading at speed, forgets every frame: what is already cleared is
+    // not cleared again.
+    if (spectraHeld)
+    {
+        previousSpectra.clear();
+        std::fill (previousPower.begin(), previousPower.end(), 0.0f);
+        std::fill (previousRotation.begin(), previousRotation.end(), 0.0f);
+        spectraHeld = false;
+    }
+    if (synthesisHeld)
+    {
+        std::fill (previousSynthesised.begin(), previousSynthesised.end(), 0.0f);
+        synthesisHeld = false;
+    }
     coherence = 1.0f;
     previousPeakCount = 0;
     haveHistory = false;
@@ -1023,6 +1035,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     std::swap (binShift, previousBinShift);
     rememberPeaks();
     spectra.swap (previousSpectra); // the next analysis overwrites what spectra then holds
+    spectraHeld = true;
     frameOutputCentre = static_cast<double> (outputPosition + block / 2);
     frameInputCentre = static_cast<double> (analysisEnd - block + block / 2);
     haveHistory = true;
@@ -1392,6 +1405,7 @@ bool SpectralStretch::addToOutput (float gain) noexcept
             sum[n - firstPart] += gain * y[n];
     }
     std::swap (synthesised, previousSynthesised);
+    synthesisHeld = true;
     return true;
 }
 

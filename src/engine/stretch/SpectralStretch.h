@@ -327,5 +327,7 @@ private:
     int untilNextFrame = 0;
     bool haveHistory = false;
     bool previousWasOnset = false;
+    bool spectraHeld = true;    // whether the previous frame's spectra, power and rotations may hold anything
+    bool synthesisHeld = true;  // whether previousSynthesised may
 };
 } // namespace spectral
