@@ -1,6 +1,7 @@
 #include "engine/VarispeedSpindown.h"
 
 #include "engine/EngineLimits.h"
+#include "engine/stretch/FiniteSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +14,9 @@ namespace
     void copyFinite (float* destination, const float* source, int numSamples) noexcept
     {
         if (source == nullptr)
-        {
             juce::FloatVectorOperations::clear (destination, numSamples);
-            return;
-        }
-
-        for (int i = 0; i < numSamples; ++i)
-            destination[i] = std::isfinite (source[i]) ? source[i] : 0.0f;
+        else
+            spectral::copyFinite (source, destination, numSamples);
     }
 
     int releaseLengthFor (float sampleRate) noexcept

@@ -1,5 +1,6 @@
 #include "engine/stretch/SpectralStretch.h"
 
+#include "engine/stretch/FiniteSamples.h"
 #include "engine/stretch/PhaseAngle.h"
 
 #include <algorithm>
@@ -508,19 +509,7 @@ void SpectralStretch::emit (float* const* outputs, Shares shares, int offset, in
 
 void SpectralStretch::storeInputHistory (const float* const* inputs, int inputSamples) noexcept
 {
-    // In runs up to the ring's end, each copied in whole groups of eight in a loop of fixed
-    // length, which vectorises; a sample that is not finite is kept as silence.
-    const auto copyFinite = [] (const float* from, float* to, int count)
-    {
-        constexpr int lanes = 8;
-        const auto finite = [] (float x) { return std::isfinite (x) ? x : 0.0f; };
-        int n = 0;
-        for (; n + lanes <= count; n += lanes)
-            for (int lane = 0; lane < lanes; ++lane)
-                to[n + lane] = finite (from[n + lane]);
-        for (; n < count; ++n)
-            to[n] = finite (from[n]);
-    };
+    // In runs up to the ring's end; a sample that is not finite is kept as silence.
     const int first = std::max (0, inputSamples - block);
     for (int c = 0; c < channelCount; ++c)
     {
@@ -1419,10 +1408,10 @@ void SpectralStretch::prepareFractionTaps()
     // sums to a steady tone: the frame's spectrum (window product times the partial) is held at
     // its level at the partial and made zero at the frame-rate sidebands. The window product is
     // Hann squared, whose transform at any distance in bins has the closed form below.
-    const auto sinc = [] (double x) { return std::abs (x) < 1.0e-12 ? 1.0 : std::sin (twoPi * 0.5 * x) / (twoPi * 0.5 * x); };
+    const auto atBins = [] (double x) { return sinc (twoPi * 0.5 * x); };
     const auto windowAt = [&] (double x)
     {
-        return 0.375 * sinc (x) + 0.25 * (sinc (x - 1.0) + sinc (x + 1.0)) + 0.0625 * (sinc (x - 2.0) + sinc (x + 2.0));
+        return 0.375 * atBins (x) + 0.25 * (atBins (x - 1.0) + atBins (x + 1.0)) + 0.0625 * (atBins (x - 2.0) + atBins (x + 2.0));
     };
     const double sideband = static_cast<double> (block) / interval;
     const auto moveAsItIs = [] (float* taps)
