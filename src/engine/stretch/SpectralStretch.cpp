@@ -223,7 +223,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         binShift.resize (static_cast<std::size_t> (bins));
         previousBinShift.resize (static_cast<std::size_t> (bins));
         synthesised.resize (w * static_cast<std::size_t> (channels));
-        speedRead.resize (w * static_cast<std::size_t> (channels));
+        speedReadWeight.resize (w);
         previousSynthesised.resize (w * static_cast<std::size_t> (channels));
         peaks.setBins (bins);
 
@@ -243,6 +243,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         channelCount = channels;
         block = blockSamples;
         interval = intervalSamples;
+        speedRead.resize (static_cast<std::size_t> (speedLineLength()) * static_cast<std::size_t> (channels));
         prepareCoherenceGains();
         prepareFractionTaps();
     }
@@ -844,11 +845,9 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         // moves partials again after this one takes its analysis phases as they are, which is
         // where these frames leave every partial.
         readOnAtSpeed (analysisEnd, endFraction);
-        for (int c = 0; c < channelCount; ++c)
-            playAtSpeed (c);
         forgetSpectralHistory();
         handOverWanted = false;
-        if (! addToOutput (1.0f))
+        if (! addReadAtSpeed())
             std::fill (outputSum.begin(), outputSum.end(), 0.0f);
         return;
     }
@@ -1286,24 +1285,33 @@ void SpectralStretch::readOnAtSpeed (std::int64_t analysisEnd, double endFractio
     const bool carryOn = haveSpeedRead && std::abs (carriedOn - start) < 1.0;
     speedReadStart = carryOn ? carriedOn : start;
     const int fresh = carryOn ? block - interval : 0;
+    // Carried on, the frame's read starts an interval further along the line. The line holds two
+    // blocks, so what the last frame read is moved back to its start only once it runs out, not
+    // every frame.
+    const int offset = ! carryOn ? 0 : speedReadOffset + interval + block <= speedLineLength() ? speedReadOffset + interval : 0;
     const double frameStart = static_cast<double> (analysisEnd - block);
     for (int c = 0; c < channelCount; ++c)
     {
         const float* raw = rawFrames.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
-        float* read = speedRead.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
-        if (carryOn)
-            std::copy (read + interval, read + block, read);
-        interpolator.read (raw, block, speedReadStart - frameStart, step, fresh, block, read);
+        float* line = speedRead.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (speedLineLength());
+        if (carryOn && offset == 0)
+            std::copy (line + speedReadOffset + interval, line + speedReadOffset + block, line);
+        interpolator.read (raw, block, speedReadStart - frameStart, step, fresh, block, line + offset);
     }
+    speedReadOffset = offset;
     haveSpeedRead = true;
 }
 
-void SpectralStretch::playAtSpeed (int channel) noexcept
+bool SpectralStretch::addReadAtSpeed() noexcept
 {
-    const float* read = speedRead.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
-    float* out = synthesised.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (block);
-    for (int n = 0; n < block; ++n)
-        out[n] = static_cast<float> (frameWeight[static_cast<std::size_t> (n)]) * read[n];
+    // The frame is the read under the window, added as it is made. It is not kept: the frame
+    // after a read starts without history, so nothing measures how the two correlate.
+    const auto frameSample = [this] (int channel, int n)
+    {
+        const float* read = speedRead.data() + static_cast<std::size_t> (channel) * static_cast<std::size_t> (speedLineLength()) + speedReadOffset;
+        return speedReadWeight[static_cast<std::size_t> (n)] * read[n];
+    };
+    return overlapAdd (1.0f, frameSample);
 }
 
 float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept
@@ -1362,9 +1370,9 @@ float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept
     return coherenceGains[index] + fraction * (coherenceGains[index + 1] - coherenceGains[index]);
 }
 
-bool SpectralStretch::addToOutput (float gain) noexcept
+template <typename FrameSample>
+bool SpectralStretch::overlapAdd (float gain, FrameSample frameSample) noexcept
 {
-    auto start = static_cast<int> (outputPosition % block);
     // Only whether the frame is finite matters, so the magnitudes go to independent partial sums
     // rather than one running sum that makes every addition wait for the one before it.
     // Whole groups of eight in a loop of fixed length, which vectorises.
@@ -1372,27 +1380,37 @@ bool SpectralStretch::addToOutput (float gain) noexcept
     std::array<float, lanes> magnitudes {};
     for (int c = 0; c < channelCount; ++c)
     {
-        const float* y = synthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
         int n = 0;
         for (; n + lanes <= block; n += lanes)
             for (int lane = 0; lane < lanes; ++lane)
-                magnitudes[static_cast<std::size_t> (lane)] += std::abs (y[n + lane]);
+                magnitudes[static_cast<std::size_t> (lane)] += std::abs (frameSample (c, n + lane));
         for (; n < block; ++n)
-            magnitudes[static_cast<std::size_t> (n % lanes)] += std::abs (y[n]);
+            magnitudes[static_cast<std::size_t> (n % lanes)] += std::abs (frameSample (c, n));
     }
     if (! std::isfinite (std::accumulate (magnitudes.begin(), magnitudes.end(), 0.0f)))
         return false;
 
+    const auto start = static_cast<int> (outputPosition % block);
     for (int c = 0; c < channelCount; ++c)
     {
-        const float* y = synthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
         float* sum = outputSum.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
         const int firstPart = block - start;
         for (int n = 0; n < firstPart; ++n)
-            sum[start + n] += gain * y[n];
+            sum[start + n] += gain * frameSample (c, n);
         for (int n = firstPart; n < block; ++n)
-            sum[n - firstPart] += gain * y[n];
+            sum[n - firstPart] += gain * frameSample (c, n);
     }
+    return true;
+}
+
+bool SpectralStretch::addToOutput (float gain) noexcept
+{
+    const auto frameSample = [this] (int channel, int n)
+    {
+        return synthesised[static_cast<std::size_t> (channel) * static_cast<std::size_t> (block) + static_cast<std::size_t> (n)];
+    };
+    if (! overlapAdd (gain, frameSample))
+        return false;
     std::swap (synthesised, previousSynthesised);
     synthesisHeld = true;
     return true;
@@ -1523,7 +1541,10 @@ void SpectralStretch::prepareCoherenceGains()
     const auto h = static_cast<std::size_t> (interval);
     auto& weight = frameWeight;
     for (std::size_t n = 0; n < w; ++n)
+    {
         weight[n] = static_cast<double> (analysisWindow[n]) * synthesisWindow[n] * static_cast<double> (block);
+        speedReadWeight[n] = static_cast<float> (weight[n]);
+    }
 
     double cross = 0.0, current = 0.0, previous = 0.0;
     for (std::size_t n = 0; n + h < w; ++n)

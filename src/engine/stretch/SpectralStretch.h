@@ -189,8 +189,13 @@ private:
     void addGatheredBins() noexcept;
     void synthesise (int channel) noexcept;
     void readOnAtSpeed (std::int64_t analysisEnd, double endFraction) noexcept;
-    void playAtSpeed (int channel) noexcept;
+    int speedLineLength() const noexcept { return 2 * block; }
+    bool addReadAtSpeed() noexcept;
     float coherenceGain (float shapeCorrelation) noexcept;
+    // Adds gain times the frame, frameSample (channel, n) for n in [0, block), to the overlap-add
+    // at the output position; false, adding nothing, where the frame is not finite.
+    template <typename FrameSample>
+    bool overlapAdd (float gain, FrameSample frameSample) noexcept;
     bool addToOutput (float gain) noexcept;
     void prepareCoherenceGains();
     void prepareFractionTaps();
@@ -321,8 +326,10 @@ private:
     bool readAtSpeed = false; // this frame is the input read at the speed the pitch follows
     bool turnedAway = false;  // the last vocoder frame left some partial off its analysis phase
     int homingFramesLeft = 0; // vocoder frames that may yet turn partials home before the reads take over
-    std::vector<float> speedRead; // channelCount x block: that read, for the frame's output samples
-    double speedReadStart = 0.0;  // input position read for the frame's first output sample
+    std::vector<float> speedRead;       // channelCount x speedLineLength(): the line read at speed
+    int speedReadOffset = 0;            // where on the line this frame's read starts
+    std::vector<float> speedReadWeight; // frameWeight as the read frames apply it
+    double speedReadStart = 0.0;        // input position read for the frame's first output sample
     bool haveSpeedRead = false;   // speedRead holds the previous frame's read
     int untilNextFrame = 0;
     bool haveHistory = false;
