@@ -23,9 +23,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -67,6 +70,21 @@ juce::AudioBuffer<float> oneSecondOfMusic()
     return audio;
 }
 
+// Runs the audio through `process` in host-sized blocks, the last one shorter.
+template <typename Process>
+void inBlocks (const juce::AudioBuffer<float>& audio, juce::AudioBuffer<float>& block, Process&& process)
+{
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        const int length = std::min (blockSize, audio.getNumSamples() - start);
+        block.setSize (channels, length, false, false, true);
+        for (int c = 0; c < channels; ++c)
+            block.copyFrom (c, 0, audio, c, start, length);
+        process (block);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+}
+
 // A stereo processor prepared as a host prepares it, with the setting's parameters in place.
 struct PreparedProcessor
 {
@@ -84,31 +102,26 @@ struct PreparedProcessor
         processor.prepareToPlay (sampleRate, blockSize);
     }
 
+    // Plays the audio through the processor as a host would, block by block.
+    void play (const juce::AudioBuffer<float>& audio, juce::AudioBuffer<float>& block)
+    {
+        inBlocks (audio, block, [this] (juce::AudioBuffer<float>& b)
+        {
+            processor.processBlock (b, midi);
+            playHead.advance (b.getNumSamples());
+        });
+    }
+
     PluginProcessor processor;
     render::FakePlayHead playHead;
+    juce::MidiBuffer midi;
 };
-
-// Runs the audio through `process` in host-sized blocks, the last one shorter.
-template <typename Process>
-void inBlocks (const juce::AudioBuffer<float>& audio, juce::AudioBuffer<float>& block, Process&& process)
-{
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        const int length = std::min (blockSize, audio.getNumSamples() - start);
-        block.setSize (channels, length, false, false, true);
-        for (int c = 0; c < channels; ++c)
-            block.copyFrom (c, 0, audio, c, start, length);
-        process (block);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    }
-}
 
 void wholeProcessor (benchmark::State& state, const Setting& setting)
 {
     const auto audio = oneSecondOfMusic();
     PreparedProcessor host (setting);
     juce::AudioBuffer<float> block (channels, blockSize);
-    juce::MidiBuffer midi;
 
     for (auto _ : state)
     {
@@ -116,11 +129,46 @@ void wholeProcessor (benchmark::State& state, const Setting& setting)
         state.PauseTiming();
         host.processor.realtimeManager->populateMemoryAhead();
         state.ResumeTiming();
-        inBlocks (audio, block, [&] (juce::AudioBuffer<float>& b)
-        {
-            host.processor.processBlock (b, midi);
-            host.playHead.advance (b.getNumSamples());
-        });
+        host.play (audio, block);
+    }
+}
+
+// A shared machine's load comes and goes over seconds, so two settings measured seconds apart
+// can differ by half for that alone. Here the setting's processor and one at speed 0 play by
+// turns, a second of audio each, and each iteration gives the ratio of their CPU times: both
+// halves met the same load. The median of those ratios goes to pairedRatios.
+std::map<std::string, std::vector<double>> pairedRatios;
+
+void againstSpeedZero (benchmark::State& state, const Setting& setting)
+{
+    const auto audio = oneSecondOfMusic();
+    PreparedProcessor slower (setting), anchor (settings[0]);
+    juce::AudioBuffer<float> block (channels, blockSize);
+    const auto cpuSecondsToPlay = [&] (PreparedProcessor& host)
+    {
+        host.processor.realtimeManager->populateMemoryAhead();
+        const std::clock_t start = std::clock();
+        host.play (audio, block);
+        return static_cast<double> (std::clock() - start) / CLOCKS_PER_SEC;
+    };
+
+    std::vector<double> ratios;
+    for (auto _ : state)
+    {
+        // Each goes first every other time, so that neither always meets the caches the other left.
+        const bool anchorFirst = ratios.size() % 2 == 0;
+        const double first = cpuSecondsToPlay (anchorFirst ? anchor : slower);
+        const double second = cpuSecondsToPlay (anchorFirst ? slower : anchor);
+        const double anchorSeconds = anchorFirst ? first : second;
+        if (anchorSeconds > 0.0)
+            ratios.push_back ((anchorFirst ? second : first) / anchorSeconds);
+    }
+    if (! ratios.empty())
+    {
+        const auto middle = ratios.begin() + static_cast<std::ptrdiff_t> (ratios.size() / 2);
+        std::nth_element (ratios.begin(), middle, ratios.end());
+        pairedRatios[setting.name].push_back (*middle);
+        state.counters["ratioToSpeed0"] = *middle;
     }
 }
 
@@ -157,7 +205,6 @@ void memoryAfterTwentyMinutes (benchmark::State& state)
     const auto& slowest = settings[2];
     const auto audio = oneSecondOfMusic();
     juce::AudioBuffer<float> block (channels, blockSize);
-    juce::MidiBuffer midi;
 
     for (auto _ : state)
     {
@@ -165,11 +212,7 @@ void memoryAfterTwentyMinutes (benchmark::State& state)
         resetPeakResidentMemory();
         const double residentBefore = statusBytes ("VmRSS");
         for (int second = 0; second < 20 * 60; ++second)
-            inBlocks (audio, block, [&] (juce::AudioBuffer<float>& b)
-            {
-                host.processor.processBlock (b, midi);
-                host.playHead.advance (b.getNumSamples());
-            });
+            host.play (audio, block);
 
         // The backlog holds the output that the input time it lags by became.
         const double heldBytes = host.processor.secondsBehindLive.load() * host.processor.realtimeManager->readouts().ratio.load()
@@ -181,7 +224,7 @@ void memoryAfterTwentyMinutes (benchmark::State& state)
     }
 }
 
-const std::string processorPrefix = "processor/", stretcherPrefix = "stretcher/";
+const std::string processorPrefix = "processor/", stretcherPrefix = "stretcher/", byTurnsPrefix = "by turns with speed 0/";
 
 void buildAndPrepare (benchmark::State& state)
 {
@@ -195,13 +238,16 @@ void buildAndPrepare (benchmark::State& state)
 void printComparison (const CpuTimeReporter& reporter)
 {
     const double atSpeedZero = reporter.cpuSecondsOf (processorPrefix + settings[0].name);
-    std::printf ("\n| setting | processor (CPU s per s of audio) | stretcher alone | processor / stretcher | processor / processor at speed 0 |\n|---|---|---|---|---|\n");
+    std::printf ("\n| setting | processor (CPU s per s of audio) | stretcher alone | processor / stretcher | processor / processor at speed 0 | the same, played by turns |\n|---|---|---|---|---|---|\n");
     for (const auto& setting : settings)
     {
         const double processor = reporter.cpuSecondsOf (processorPrefix + setting.name);
         const double stretcher = reporter.cpuSecondsOf (stretcherPrefix + setting.name);
+        auto paired = pairedRatios[setting.name];
+        std::sort (paired.begin(), paired.end());
+        const double byTurns = paired.empty() ? 0.0 : paired[paired.size() / 2];
         if (processor > 0.0 && stretcher > 0.0 && atSpeedZero > 0.0)
-            std::printf ("| %s | %.4f | %.4f | %.2f | %.2f |\n", setting.name, processor, stretcher, processor / stretcher, processor / atSpeedZero);
+            std::printf ("| %s | %.4f | %.4f | %.2f | %.2f | %.2f |\n", setting.name, processor, stretcher, processor / stretcher, processor / atSpeedZero, byTurns);
     }
 }
 } // namespace
@@ -214,6 +260,9 @@ int main (int argc, char** argv)
         benchmark::RegisterBenchmark ((processorPrefix + setting.name).c_str(), wholeProcessor, setting)->Unit (benchmark::kMillisecond);
         benchmark::RegisterBenchmark ((stretcherPrefix + setting.name).c_str(), stretcherAlone, setting)->Unit (benchmark::kMillisecond);
     }
+    for (const auto& setting : settings)
+        if (&setting != &settings[0])
+            benchmark::RegisterBenchmark ((byTurnsPrefix + setting.name).c_str(), againstSpeedZero, setting)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("set-up/build and prepare a processor", buildAndPrepare)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("memory/speed -12 for 20 minutes", memoryAfterTwentyMinutes)->Iterations (1)->Unit (benchmark::kSecond);
     benchmark::Initialize (&argc, argv);
