@@ -86,6 +86,45 @@ void SincInterpolator::weightedSumsOfRun (const float* in, const Weights& weight
     }
 }
 
+inline float SincInterpolator::halfwaySum (const float* in, const float* weights) noexcept
+{
+    std::array<float, lanes> partial {};
+    for (int group = 0; group < halfTaps; group += lanes)
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const int tap = group + lane;
+            partial[static_cast<std::size_t> (lane)] += (in[tap] + in[taps - 1 - tap]) * weights[tap];
+        }
+    float sum = 0.0f;
+    for (const float p : partial)
+        sum += p;
+    return sum;
+}
+
+void SincInterpolator::halfwaySumsOfRun (const float* in, const Weights& weights, float* out, int outStride) noexcept
+{
+    // As weightedSumsOfRun, with halfwaySum's partial sums.
+    std::array<std::array<float, runTogether>, lanes> partial {};
+#pragma GCC unroll 4
+    for (int group = 0; group < halfTaps; group += lanes)
+#pragma GCC unroll 4
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const int tap = group + lane;
+            const float weight = weights[static_cast<std::size_t> (tap)];
+            auto& sums = partial[static_cast<std::size_t> (lane)];
+            for (int read = 0; read < runTogether; ++read)
+                sums[static_cast<std::size_t> (read)] += (in[read + tap] + in[read + taps - 1 - tap]) * weight;
+        }
+    for (int read = 0; read < runTogether; ++read)
+    {
+        float sum = 0.0f;
+        for (const auto& sums : partial)
+            sum += sums[static_cast<std::size_t> (read)];
+        out[read * outStride] = sum;
+    }
+}
+
 float SincInterpolator::at (const float* samples, int length, double position) const noexcept
 {
     const double whole = std::floor (position);
@@ -98,10 +137,11 @@ float SincInterpolator::at (const float* samples, int length, double position) c
     }
     const double place = (position - whole) * phases;
     const auto phase = static_cast<int> (place);
+    const auto blend = static_cast<float> (place - phase);
     Weights weights;
-    blendWeights (phase, static_cast<float> (place - phase), weights);
+    blendWeights (phase, blend, weights);
     if (first >= 0 && first + taps <= length)
-        return weightedSum (samples + first, weights);
+        return isHalfway (phase, blend) ? halfwaySum (samples + first, weights.data()) : weightedSum (samples + first, weights);
 
     float sum = 0.0f;
     for (int tap = 0; tap < taps; ++tap)
@@ -164,15 +204,17 @@ void SincInterpolator::readRunsInside (const float* samples, double start, doubl
             continue;
         }
         const auto phase = static_cast<int> (place);
+        const auto blend = static_cast<float> (place - phase);
         Weights weights;
-        blendWeights (phase, static_cast<float> (place - phase), weights);
+        blendWeights (phase, blend, weights);
+        const bool halfway = isHalfway (phase, blend);
         const float* in = samples + index - halfTaps + 1;
         int n = runStart;
         if (advance == 1)
             for (; n + (runTogether - 1) * grid < to; n += runTogether * grid, in += runTogether)
-                weightedSumsOfRun (in, weights, out + n, grid);
+                (halfway ? halfwaySumsOfRun : weightedSumsOfRun) (in, weights, out + n, grid);
         for (; n < to; n += grid, in += advance)
-            out[n] = weightedSum (in, weights);
+            out[n] = halfway ? halfwaySum (in, weights.data()) : weightedSum (in, weights);
     }
 }
 
@@ -217,8 +259,10 @@ void SincInterpolator::readEachInside (const float* samples, int length, double 
             float sum = 0.0f;
             for (const float p : partial[read])
                 sum += p;
-            // A whole position is the sample itself, as at() reads it.
-            out[n + static_cast<int> (read)] = whole[read] ? in[read][halfTaps - 1] : sum;
+            // A whole position is the sample itself, as at() reads it; one halfway is summed as
+            // at() sums it there.
+            const float* halfwayRow = kernel.data() + halfwayPhase * taps;
+            out[n + static_cast<int> (read)] = whole[read] ? in[read][halfTaps - 1] : lower[read] == halfwayRow && blend[read] == 0.0f ? halfwaySum (in[read], halfwayRow) : sum;
         }
     }
     for (; n < to; ++n)

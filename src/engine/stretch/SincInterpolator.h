@@ -35,6 +35,14 @@ private:
     static constexpr int runTogether = 4;
     static void weightedSumsOfRun (const float* in, const Weights& weights, float* out, int outStride) noexcept;
 
+    // Halfway between two samples, as every other read at half speed lies, the kernel is
+    // symmetric: the taps at equal distances either side are added first and weighed once, for
+    // half the multiplications. Every read there sums so, one at a time or in a run.
+    static constexpr int halfwayPhase = phases / 2;
+    static bool isHalfway (int phase, float blend) noexcept { return phase == halfwayPhase && blend == 0.0f; }
+    static float halfwaySum (const float* in, const float* weights) noexcept;
+    static void halfwaySumsOfRun (const float* in, const Weights& weights, float* out, int outStride) noexcept;
+
     // Sets out[n] for the reads n in [from, to) whose taps all fall inside the block: positions
     // on a grid of 1 / grid in runs, others readsTogether at a time.
     void readRunsInside (const float* samples, double start, double step, int grid, int from, int to, float* out) const noexcept;
