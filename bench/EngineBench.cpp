@@ -2,9 +2,11 @@
 // processor (transport, gain stage, playback with its backlog, output chain with the limiter) on
 // the audio thread, with the backlog's memory readied ahead as the background thread does, at
 // speed 0, -5 and -12 and at stretch 0.5, against our StftStretcher alone at the same ratio
-// and pitch. After the runs, a table gives each cost, the processor's cost relative to the
-// stretcher's (what the engine adds around the stretch itself) and relative to the processor at
-// speed 0 (what a slower setting costs a user per instance).
+// and pitch. Then each slower setting played by turns with speed 0, a second of audio each, for
+// its cost relative to speed 0 under one and the same load. After the runs, a table gives each
+// cost, the processor's cost relative to the stretcher's (what the engine adds around the stretch
+// itself) and relative to the processor at speed 0 (what a slower setting costs a user per
+// instance), from the separate runs and from the runs by turns.
 //
 // Then the time to build and prepare a processor, as a host does when it loads an instance or
 // changes the sample rate (the engine rebuilds its stretchers then).
@@ -245,7 +247,8 @@ void printComparison (const CpuTimeReporter& reporter)
         const double stretcher = reporter.cpuSecondsOf (stretcherPrefix + setting.name);
         auto paired = pairedRatios[setting.name];
         std::sort (paired.begin(), paired.end());
-        const double byTurns = paired.empty() ? 0.0 : paired[paired.size() / 2];
+        // Speed 0 is the anchor of the runs by turns.
+        const double byTurns = &setting == &settings[0] ? 1.0 : paired.empty() ? 0.0 : paired[paired.size() / 2];
         if (processor > 0.0 && stretcher > 0.0 && atSpeedZero > 0.0)
             std::printf ("| %s | %.4f | %.4f | %.2f | %.2f | %.2f |\n", setting.name, processor, stretcher, processor / stretcher, processor / atSpeedZero, byTurns);
     }
