@@ -228,7 +228,7 @@ void SincInterpolator::readEachInside (const float* samples, int length, double 
     {
         std::array<const float*, readsTogether> in {}, lower {};
         std::array<float, readsTogether> blend {};
-        std::array<bool, readsTogether> whole {};
+        std::array<bool, readsTogether> whole {}, halfway {};
         for (int read = 0; read < readsTogether; ++read)
         {
             // Inside the block, positions are positive: truncation is their floor.
@@ -240,6 +240,7 @@ void SincInterpolator::readEachInside (const float* samples, int length, double 
             lower[static_cast<std::size_t> (read)] = kernel.data() + phase * taps;
             blend[static_cast<std::size_t> (read)] = static_cast<float> (place - phase);
             whole[static_cast<std::size_t> (read)] = place == 0.0;
+            halfway[static_cast<std::size_t> (read)] = isHalfway (phase, blend[static_cast<std::size_t> (read)]);
         }
 
         std::array<std::array<float, lanes>, readsTogether> partial {};
@@ -261,8 +262,11 @@ void SincInterpolator::readEachInside (const float* samples, int length, double 
                 sum += p;
             // A whole position is the sample itself, as at() reads it; one halfway is summed as
             // at() sums it there.
-            const float* halfwayRow = kernel.data() + halfwayPhase * taps;
-            out[n + static_cast<int> (read)] = whole[read] ? in[read][halfTaps - 1] : lower[read] == halfwayRow && blend[read] == 0.0f ? halfwaySum (in[read], halfwayRow) : sum;
+            if (whole[read])
+                sum = in[read][halfTaps - 1];
+            else if (halfway[read])
+                sum = halfwaySum (in[read], lower[read]);
+            out[n + static_cast<int> (read)] = sum;
         }
     }
     for (; n < to; ++n)
