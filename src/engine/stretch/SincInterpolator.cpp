@@ -38,6 +38,47 @@ SincInterpolator::SincInterpolator() noexcept
     }
 }
 
+template <int terms, typename Term>
+float SincInterpolator::sumInLanes (Term term) noexcept
+{
+    // The terms go to independent partial sums: one running sum would make every addition wait
+    // for the one before it.
+    std::array<float, lanes> partial {};
+    for (int group = 0; group < terms; group += lanes)
+        for (int lane = 0; lane < lanes; ++lane)
+            partial[static_cast<std::size_t> (lane)] += term (group + lane);
+    float sum = 0.0f;
+    for (const float p : partial)
+        sum += p;
+    return sum;
+}
+
+template <int terms, typename Term>
+void SincInterpolator::sumsOfRunInLanes (Term term, float* out, int outStride) noexcept
+{
+    // Each read keeps the same partial sums as sumInLanes, so the results are the same to the
+    // bit; the reads go side by side, so that the additions of one never wait for another's.
+    std::array<std::array<float, runTogether>, lanes> partial {};
+    // Unrolled, the partial sums stay in registers; as loops, GCC keeps them in memory, and each
+    // addition waits for the store of the one before.
+#pragma GCC unroll 8
+    for (int group = 0; group < terms; group += lanes)
+#pragma GCC unroll 4
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            auto& sums = partial[static_cast<std::size_t> (lane)];
+            for (int read = 0; read < runTogether; ++read)
+                sums[static_cast<std::size_t> (read)] += term (read, group + lane);
+        }
+    for (int read = 0; read < runTogether; ++read)
+    {
+        float sum = 0.0f;
+        for (const auto& sums : partial)
+            sum += sums[static_cast<std::size_t> (read)];
+        out[read * outStride] = sum;
+    }
+}
+
 void SincInterpolator::blendWeights (int phase, float blend, Weights& weights) const noexcept
 {
     const float* lower = kernel.data() + phase * taps;
@@ -48,81 +89,24 @@ void SincInterpolator::blendWeights (int phase, float blend, Weights& weights) c
 
 inline float SincInterpolator::weightedSum (const float* in, const Weights& weights) noexcept
 {
-    // The taps go to independent partial sums: one running sum would make every addition wait
-    // for the one before it.
-    std::array<float, lanes> partial {};
-    for (int group = 0; group < taps; group += lanes)
-        for (int lane = 0; lane < lanes; ++lane)
-            partial[static_cast<std::size_t> (lane)] += in[group + lane] * weights[static_cast<std::size_t> (group + lane)];
-    float sum = 0.0f;
-    for (const float p : partial)
-        sum += p;
-    return sum;
+    return sumInLanes<taps> ([&] (int tap) { return in[tap] * weights[static_cast<std::size_t> (tap)]; });
 }
 
 void SincInterpolator::weightedSumsOfRun (const float* in, const Weights& weights, float* out, int outStride) noexcept
 {
-    // Each read keeps the same partial sums as weightedSum, so the results are the same to the
-    // bit; the reads go side by side, so that the additions of one never wait for another's.
-    std::array<std::array<float, runTogether>, lanes> partial {};
-    // Unrolled, the partial sums stay in registers; as loops, GCC keeps them in memory, and each
-    // addition waits for the store of the one before.
-#pragma GCC unroll 8
-    for (int group = 0; group < taps; group += lanes)
-#pragma GCC unroll 4
-        for (int lane = 0; lane < lanes; ++lane)
-        {
-            const float weight = weights[static_cast<std::size_t> (group + lane)];
-            auto& sums = partial[static_cast<std::size_t> (lane)];
-            for (int read = 0; read < runTogether; ++read)
-                sums[static_cast<std::size_t> (read)] += in[read + group + lane] * weight;
-        }
-    for (int read = 0; read < runTogether; ++read)
-    {
-        float sum = 0.0f;
-        for (const auto& sums : partial)
-            sum += sums[static_cast<std::size_t> (read)];
-        out[read * outStride] = sum;
-    }
+    sumsOfRunInLanes<taps> ([&] (int read, int tap) { return in[read + tap] * weights[static_cast<std::size_t> (tap)]; }, out, outStride);
 }
 
 inline float SincInterpolator::halfwaySum (const float* in, const float* weights) noexcept
 {
-    std::array<float, lanes> partial {};
-    for (int group = 0; group < halfTaps; group += lanes)
-        for (int lane = 0; lane < lanes; ++lane)
-        {
-            const int tap = group + lane;
-            partial[static_cast<std::size_t> (lane)] += (in[tap] + in[taps - 1 - tap]) * weights[tap];
-        }
-    float sum = 0.0f;
-    for (const float p : partial)
-        sum += p;
-    return sum;
+    return sumInLanes<halfTaps> ([&] (int tap) { return (in[tap] + in[taps - 1 - tap]) * weights[tap]; });
 }
 
 void SincInterpolator::halfwaySumsOfRun (const float* in, const Weights& weights, float* out, int outStride) noexcept
 {
-    // As weightedSumsOfRun, with halfwaySum's partial sums.
-    std::array<std::array<float, runTogether>, lanes> partial {};
-#pragma GCC unroll 4
-    for (int group = 0; group < halfTaps; group += lanes)
-#pragma GCC unroll 4
-        for (int lane = 0; lane < lanes; ++lane)
-        {
-            const int tap = group + lane;
-            const float weight = weights[static_cast<std::size_t> (tap)];
-            auto& sums = partial[static_cast<std::size_t> (lane)];
-            for (int read = 0; read < runTogether; ++read)
-                sums[static_cast<std::size_t> (read)] += (in[read + tap] + in[read + taps - 1 - tap]) * weight;
-        }
-    for (int read = 0; read < runTogether; ++read)
-    {
-        float sum = 0.0f;
-        for (const auto& sums : partial)
-            sum += sums[static_cast<std::size_t> (read)];
-        out[read * outStride] = sum;
-    }
+    sumsOfRunInLanes<halfTaps> ([&] (int read, int tap)
+                                { return (in[read + tap] + in[read + taps - 1 - tap]) * weights[static_cast<std::size_t> (tap)]; },
+                                out, outStride);
 }
 
 float SincInterpolator::at (const float* samples, int length, double position) const noexcept

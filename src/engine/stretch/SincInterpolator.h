@@ -29,6 +29,14 @@ private:
 
     // The tap weights for a read a fraction (phase + blend) / phases past a sample.
     void blendWeights (int phase, float blend, Weights& weights) const noexcept;
+    // The sum of term (0) ... term (terms - 1), in lanes partial sums.
+    template <int terms, typename Term>
+    static float sumInLanes (Term term) noexcept;
+    // out[r * outStride] = the sum of term (r, 0) ... term (r, terms - 1) for the runTogether
+    // reads r of a run, each in the partial sums sumInLanes keeps.
+    template <int terms, typename Term>
+    static void sumsOfRunInLanes (Term term, float* out, int outStride) noexcept;
+
     // The weighted sum of taps samples from in.
     static float weightedSum (const float* in, const Weights& weights) noexcept;
     // out[r * outStride] = weightedSum (in + r, weights) for the runTogether reads r of a run.
