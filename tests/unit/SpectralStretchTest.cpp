@@ -172,6 +172,25 @@ TYPED_TEST (SpectralStretch, ANoteFadingInStartsWithoutAClick)
     }
 }
 
+TYPED_TEST (SpectralStretch, ANoteFadingInComesUpToItsLevelWithoutSwelling)
+{
+    // Stretched, the frames around a fade-in hold the input a hop apart, which the overlap's
+    // coherence measure read as lost coherence: from 90 ms after the onset on, its gain held the
+    // note 2 to 3 % over its level, easing back over a few hundred milliseconds.
+    struct Case { double ratio; float semitones; };
+    for (const auto& c : { Case { 2.0, -5.0f }, Case { 1.5, -12.0f } })
+    {
+        typename TestFixture::Stretcher s;
+        s.library.setTransposeSemitones (c.semitones, 8000.0f / rate);
+        const auto out = s.run ({ fadingInSine (440.0, 44100) }, c.ratio)[0];
+        const auto onset = static_cast<std::size_t> (c.ratio * fadingInSineStart) + static_cast<std::size_t> (latencyFor (5292, c.ratio));
+        float loudest = 0.0f;
+        for (auto n = onset + static_cast<std::size_t> (0.09 * rate); n < onset + static_cast<std::size_t> (0.3 * rate); ++n)
+            loudest = std::max (loudest, std::abs (out[n]));
+        EXPECT_LT (loudest / fadingInSineLevel, 1.02f) << c.ratio << " " << c.semitones;
+    }
+}
+
 // A sine moved in pitch comes out as one steady sine: what is left after fitting one at the
 // expected frequency in each short stretch is noise, not a swing at the frame rate.
 TYPED_TEST (SpectralStretch, ShiftedSineCarriesNoFrameRateSidebands)

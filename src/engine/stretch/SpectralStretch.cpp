@@ -1362,7 +1362,12 @@ float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept
     // A coherent sound measures about 1, a little over or under where its partials moved by a
     // fraction of a bin beat with each other; the average over about five frames, not only the
     // shortfalls, says whether it is coherent, and keeps what is left of the swing out of the gain.
-    coherence = coherenceSmoothing * coherence + (1.0f - coherenceSmoothing) * static_cast<float> (std::clamp (measured, 0.0, 2.0));
+    // The envelope estimate takes both frames to hold the same sound under each output sample;
+    // stretched, they hold the input a hop apart, so where the sound rises steeply from one frame
+    // to the next (a note fading in) it reads the rise as lost coherence, and the gain swelled the
+    // note past its level for a few hundred milliseconds. Such a frame leaves the average as it is.
+    if (current <= steepRise * previous)
+        coherence = coherenceSmoothing * coherence + (1.0f - coherenceSmoothing) * static_cast<float> (std::clamp (measured, 0.0, 2.0));
 
     const float position = std::min (coherence, 1.0f) * static_cast<float> (coherenceSteps - 1);
     const auto index = std::min (static_cast<std::size_t> (position), coherenceGains.size() - 2);

@@ -318,6 +318,7 @@ private:
     std::vector<double> overlapCross, overlapCurrent; // per overlapping sample; see prepareCoherenceGains
     float coherence = 1.0f; // frame-to-frame correlation, averaged; may read a little over 1
     static constexpr float coherenceSmoothing = 0.8f; // share of the average each frame keeps
+    static constexpr double steepRise = 4.0; // overlap energy over the previous frame's that keeps a frame out of the average
 
     std::int64_t inputPosition = 0;
     std::int64_t outputPosition = 0;
