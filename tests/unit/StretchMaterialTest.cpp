@@ -208,6 +208,30 @@ TEST (StretchMaterial, AWideVibratoShiftedInPitchKeepsItsSpectrum)
         EXPECT_LT (distanceFromIdeal (c.motion, 1.5, c.semitones), 0.8) << c.motion.hz << " Hz, " << c.semitones << " st";
 }
 
+TEST (StretchMaterial, TheCallersBlockSizeDoesNotChangeWhatTheShortFramesDo)
+{
+    // The short units follow the long unit's frames (when to wake, where the bands part, whose
+    // phases to take). They used to read the long unit's latest decision at the start of each
+    // call, so the host's block size moved those moments: the bench's sung phrase stretched in
+    // blocks of 512 and of 333 samples came out different by as much as 19 dB under its peak.
+    struct Case { PitchMotion motion; double ratio; float semitones; };
+    for (const auto& c : { Case { { 250.0, 5.5, 15.0 }, 1.5, 0.0f }, Case { { 250.0, 5.5, 15.0 }, 1.0, 7.0f },
+                           Case { { 100.0, 5.5, 40.0 }, 2.0, -5.0f } })
+    {
+        const Channels input { movingHarmonicTone (c.motion, 2 * 44100) };
+        const auto render = [&] (int blockSize)
+        {
+            spectral::SplitResolutionStretch library (1592612839u);
+            library.presetDefault (1, rate);
+            library.setTransposeSemitones (c.semitones, 8000.0f / rate);
+            return stretch (library, input, c.ratio, blockSize);
+        };
+        const auto expected = render (512);
+        for (const int blockSize : { 333, 64, 4096 })
+            EXPECT_TRUE (render (blockSize) == expected) << c.motion.hz << " Hz, ratio " << c.ratio << ", " << c.semitones << " st, blocks of " << blockSize;
+    }
+}
+
 TEST (StretchMaterial, ALowGlidingToneShiftedInPitchKeepsTheGapsBetweenItsPartials)
 {
     // A 100 Hz tone's partials lie three short-frame bins apart, and each one's lobe reaches into

@@ -423,21 +423,28 @@ void SpectralStretch::forgetSpectralHistory() noexcept
 void SpectralStretch::process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples,
                                float* upperShares, float* lowerShares) noexcept
 {
+    const double inputPerOutput = outputSamples > 0 ? static_cast<double> (std::max (inputSamples, 0)) / outputSamples : 0.0;
+    process (inputs, inputSamples, outputs, outputSamples, upperShares, lowerShares, { inputPerOutput, 0.0 });
+}
+
+void SpectralStretch::process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples,
+                               float* upperShares, float* lowerShares, CallMapping mapping) noexcept
+{
     if (channelCount == 0)
         return;
     inputSamples = std::max (inputSamples, 0);
     outputSamples = std::max (outputSamples, 0);
 
-    const double inputPerOutput = outputSamples > 0 ? static_cast<double> (inputSamples) / outputSamples : 0.0;
     const bool silent = isSilentAtRest();
     for (int done = 0; done < outputSamples;)
     {
         if (untilNextFrame == 0)
         {
-            // Input position this output sample maps to; the analysis window ends there.
-            const double exactOffset = done * inputPerOutput;
-            const auto offset = static_cast<std::int64_t> (std::llround (exactOffset));
-            analyseAndSynthesise (inputs, inputPosition + std::min<std::int64_t> (offset, inputSamples), exactOffset - static_cast<double> (offset));
+            // Input position this output sample maps to; the analysis window ends there. Halves
+            // round up, so that a piece of a call, its start given, rounds as the whole call did.
+            const double exactOffset = mapping.startOffset + done * mapping.inputPerOutput;
+            const auto offset = static_cast<std::int64_t> (std::floor (exactOffset + 0.5));
+            analyseAndSynthesise (inputs, inputPosition + std::clamp<std::int64_t> (offset, 0, inputSamples), exactOffset - static_cast<double> (offset));
             untilNextFrame = interval;
         }
         const int count = std::min (untilNextFrame, outputSamples - done);

@@ -129,6 +129,20 @@ public:
     void process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples,
                   float* upperShares = nullptr, float* lowerShares = nullptr) noexcept;
 
+    // Where a call's output samples take their input from: output sample j from startOffset +
+    // j * inputPerOutput input samples past the call's first. A call cut in pieces, each given the
+    // whole call's rate and its own start, makes the frames the whole call would have made.
+    struct CallMapping
+    {
+        double inputPerOutput = 0.0;
+        double startOffset = 0.0;
+    };
+    void process (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples,
+                  float* upperShares, float* lowerShares, CallMapping mapping) noexcept;
+
+    // Output samples before the next frame is made; 0: at the start of the next call.
+    int samplesUntilNextFrame() const noexcept { return untilNextFrame; }
+
     void reset() noexcept;
 
     int blockSamples() const noexcept { return block; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace spectral
 {
@@ -57,7 +58,7 @@ void SplitResolutionStretch::ShortBand::reset() noexcept
 }
 
 void SplitResolutionStretch::ShortBand::addTo (const float* const* delayedInputs, int inputSamples, float* const* outputs,
-                                              int outputSamples, const float* shares) noexcept
+                                              int outputSamples, const float* shares, SpectralStretch::CallMapping mapping) noexcept
 {
     // Silent, the unit writes nothing; once its delayed output has been silent as long, there is
     // nothing of it to add.
@@ -67,7 +68,7 @@ void SplitResolutionStretch::ShortBand::addTo (const float* const* delayedInputs
     std::array<float*, maxChannels> out {};
     for (int c = 0; c < unit.channels(); ++c)
         out[static_cast<std::size_t> (c)] = output.data() + static_cast<std::size_t> (c) * pieceSamples;
-    unit.process (delayedInputs, inputSamples, silent ? nullptr : out.data(), outputSamples);
+    unit.process (delayedInputs, inputSamples, silent ? nullptr : out.data(), outputSamples, nullptr, nullptr, mapping);
 
     if (silence < delay)
     {
@@ -160,6 +161,7 @@ void SplitResolutionStretch::reset() noexcept
     for (auto& delay : inputDelays)
         delay.clear();
     // Both start on the same silence: the upper unit is as warm as it needs to be.
+    upperActive = true;
     upperRunning = wide.blockSamples() - inputDelays[0].delaySamples();
     handOverHold = restAfter();
 }
@@ -171,8 +173,39 @@ void SplitResolutionStretch::process (const float* const* inputs, int inputSampl
     inputSamples = std::max (inputSamples, 0);
     outputSamples = std::max (outputSamples, 0);
 
-    // Calls longer than the scratch buffers run as pieces of both lengths in proportion; the
-    // units map output to input in proportion within a call, so the pieces read as one call.
+    // The short units follow the long unit's latest frame: their frames must meet the same one
+    // whatever the caller's block size. So a call is cut where the long unit makes its frames, and
+    // the short units run over each piece after it, each piece mapped as the whole call maps.
+    const double inputPerOutput = outputSamples > 0 ? static_cast<double> (inputSamples) / outputSamples : 0.0;
+    const int longestForInput = inputPerOutput > 1.0 ? static_cast<int> ((pieceSamples - 1) / inputPerOutput) : pieceSamples;
+    if (outputSamples == 0 || longestForInput < 1)
+    {
+        processInPieces (inputs, inputSamples, outputs, outputSamples);
+        return;
+    }
+    std::array<const float*, maxChannels> in {};
+    std::array<float*, maxChannels> out {};
+    for (int outputFrom = 0, inputFrom = 0; outputFrom < outputSamples;)
+    {
+        const int untilFrame = wide.samplesUntilNextFrame();
+        const int length = std::min ({ outputSamples - outputFrom, longestForInput, untilFrame > 0 ? untilFrame : intervalSamples() });
+        const int outputTo = outputFrom + length;
+        const int inputTo = outputTo == outputSamples ? inputSamples : static_cast<int> (std::floor (outputTo * inputPerOutput + 0.5));
+        for (int c = 0; c < channels(); ++c)
+        {
+            in[static_cast<std::size_t> (c)] = inputs[c] + inputFrom;
+            out[static_cast<std::size_t> (c)] = outputs[c] + outputFrom;
+        }
+        processPiece (in.data(), inputTo - inputFrom, out.data(), length, { inputPerOutput, outputFrom * inputPerOutput - inputFrom });
+        outputFrom = outputTo;
+        inputFrom = inputTo;
+    }
+}
+
+void SplitResolutionStretch::processInPieces (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept
+{
+    // Input with little or no output (priming, or a rate past what the pieces hold) runs as
+    // pieces of both lengths in proportion.
     const int pieces = std::max ({ 1, (inputSamples + pieceSamples - 1) / pieceSamples, (outputSamples + pieceSamples - 1) / pieceSamples });
     std::array<const float*, maxChannels> in {};
     std::array<float*, maxChannels> out {};
@@ -186,11 +219,15 @@ void SplitResolutionStretch::process (const float* const* inputs, int inputSampl
             in[static_cast<std::size_t> (c)] = inputs[c] + inputFrom;
             out[static_cast<std::size_t> (c)] = outputs[c] + outputFrom;
         }
-        processPiece (in.data(), boundary (inputSamples, piece + 1) - inputFrom, out.data(), boundary (outputSamples, piece + 1) - outputFrom);
+        const int pieceInput = boundary (inputSamples, piece + 1) - inputFrom;
+        const int pieceOutput = boundary (outputSamples, piece + 1) - outputFrom;
+        const double inputPerOutput = pieceOutput > 0 ? static_cast<double> (pieceInput) / pieceOutput : 0.0;
+        processPiece (in.data(), pieceInput, out.data(), pieceOutput, { inputPerOutput, 0.0 });
     }
 }
 
-void SplitResolutionStretch::processPiece (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept
+void SplitResolutionStretch::processPiece (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples,
+                                           SpectralStretch::CallMapping mapping) noexcept
 {
     const int delay = inputDelays[0].delaySamples();
     std::array<const float*, maxChannels> delayedIn {};
@@ -208,17 +245,21 @@ void SplitResolutionStretch::processPiece (const float* const* inputs, int input
     // after the last long frame that wanted to. Woken, it starts from its analysis phases, which
     // meet the long unit's partials out of phase where their frames overlap: a wish that comes and
     // goes for a frame or two must not wake it afresh each time, so it rests only after a second.
+    // It wakes and rests only as the long unit makes a frame, by what the frames before wanted:
+    // so at the same output samples whatever the caller's block size.
     const int warmUp = wide.blockSamples() - delay;
-    const bool active = wide.wantsToHandOver() || handOverHold > 0;
-    upperRunning = active ? upperRunning : 0;
-    upper.unit.setResting (! active);
+    const bool longFrameNow = wide.samplesUntilNextFrame() == 0 && outputSamples > 0;
+    if (longFrameNow)
+        upperActive = wide.wantsToHandOver() || handOverHold > 0;
+    upperRunning = upperActive ? upperRunning : 0;
+    upper.unit.setResting (! upperActive);
     wide.allowHandOver (upperRunning >= warmUp);
+    wide.process (inputs, inputSamples, outputs, outputSamples, upperShares.data(), lowerShares.data(), mapping);
 
-    wide.process (inputs, inputSamples, outputs, outputSamples, upperShares.data(), lowerShares.data());
     // Frames of all units around the same time part the partials in the same gaps.
     const float split = wide.splitFrequency();
     upper.unit.setBand (split, SpectralStretch::Band::above);
-    upper.addTo (delayedIn.data(), inputSamples, outputs, outputSamples, upperShares.data());
+    upper.addTo (delayedIn.data(), inputSamples, outputs, outputSamples, upperShares.data(), mapping);
     // The lower unit wakes with the long unit's decision, ahead of the frames that leave it the
     // band, and runs while it is reported.
     const float lowerSplit = wide.lowerSplitFrequency();
@@ -228,9 +269,9 @@ void SplitResolutionStretch::processPiece (const float* const* inputs, int input
         lower.unit.setBand (lowerSplit, SpectralStretch::Band::above);
         lower.unit.setBandTop (split);
     }
-    lower.addTo (delayedIn.data(), inputSamples, outputs, outputSamples, lowerShares.data());
+    lower.addTo (delayedIn.data(), inputSamples, outputs, outputSamples, lowerShares.data(), mapping);
 
-    upperRunning = active ? std::min (upperRunning + outputSamples, warmUp) : 0;
+    upperRunning = upperActive ? std::min (upperRunning + outputSamples, warmUp) : 0;
     handOverHold = wide.wantsToHandOver() ? restAfter() : std::max (handOverHold - outputSamples, 0);
 }
 } // namespace spectral

@@ -72,7 +72,7 @@ private:
         // Runs the unit over a piece of the delayed input and adds its delayed output, times
         // shares, to outputs.
         void addTo (const float* const* delayedInputs, int inputSamples, float* const* outputs, int outputSamples,
-                    const float* shares) noexcept;
+                    const float* shares, SpectralStretch::CallMapping mapping) noexcept;
 
         SpectralStretch unit;
         std::array<BlockDelay, maxChannels> outputDelays;
@@ -81,13 +81,16 @@ private:
     };
 
     // Runs the units over one piece of a call that fits the scratch buffers.
-    void processPiece (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept;
+    void processPiece (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples,
+                       SpectralStretch::CallMapping mapping) noexcept;
+    void processInPieces (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept;
     static int shortBlockFor (int blockSamples) noexcept;
     int restAfter() const noexcept;
 
     SpectralStretch wide;
     ShortBand upper, lower;
     std::array<BlockDelay, maxChannels> inputDelays; // by half the difference of the blocks
+    bool upperActive = false; // the upper unit runs, decided at the long unit's frames
     int upperRunning = 0;  // output samples the upper unit has run for, up to its warm-up
     int handOverHold = 0;  // output samples the upper unit must still run for
     static constexpr int pieceSamples = 4096;
