@@ -232,6 +232,31 @@ TEST (StretchMaterial, TheCallersBlockSizeDoesNotChangeWhatTheShortFramesDo)
     }
 }
 
+TEST (StretchMaterial, UpperPartialsKeepTheirLevelAsTheShortFramesTakeThemOverAndBack)
+{
+    // A tone whose partials lie about as far apart as the short frame can part them is handed to
+    // the short frames and back as its vibrato swings. Each unit turned the partials its own way,
+    // so their frames crossfaded out of phase and lost power: the band above the split came out
+    // 1.1 and 2.0 dB under the band below it (0 and +12 st), where the long unit alone leaves it
+    // 0.5 and 1.3 dB under (a partial this wide a vibrato moves smears in the long frame).
+    const PitchMotion motion { 100.0, 5.5, 40.0 };
+    const int length = 3 * 44100;
+    const int settle = 22050;
+    const double ratio = 1.5;
+    const auto input = movingHarmonicTone (motion, length);
+    const auto inputPower = powerSpectrum ({ input }, settle, static_cast<std::size_t> (length - settle), 4096, false);
+    struct Case { float semitones; double mostLost; };
+    for (const auto& c : { Case { 0.0f, 0.75 }, Case { 12.0f, 1.65 } })
+    {
+        const auto out = stretched ({ input }, ratio, c.semitones);
+        const auto outPower = powerSpectrum (out.audio, static_cast<std::size_t> (out.at (ratio, settle)), static_cast<std::size_t> (out.at (ratio, length - settle)), 4096, false);
+        const double multiplier = std::exp2 (c.semitones / 12.0);
+        const auto bandAgainstInput = [&] (double low, double high)
+        { return bandPowerDb (outPower, 4096, low * multiplier, high * multiplier) - bandPowerDb (inputPower, 4096, low, high); };
+        EXPECT_GT (bandAgainstInput (800.0, 2500.0) - bandAgainstInput (100.0, 400.0), -c.mostLost) << c.semitones << " st";
+    }
+}
+
 TEST (StretchMaterial, ALowGlidingToneShiftedInPitchKeepsTheGapsBetweenItsPartials)
 {
     // A 100 Hz tone's partials lie three short-frame bins apart, and each one's lobe reaches into

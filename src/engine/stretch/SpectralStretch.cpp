@@ -388,6 +388,7 @@ void SpectralStretch::reset() noexcept
     outputPosition = 0;
     lastCarriedAttack = noAttack;
     handsOver = false;
+    handedOver = false;
     handOverWanted = false;
     splitBin = static_cast<double> (crossover) * block;
     previousAnalysisEnd = 0;
@@ -828,10 +829,10 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     // phases the unit rendering it has followed: it takes the band over afresh next time.
     if (readAtSpeed || steeringHome)
         dropLowerBand();
-    // Rendering the lower band, the unit takes the other unit's phases afresh every frame until
-    // that unit's frames leave the band to it, and again as they take it back: their frames
+    // Rendering a band the long unit hands over, the unit takes that unit's phases afresh every
+    // frame until its frames leave the band to it, and again as they take it back: their frames
     // crossfade in phase, and only in between does it follow the partials on its own.
-    if (phaseSource.unit != nullptr && ! phaseSource.unit->leavesLowerBand())
+    if (phaseSource.unit != nullptr && ! phaseSource.unit->leavesBandTo (followedBand))
         forgetSpectralHistory();
 
     const bool sounding = gatherWindowedFrames (inputs, analysisEnd, analysisHop);
@@ -879,6 +880,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     if (crossover > 0.0f && band == Band::below)
     {
         handOverWanted = upperPartialsApart();
+        handedOver = handsOver;
         handsOver = handOverWanted && handOverAllowed;
         if (handsOver)
             chooseSplit();
@@ -900,8 +902,9 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const bool onset = carriesAttack || (haveHistory && ! previousWasOnset && isOnset (rise));
     previousWasOnset = onset;
 
-    // Partials the other unit rendered in the last frame come back at its phases.
+    // Partials the other units rendered in the last frame come back at their phases.
     const bool takesLowerBandBack = lowerLeftBefore > 0.0 && ! leavesLowerBand() && lowerBandUnit.unit != nullptr && lowerBandUnit.unit->haveHistory;
+    const bool takesUpperBandBack = handedOver && ! handsOver && upperBandUnit.unit != nullptr && upperBandUnit.unit->haveHistory;
     shifted.clear();
     bool turned = false;
     float shapeCorrelation = 0.0f, shapePower = 0.0f;
@@ -940,8 +943,11 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         }
         else if (! haveHistory && ! carried && phaseSource.unit != nullptr && phaseSource.unit->haveHistory)
             turn = adoptedTurn (phaseSource, inBin, outBin, analysisEnd);
-        if (takesLowerBandBack && haveHistory && ! carried && ! (onset && rising) && outBin >= lowerLeftBefore && outBin < splitBin)
+        const bool goesOnInPhase = haveHistory && ! carried && ! (onset && rising);
+        if (takesLowerBandBack && goesOnInPhase && outBin >= lowerLeftBefore && outBin < splitBin)
             turn = adoptedTurn (lowerBandUnit, inBin, outBin, analysisEnd);
+        if (takesUpperBandBack && goesOnInPhase && outBin >= splitBin)
+            turn = adoptedTurn (upperBandUnit, inBin, outBin, analysisEnd);
         if (steeringHome)
             turn = wrapPhase (turn) - std::clamp (wrapPhase (turn), -homingStep, homingStep);
         const auto angle = static_cast<float> (wrapPhase (turn));

@@ -98,14 +98,22 @@ public:
     void setLowerHandOver (float floorShare, int spacing, int leadFrames, int tailFrames) noexcept;
     float lowerSplitFrequency() const noexcept { return block > 0 ? static_cast<float> (lowerBand.reportedSplit() / block) : 0.0f; }
 
-    // Units of two frame lengths that render the lower band by turns take it over from each
-    // other in phase: the one given the band turns each partial as the other's last frame did,
-    // carried on to its own frame's time. This unit's input and output lag the partner's by
-    // delaySamples (negative: lead them). The unit rendering the lower band follows the other's
-    // phases afresh every frame until that unit's frames leave the band to it; the unit leaving it
-    // out takes its partials back at the other's phases.
-    void followPhasesOf (const SpectralStretch* source, int delaySamples) noexcept { phaseSource = { source, delaySamples }; }
-    void takesLowerBandBackFrom (const SpectralStretch* lowerUnit, int delaySamples) noexcept { lowerBandUnit = { lowerUnit, delaySamples }; }
+    // Units of two frame lengths that render a band by turns take it over from each other in
+    // phase: the one given the band turns each partial as the other's last frame did, carried on
+    // to its own frame's time. This unit's input and output lag the partner's by delaySamples
+    // (negative: lead them). The unit of the other frame length follows the long unit's phases
+    // afresh every frame until the long unit's frames leave it the band (the upper band above the
+    // split, or the lower band under it); the long unit takes the partials back at its phases.
+    enum class HandedBand { upper, lower };
+    void followPhasesOf (const SpectralStretch* source, int delaySamples, HandedBand handed) noexcept
+    {
+        phaseSource = { source, delaySamples };
+        followedBand = handed;
+    }
+    void takesBandBackFrom (const SpectralStretch* unit, int delaySamples, HandedBand handed) noexcept
+    {
+        (handed == HandedBand::upper ? upperBandUnit : lowerBandUnit) = { unit, delaySamples };
+    }
 
     // Frames whose input hop follows the pitch are by default the input read at speed. A unit
     // that cannot read (one rendering the upper band, whose frames cannot be parted by frequency
@@ -226,6 +234,7 @@ private:
     void startLowerBand() noexcept;
     void dropLowerBand() noexcept;
     bool leavesLowerBand() const noexcept { return handsOver && lowerSplitBin > 0.0; }
+    bool leavesBandTo (HandedBand handed) const noexcept { return handed == HandedBand::upper ? handsOver : leavesLowerBand(); }
     struct PhasePartner
     {
         const SpectralStretch* unit = nullptr;
@@ -278,12 +287,14 @@ private:
     LowerBandPlan lowerBand;
     double lowerSplitBin = 0.0;         // output bins: where this frame leaves the lower band out from; 0: it does not
     double lowerLeftBefore = 0.0;       // the same of the previous frame
-    PhasePartner phaseSource, lowerBandUnit;
+    PhasePartner phaseSource, upperBandUnit, lowerBandUnit;
+    HandedBand followedBand = HandedBand::lower;
     // Centre of the last frame with history, as the output and input positions it refers to.
     double frameOutputCentre = 0.0, frameInputCentre = 0.0;
     SpeedReads speedReads = SpeedReads::read;
     int handOverSpacing = 0;    // bins; see setBand
     bool handsOver = false;     // this frame leaves the upper band to the other unit
+    bool handedOver = false;    // the frame before did
     bool handOverWanted = false;
     bool handOverAllowed = true;
     bool resting = false;

@@ -134,8 +134,11 @@ bool SplitResolutionStretch::configure (int channels, int blockSamples, int inte
     const int warmUp = blockSamples - delay;
     wide.setLowerHandOver (lowerFloorShare, lowerSpacingBins, framesCovering (warmUp, intervalSamples),
                            framesCovering (warmUp + pieceSamples, intervalSamples) + 1);
-    lower.unit.followPhasesOf (&wide, delay);
-    wide.takesLowerBandBackFrom (&lower.unit, -delay);
+    using Handed = SpectralStretch::HandedBand;
+    upper.unit.followPhasesOf (&wide, delay, Handed::upper);
+    wide.takesBandBackFrom (&upper.unit, -delay, Handed::upper);
+    lower.unit.followPhasesOf (&wide, delay, Handed::lower);
+    wide.takesBandBackFrom (&lower.unit, -delay, Handed::lower);
 
     for (int c = 0; c < maxChannels; ++c)
         inputDelays[static_cast<std::size_t> (c)].resize (c < channels ? delay : 0);
@@ -242,9 +245,9 @@ void SplitResolutionStretch::processPiece (const float* const* inputs, int input
     // partials too close to part). A short frame made now sounds from delay to delay + its block
     // ahead, and a long frame's share reaches a block ahead: so once awake, the unit runs for
     // warmUp before the long unit may leave it the upper band, and it runs on for at least as long
-    // after the last long frame that wanted to. Woken, it starts from its analysis phases, which
-    // meet the long unit's partials out of phase where their frames overlap: a wish that comes and
-    // goes for a frame or two must not wake it afresh each time, so it rests only after a second.
+    // after the last long frame that wanted to. Until then it takes the long unit's phases afresh
+    // every frame, so the two crossfade in phase; but a wish that comes and goes for a frame or two
+    // must not make it warm up afresh each time, so it rests only after a second.
     // It wakes and rests only as the long unit makes a frame, by what the frames before wanted:
     // so at the same output samples whatever the caller's block size.
     const int warmUp = wide.blockSamples() - delay;

@@ -20,7 +20,8 @@ namespace spectral
 // at speed (exact, nothing spectral) come from the long unit alone over the whole band, and so do
 // frames whose upper partials lie too close for the short frame (noise, a low tone's harmonics);
 // the upper short unit fills in its band only where the long unit's frames left it out, in the
-// share they did, so that the sum stays whole as frames switch between the two. Once the long unit
+// share they did, so that the sum stays whole as frames switch between the two; and it takes the
+// long unit's phases until they leave it the band, so that the two crossfade in phase. Once the long unit
 // has kept the whole band for a second (reading at speed, noise, low tones), the unit rests.
 //
 // Where the partials below the split lie far apart too (one voice's harmonics), the long unit
