@@ -21,8 +21,10 @@ namespace spectral
 // frames whose upper partials lie too close for the short frame (noise, a low tone's harmonics);
 // the upper short unit fills in its band only where the long unit's frames left it out, in the
 // share they did, so that the sum stays whole as frames switch between the two; and it takes the
-// long unit's phases until they leave it the band, so that the two crossfade in phase. Once the long unit
-// has kept the whole band for a second (reading at speed, noise, low tones), the unit rests.
+// long unit's phases until they leave it the band, so that the two crossfade in phase. Once the
+// long unit has kept the whole band for a second (reading at speed, noise, low tones), the unit
+// rests. A call is cut where the long unit makes its frames, so the short units meet the same
+// frames whatever the caller's block size.
 //
 // Where the partials below the split lie far apart too (one voice's harmonics), the long unit
 // leaves a lower band to a second short unit in the same way, with a share of its own: it decides
@@ -84,6 +86,7 @@ private:
     // Runs the units over one piece of a call that fits the scratch buffers.
     void processPiece (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples,
                        SpectralStretch::CallMapping mapping) noexcept;
+    // Runs a call with little or no output as pieces of both lengths in proportion.
     void processInPieces (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept;
     static int shortBlockFor (int blockSamples) noexcept;
     int restAfter() const noexcept;
