@@ -257,6 +257,26 @@ TEST (StretchMaterial, UpperPartialsKeepTheirLevelAsTheShortFramesTakeThemOverAn
     }
 }
 
+TEST (StretchMaterial, ATonesLevelHoldsAsTheShortFramesTakeItsUpperPartialsOverAndBack)
+{
+    // A frame that leaves the upper band to the short unit, where the frame before kept it (or
+    // the other way round), differs from that frame by the band: measured as lost coherence, it
+    // raised the overlap gain, and this tone came out 0.08 dB loud raised by 7 and 12 st.
+    const PitchMotion motion { 100.0, 5.5, 40.0 };
+    const int length = 3 * 44100;
+    const int settle = 22050;
+    const auto input = movingHarmonicTone (motion, length);
+    const double inputLevel = rms (input, settle, static_cast<std::size_t> (length - settle));
+    struct Case { double ratio; float semitones; };
+    for (const auto& c : { Case { 1.5, 12.0f }, Case { 1.0, 7.0f }, Case { 2.0, 7.0f } })
+    {
+        const auto out = stretched ({ input }, c.ratio, c.semitones);
+        const auto from = static_cast<std::size_t> (out.at (c.ratio, settle));
+        const auto to = static_cast<std::size_t> (out.at (c.ratio, length - settle));
+        EXPECT_NEAR (20.0 * std::log10 (rms (out.audio[0], from, to) / inputLevel), 0.0, 0.05) << "ratio " << c.ratio << ", " << c.semitones << " st";
+    }
+}
+
 TEST (StretchMaterial, ALowGlidingToneShiftedInPitchKeepsTheGapsBetweenItsPartials)
 {
     // A 100 Hz tone's partials lie three short-frame bins apart, and each one's lobe reaches into

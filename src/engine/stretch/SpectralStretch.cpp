@@ -1020,7 +1020,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
 
     // Frames left as analysed overlap coherently by construction; only changed ones are measured.
     const bool reshaped = carriesAttack || isGated();
-    const float gain = changed && haveHistory && ! onset && ! reshaped ? coherenceGain (shapePower > 0.0f ? shapeCorrelation / shapePower : 1.0f) : 1.0f;
+    const float gain = changed && haveHistory && ! onset && ! reshaped ? coherenceGain (shapePower > 0.0f ? shapeCorrelation / shapePower : 1.0f, handsOver == handedOver) : 1.0f;
     if (! addToOutput (gain))
     {
         // One bad frame must not poison the phases and the overlap for good.
@@ -1327,7 +1327,7 @@ bool SpectralStretch::addReadAtSpeed() noexcept
     return overlapAdd (1.0f, frameSample);
 }
 
-float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept
+float SpectralStretch::coherenceGain (float shapeCorrelation, bool sameBandAsBefore) noexcept
 {
     // Correlation of this frame with the previous one where they overlap. Partials carried on
     // coherently correlate as the windows do; noise whose phases were changed, or a partial
@@ -1378,8 +1378,11 @@ float SpectralStretch::coherenceGain (float shapeCorrelation) noexcept
     // The envelope estimate takes both frames to hold the same sound under each output sample;
     // stretched, they hold the input a hop apart, so where the sound rises steeply from one frame
     // to the next (a note fading in) it reads the rise as lost coherence, and the gain swelled the
-    // note past its level for a few hundred milliseconds. Such a frame leaves the average as it is.
-    if (current <= steepRise * previous)
+    // note past its level for a few hundred milliseconds. Such a frame leaves the average as it is,
+    // and so does one that leaves the upper band to the short unit where the one before kept it,
+    // or the other way round: the average read the change as lost coherence, and the band handed
+    // over came out loud (a cello phrase by up to 0.08 dB).
+    if (sameBandAsBefore && current <= steepRise * previous)
         coherence = coherenceSmoothing * coherence + (1.0f - coherenceSmoothing) * static_cast<float> (std::clamp (measured, 0.0, 2.0));
 
     const float position = std::min (coherence, 1.0f) * static_cast<float> (coherenceSteps - 1);

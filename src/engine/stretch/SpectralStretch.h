@@ -213,7 +213,9 @@ private:
     void readOnAtSpeed (std::int64_t analysisEnd, double endFraction) noexcept;
     int speedLineLength() const noexcept { return 2 * block; }
     bool addReadAtSpeed() noexcept;
-    float coherenceGain (float shapeCorrelation) noexcept;
+    // The gain that gives back what the overlap-add loses; a frame that renders another band than
+    // the one before (see setBand) differs from it by what it left out, and is not measured.
+    float coherenceGain (float shapeCorrelation, bool sameBandAsBefore) noexcept;
     // Adds gain times the frame, frameSample (channel, n) for n in [0, block), to the overlap-add
     // at the output position; false, adding nothing, where the frame is not finite.
     template <typename FrameSample>
