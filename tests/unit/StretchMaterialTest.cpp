@@ -87,6 +87,9 @@ double amplitudeAt (const std::vector<float>& x, std::size_t from, std::size_t t
     }
     return 2.0 * std::abs (sum) / weights;
 }
+// A tone whose partials lie about as far apart as the short frame can part them: its vibrato hands
+// its upper partials to the short frames and back.
+const PitchMotion handedOverTone { 100.0, 5.5, 40.0 };
 } // namespace
 
 TEST (StretchMaterial, DrumAttacksStayCrisp)
@@ -216,7 +219,7 @@ TEST (StretchMaterial, TheCallersBlockSizeDoesNotChangeWhatTheShortFramesDo)
     // blocks of 512 and of 333 samples came out different by as much as 19 dB under its peak.
     struct Case { PitchMotion motion; double ratio; float semitones; };
     for (const auto& c : { Case { { 250.0, 5.5, 15.0 }, 1.5, 0.0f }, Case { { 250.0, 5.5, 15.0 }, 1.0, 7.0f },
-                           Case { { 100.0, 5.5, 40.0 }, 2.0, -5.0f } })
+                           Case { handedOverTone, 2.0, -5.0f } })
     {
         const Channels input { movingHarmonicTone (c.motion, 2 * 44100) };
         const auto render = [&] (int blockSize)
@@ -234,16 +237,14 @@ TEST (StretchMaterial, TheCallersBlockSizeDoesNotChangeWhatTheShortFramesDo)
 
 TEST (StretchMaterial, UpperPartialsKeepTheirLevelAsTheShortFramesTakeThemOverAndBack)
 {
-    // A tone whose partials lie about as far apart as the short frame can part them is handed to
-    // the short frames and back as its vibrato swings. Each unit turned the partials its own way,
-    // so their frames crossfaded out of phase and lost power: the band above the split came out
-    // 1.1 and 2.0 dB under the band below it (0 and +12 st), where the long unit alone leaves it
-    // 0.5 and 1.3 dB under (a partial this wide a vibrato moves smears in the long frame).
-    const PitchMotion motion { 100.0, 5.5, 40.0 };
+    // Each unit turned the partials its own way, so their frames crossfaded out of phase and lost
+    // power: the band above the split came out 1.1 and 2.0 dB under the band below it (0 and
+    // +12 st), where the long unit alone leaves it 0.5 and 1.3 dB under (a partial this wide a
+    // vibrato moves smears in the long frame).
     const int length = 3 * 44100;
     const int settle = 22050;
     const double ratio = 1.5;
-    const auto input = movingHarmonicTone (motion, length);
+    const auto input = movingHarmonicTone (handedOverTone, length);
     const auto inputPower = powerSpectrum ({ input }, settle, static_cast<std::size_t> (length - settle), 4096, false);
     struct Case { float semitones; double mostLost; };
     for (const auto& c : { Case { 0.0f, 0.75 }, Case { 12.0f, 1.65 } })
@@ -262,10 +263,9 @@ TEST (StretchMaterial, ATonesLevelHoldsAsTheShortFramesTakeItsUpperPartialsOverA
     // A frame that leaves the upper band to the short unit, where the frame before kept it (or
     // the other way round), differs from that frame by the band: measured as lost coherence, it
     // raised the overlap gain, and this tone came out 0.08 dB loud raised by 7 and 12 st.
-    const PitchMotion motion { 100.0, 5.5, 40.0 };
     const int length = 3 * 44100;
     const int settle = 22050;
-    const auto input = movingHarmonicTone (motion, length);
+    const auto input = movingHarmonicTone (handedOverTone, length);
     const double inputLevel = rms (input, settle, static_cast<std::size_t> (length - settle));
     struct Case { double ratio; float semitones; };
     for (const auto& c : { Case { 1.5, 12.0f }, Case { 1.0, 7.0f }, Case { 2.0, 7.0f } })
