@@ -258,6 +258,18 @@ TEST (StretchMaterial, UpperPartialsKeepTheirLevelAsTheShortFramesTakeThemOverAn
     }
 }
 
+TEST (StretchMaterial, ALowVibratoRaisedInPitchKeepsItsSpectrum)
+{
+    // Partials 80 Hz apart stay with the long frames. Each frame moved a partial by its mean
+    // frequency over the last hop, half a hop behind the frame's centre, so where a pitch shift
+    // moves a vibrato's partials apart from frame to frame, neighbouring frames met out of phase:
+    // 1.20, 0.69 and 1.22 dB from the ideal in these cases. The same measure as above.
+    const PitchMotion motion { 80.0, 5.0, 25.0 };
+    struct Case { double ratio; float semitones; double most; };
+    for (const auto& c : { Case { 1.0, 12.0f, 1.15 }, Case { 1.0, 7.0f, 0.65 }, Case { 1.5, 12.0f, 1.17 } })
+        EXPECT_LT (distanceFromIdeal (motion, c.ratio, c.semitones), c.most) << "ratio " << c.ratio << ", " << c.semitones << " st";
+}
+
 TEST (StretchMaterial, ATonesLevelHoldsAsTheShortFramesTakeItsUpperPartialsOverAndBack)
 {
     // A frame that leaves the upper band to the short unit, where the frame before kept it (or

@@ -214,6 +214,10 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         power.resize (static_cast<std::size_t> (bins));
         previousPower.resize (static_cast<std::size_t> (bins));
         frequency.resize (static_cast<std::size_t> (bins));
+        centreFrequency.resize (static_cast<std::size_t> (bins));
+        frequencySlope.resize (static_cast<std::size_t> (bins));
+        previousFrequency.assign (static_cast<std::size_t> (bins), -1.0f);
+        previousFrequencySlope.assign (static_cast<std::size_t> (bins), 0.0f);
         peakSources.resize (static_cast<std::size_t> (SpectralPeaks::mostPeaks (bins)));
         neighbourLobes.prepare (bins, channels, stride, SpectralPeaks::mostPeaks (bins));
         previousPeaks.resize (peakSources.size());
@@ -321,13 +325,14 @@ double SpectralStretch::carriedRotation (double inputFrequency, double outputFre
     // The rotation is the synthesis phase less the analysis phase at the frame's centre; a
     // partial's synthesis phase goes on at its output frequency, its analysis phase at its input
     // frequency. The frequencies are this unit's own where it has the partial: measured over a
-    // longer frame, they carry the rotation further without drifting.
+    // longer frame, they carry the rotation further without drifting; and they are the ones its
+    // frame moved the partial by, at the frame's centre, from where the rotation carries on.
     const auto bin = std::clamp (static_cast<int> (std::lround (inputFrequency * block)), 0, bins - 1);
     if (const int region = peaks.regionOf (bin); region >= 0)
     {
         const auto peak = static_cast<std::size_t> (peaks.peak (region));
-        inputFrequency = frequency[peak] / block;
-        outputFrequency = mapFrequency (frequency[peak]) / block;
+        inputFrequency = centreFrequency[peak] / block;
+        outputFrequency = mapFrequency (centreFrequency[peak]) / block;
     }
     return previousRotation[static_cast<std::size_t> (bin)] + twoPi * (outputFrequency * (outputCentre - frameOutputCentre) - inputFrequency * (inputCentre - frameInputCentre));
 }
@@ -407,6 +412,8 @@ void SpectralStretch::forgetSpectralHistory() noexcept
         previousSpectra.clear();
         std::fill (previousPower.begin(), previousPower.end(), 0.0f);
         std::fill (previousRotation.begin(), previousRotation.end(), 0.0f);
+        std::fill (previousFrequency.begin(), previousFrequency.end(), -1.0f);
+        std::fill (previousFrequencySlope.begin(), previousFrequencySlope.end(), 0.0f);
         spectraHeld = false;
     }
     if (synthesisHeld)
@@ -959,7 +966,8 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
 
         // The region moves by whole bins plus a fraction; see prepareFractionTaps. A partial
         // carried on keeps its whole-bin move while the fraction allows.
-        const double move = outBin - inBin;
+        const double movedFrom = frequencyAtCentre (i, analysisHop, haveHistory && ! carried && ! (onset && rising));
+        const double move = mapFrequency (movedFrom) - movedFrom;
         const int before = previousBinShift[static_cast<std::size_t> (peakSources[static_cast<std::size_t> (i)])];
         const bool keepsMove = haveHistory && ! carried && ! (onset && rising) && std::abs (move - before) <= maxFraction;
         const auto shift = keepsMove ? before : static_cast<int> (std::lround (move));
@@ -1034,6 +1042,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     std::swap (power, previousPower);
     std::swap (rotation, previousRotation);
     std::swap (binShift, previousBinShift);
+    rememberMotion (haveHistory && analysisHop > 0, analysisHop);
     rememberPeaks();
     spectra.swap (previousSpectra); // the next analysis overwrites what spectra then holds
     spectraHeld = true;
@@ -1179,6 +1188,54 @@ void SpectralStretch::estimateFrequencies (int analysisHop) noexcept
         const double deviation = wrapPhase (phaseAngle (advance) - expected);
         frequency[static_cast<std::size_t> (k)] = static_cast<float> (0.5 * (k + from) + deviation * block / (twoPi * analysisHop));
     }
+}
+
+double SpectralStretch::frequencyAtCentre (int i, int analysisHop, bool goesOn) noexcept
+{
+    // The measured frequency is the partial's mean since the previous analysis, which lags the
+    // frame's centre by half a hop. Each frame moves the partial by one frequency throughout,
+    // so where a pitch shift moves it by a share of a frequency that changes, two frames meet
+    // out of phase by that share of the change, growing with the square of the hop. Carried on
+    // to the centre, the frames agree midway through their overlap (a low tone's vibrato raised
+    // an octave came out 1.09 dB from its ideal spectrum rather than 1.20). The slope is
+    // taken from the last two hops only where both moved the same way: one hop's change alone is
+    // as often a note's onset, a beat between close partials or the measurement's own error,
+    // which carried on smear steady partials.
+    const auto peak = static_cast<std::size_t> (peaks.peak (i));
+    const auto source = static_cast<std::size_t> (peakSources[static_cast<std::size_t> (i)]);
+    const double mean = frequency[peak];
+    double atCentre = mean;
+    frequencySlope[peak] = 0.0f;
+    if (followsPitchMotion && goesOn && analysisHop > 0 && previousFrequency[source] >= 0.0f)
+    {
+        // The two means lie half of each hop either side of the previous analysis.
+        const double now = (mean - previousFrequency[source]) / (0.5 * (analysisHop + previousAnalysisHop));
+        const double before = previousFrequencySlope[source];
+        if (now * before > 0.0)
+            atCentre = mean + 0.5 * (now + before) * 0.5 * analysisHop;
+        frequencySlope[peak] = static_cast<float> (now);
+    }
+    centreFrequency[peak] = static_cast<float> (atCentre);
+    return atCentre;
+}
+
+void SpectralStretch::rememberMotion (bool measured, int analysisHop) noexcept
+{
+    // Before rememberPeaks: the previous frame's peaks are cleared, so that a partial whose
+    // source was not a peak there finds nothing to carry on.
+    for (int j = 0; j < previousPeakCount; ++j)
+    {
+        const auto bin = static_cast<std::size_t> (previousPeaks[static_cast<std::size_t> (j)]);
+        previousFrequency[bin] = -1.0f;
+        previousFrequencySlope[bin] = 0.0f;
+    }
+    for (int i = 0; i < peaks.count(); ++i)
+    {
+        const auto peak = static_cast<std::size_t> (peaks.peak (i));
+        previousFrequency[peak] = measured ? frequency[peak] : -1.0f;
+        previousFrequencySlope[peak] = frequencySlope[peak];
+    }
+    previousAnalysisHop = analysisHop;
 }
 
 void SpectralStretch::followPeaks() noexcept

@@ -124,6 +124,13 @@ public:
     enum class SpeedReads { read, asAnalysed, ignored };
     void setSpeedReads (SpeedReads mode) noexcept { speedReads = mode; }
 
+    // A partial whose pitch moves is moved by its frequency at the frame's centre, carried on
+    // from its mean over the last two hops where it moved the same way over both. Moved by its
+    // mean over the last hop instead, which lags the centre by half a hop, its frames meet their
+    // neighbours out of phase where a pitch shift moves them apart: the further, the longer the
+    // frame, so units of a short frame may keep to the mean (see SplitResolutionStretch).
+    void setFollowsPitchMotion (bool follows) noexcept { followsPitchMotion = follows; }
+
     // A resting unit keeps its input but makes no frames: silence, and no spectral history to
     // carry on from when it wakes. Once its last frames have sounded it is silent, and its
     // process may be given no outputs: there is nothing to write.
@@ -175,6 +182,10 @@ private:
     void followPeaks() noexcept;
     void rememberPeaks() noexcept;
     void estimateFrequencies (int analysisHop) noexcept;
+    // The frequency in bins to move the peak at index i by, and records its motion for the next
+    // frame; see setFollowsPitchMotion.
+    double frequencyAtCentre (int i, int analysisHop, bool goesOn) noexcept;
+    void rememberMotion (bool measured, int analysisHop) noexcept;
     double peakPosition (int peak) const noexcept;
     bool isOnset (float rise) const noexcept;
     bool isTonal (int peak) const noexcept;
@@ -322,6 +333,14 @@ private:
     int gatheredFrom = 0, gatheredTo = 0; // output bins holding something
     std::vector<float> power, previousPower;
     std::vector<float> frequency;   // instantaneous frequency in bins, valid at peaks
+    // By bin, valid at peaks: the frequency each partial moved by (see frequencyAtCentre), and
+    // its slope over the last hop in bins per input sample, 0 where unmeasured.
+    std::vector<float> centreFrequency, frequencySlope;
+    // By bin, the last frame's: frequency measured by phase advance at its peaks, -1 elsewhere;
+    // slope, 0 elsewhere.
+    std::vector<float> previousFrequency, previousFrequencySlope;
+    int previousAnalysisHop = 0;
+    bool followsPitchMotion = true;
     std::vector<int> peakSources;   // by peak: the bin of the previous frame's peak it moved from
     std::vector<int> previousPeaks; // the previous frame's peak bins, previousPeakCount of them
     int previousPeakCount = 0;

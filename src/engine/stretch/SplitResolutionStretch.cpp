@@ -38,6 +38,11 @@ SplitResolutionStretch::ShortBand::ShortBand (std::uint32_t seed, SpectralStretc
     : unit (seed)
 {
     unit.setSpeedReads (speedReads);
+    // A partial moves a quarter as far in the short frame's hop, and its frames meet a sixteenth
+    // as far out of phase; there, carrying its motion on to the frame's centre cost more than it
+    // gave (a 500 Hz tone's ±40 ct vibrato, stretched to twice its length and raised an octave,
+    // came out 0.12 dB further from its ideal spectrum).
+    unit.setFollowsPitchMotion (false);
 }
 
 void SplitResolutionStretch::ShortBand::configure (int channels, int shortBlock, int delay)
