@@ -191,20 +191,13 @@ void SplitResolutionStretch::process (const float* const* inputs, int inputSampl
         processInPieces (inputs, inputSamples, outputs, outputSamples);
         return;
     }
-    std::array<const float*, maxChannels> in {};
-    std::array<float*, maxChannels> out {};
     for (int outputFrom = 0, inputFrom = 0; outputFrom < outputSamples;)
     {
         const int untilFrame = wide.samplesUntilNextFrame();
         const int length = std::min ({ outputSamples - outputFrom, longestForInput, untilFrame > 0 ? untilFrame : intervalSamples() });
         const int outputTo = outputFrom + length;
         const int inputTo = outputTo == outputSamples ? inputSamples : static_cast<int> (std::floor (outputTo * inputPerOutput + 0.5));
-        for (int c = 0; c < channels(); ++c)
-        {
-            in[static_cast<std::size_t> (c)] = inputs[c] + inputFrom;
-            out[static_cast<std::size_t> (c)] = outputs[c] + outputFrom;
-        }
-        processPiece (in.data(), inputTo - inputFrom, out.data(), length, { inputPerOutput, outputFrom * inputPerOutput - inputFrom });
+        processPieceAt (inputs, inputFrom, inputTo - inputFrom, outputs, outputFrom, length, { inputPerOutput, outputFrom * inputPerOutput - inputFrom });
         outputFrom = outputTo;
         inputFrom = inputTo;
     }
@@ -215,23 +208,29 @@ void SplitResolutionStretch::processInPieces (const float* const* inputs, int in
     // Input with little or no output (priming, or a rate past what the pieces hold) runs as
     // pieces of both lengths in proportion.
     const int pieces = std::max ({ 1, (inputSamples + pieceSamples - 1) / pieceSamples, (outputSamples + pieceSamples - 1) / pieceSamples });
-    std::array<const float*, maxChannels> in {};
-    std::array<float*, maxChannels> out {};
     for (int piece = 0; piece < pieces; ++piece)
     {
         const auto boundary = [pieces] (int total, int k) { return static_cast<int> (static_cast<std::int64_t> (total) * k / pieces); };
         const int inputFrom = boundary (inputSamples, piece);
         const int outputFrom = boundary (outputSamples, piece);
-        for (int c = 0; c < channels(); ++c)
-        {
-            in[static_cast<std::size_t> (c)] = inputs[c] + inputFrom;
-            out[static_cast<std::size_t> (c)] = outputs[c] + outputFrom;
-        }
         const int pieceInput = boundary (inputSamples, piece + 1) - inputFrom;
         const int pieceOutput = boundary (outputSamples, piece + 1) - outputFrom;
         const double inputPerOutput = pieceOutput > 0 ? static_cast<double> (pieceInput) / pieceOutput : 0.0;
-        processPiece (in.data(), pieceInput, out.data(), pieceOutput, { inputPerOutput, 0.0 });
+        processPieceAt (inputs, inputFrom, pieceInput, outputs, outputFrom, pieceOutput, { inputPerOutput, 0.0 });
     }
+}
+
+void SplitResolutionStretch::processPieceAt (const float* const* inputs, int inputFrom, int inputCount, float* const* outputs,
+                                             int outputFrom, int outputCount, SpectralStretch::CallMapping mapping) noexcept
+{
+    std::array<const float*, maxChannels> in {};
+    std::array<float*, maxChannels> out {};
+    for (int c = 0; c < channels(); ++c)
+    {
+        in[static_cast<std::size_t> (c)] = inputs[c] + inputFrom;
+        out[static_cast<std::size_t> (c)] = outputs[c] + outputFrom;
+    }
+    processPiece (in.data(), inputCount, out.data(), outputCount, mapping);
 }
 
 void SplitResolutionStretch::processPiece (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples,

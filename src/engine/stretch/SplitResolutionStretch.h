@@ -86,6 +86,9 @@ private:
     // Runs the units over one piece of a call that fits the scratch buffers.
     void processPiece (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples,
                        SpectralStretch::CallMapping mapping) noexcept;
+    // processPiece over the call's samples from inputFrom and outputFrom on.
+    void processPieceAt (const float* const* inputs, int inputFrom, int inputCount, float* const* outputs, int outputFrom,
+                         int outputCount, SpectralStretch::CallMapping mapping) noexcept;
     // Runs a call with little or no output as pieces of both lengths in proportion.
     void processInPieces (const float* const* inputs, int inputSamples, float* const* outputs, int outputSamples) noexcept;
     static int shortBlockFor (int blockSamples) noexcept;
