@@ -1,6 +1,7 @@
 #include "engine/stretch/SpectralPeaks.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace spectral
 {
@@ -9,6 +10,7 @@ void SpectralPeaks::setBins (int bins)
     binCount = bins;
     peakCount = 0;
     peaks.assign (static_cast<std::size_t> (mostPeaks (bins)), 0);
+    peakFlags.assign (static_cast<std::size_t> (bins), 0);
     starts.assign (peaks.size(), 0);
 }
 
@@ -25,40 +27,48 @@ int SpectralPeaks::regionOf (int bin) const noexcept
 
 int SpectralPeaks::find (const float* power) noexcept
 {
-    peakCount = 0;
     // Higher than both neighbours on the left and at least as high on the right: a plateau
-    // yields its leftmost bin once. Every comparison is made, without early exits or a branch
-    // on the outcome, since on noise it is too random to predict. The two bins after a peak
-    // cannot be peaks (each would need to be higher than it), so every bin is tested and its
-    // index written; only a peak advances the count.
-    const auto isPeak = [&] (int k, auto levelAt)
+    // yields its leftmost bin once. Every bin is tested, without early exits or a branch on the
+    // outcome, since on noise it is too random to predict: first all of them side by side, which
+    // vectorises, then every bin's index is written and only a peak advances the count. The two
+    // bins after a peak cannot be peaks (each would need to be higher than it).
+    const auto isPeak = [power] (int k, auto levelAt)
     {
         const float p = power[k];
         return (p > 0.0f) & (p > levelAt (k - 1)) & (p > levelAt (k - 2)) & (p >= levelAt (k + 1)) & (p >= levelAt (k + 2));
     };
-    const auto inside = [&] (int k) { return power[k]; };
-    const auto nearEdge = [&] (int k) { return k >= 0 && k < binCount ? power[k] : 0.0f; };
-    const auto findUpTo = [&] (int& k, int end, auto levelAt)
+    const int bins = binCount; // a local: the flags' stores may alias any member
+    const auto nearEdge = [power, bins] (int k) { return k >= 0 && k < bins ? power[k] : 0.0f; };
+    std::uint8_t* const peakAt = peakFlags.data();
+    for (int k = 0; k < std::min (2, bins); ++k)
+        peakAt[k] = isPeak (k, nearEdge) ? 1 : 0;
+    for (int k = 2; k < bins - 2; ++k)
     {
-        for (; k < end; ++k)
-        {
-            peaks[static_cast<std::size_t> (peakCount)] = k; // within mostPeaks: one spare slot
-            peakCount += isPeak (k, levelAt) ? 1 : 0;
-        }
-    };
-    int next = 0;
-    findUpTo (next, std::min (2, binCount), nearEdge);
-    findUpTo (next, binCount - 2, inside);
-    findUpTo (next, binCount, nearEdge);
+        const float p = power[k];
+        peakAt[k] = (p > 0.0f) & (p > power[k - 1]) & (p > power[k - 2]) & (p >= power[k + 1]) & (p >= power[k + 2]);
+    }
+    for (int k = std::max (2, bins - 2); k < bins; ++k)
+        peakAt[k] = isPeak (k, nearEdge) ? 1 : 0;
 
-    if (peakCount == 0)
+    // The count is a local: as a member, each bin's store would wait for the one before.
+    int count = 0;
+    int* const found = peaks.data();
+    for (int k = 0; k < bins; ++k)
+    {
+        found[count] = k; // within mostPeaks: one spare slot
+        count += peakAt[k];
+    }
+    peakCount = count;
+
+    if (count == 0)
         return 0;
 
-    starts[0] = 0;
-    for (int i = 1; i < peakCount; ++i)
+    int* const regionStarts = starts.data();
+    regionStarts[0] = 0;
+    for (int i = 1; i < count; ++i)
     {
-        const int left = peaks[static_cast<std::size_t> (i - 1)];
-        const int right = peaks[static_cast<std::size_t> (i)];
+        const int left = found[i - 1];
+        const int right = found[i];
         // The lowest level is kept apart from its index, so that each comparison need not wait
         // for the load the one before chose.
         int lowest = left + 1;
@@ -68,8 +78,8 @@ int SpectralPeaks::find (const float* power) noexcept
             lowest = power[k] < lowestLevel ? k : lowest;
             lowestLevel = std::min (power[k], lowestLevel);
         }
-        starts[static_cast<std::size_t> (i)] = lowest;
+        regionStarts[i] = lowest;
     }
-    return peakCount;
+    return count;
 }
 } // namespace spectral

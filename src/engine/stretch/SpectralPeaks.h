@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace spectral
@@ -39,5 +40,6 @@ private:
     int peakCount = 0;
     std::vector<int> peaks;
     std::vector<int> starts;
+    std::vector<std::uint8_t> peakFlags; // by bin, while find runs
 };
 } // namespace spectral
