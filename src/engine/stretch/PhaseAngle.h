@@ -34,21 +34,24 @@ inline double phaseAngle (std::complex<float> z) noexcept
 // cos (angle) + i sin (angle) for an angle in [-pi, pi], to within float rounding; inline, where
 // the library's sincosf is a call that costs more than the rest of a bin's phase advance. The
 // angle is taken to within an eighth of a turn of a multiple of a quarter turn, where the Taylor
-// series to the 9th and 10th powers are exact to 2e-9; at 0 the phasor is exactly 1.
+// series to the 9th and 10th powers are exact to 2e-9; at 0 the phasor is exactly 1. Nothing in
+// it branches or calls: the nearest quarter comes from adding and taking away 1.5 * 2^23, which
+// rounds to the nearest whole as nearbyint does without its call, and the quarter turn is made
+// by swapping and negating by selection, since a run of random phases would mispredict a switch.
 inline std::complex<float> unitPhasor (float angle) noexcept
 {
     constexpr float quarterTurn = 1.57079632679489661923f;
-    const float quarters = std::nearbyint (angle * (1.0f / quarterTurn));
+    constexpr float rounder = 12582912.0f;
+    const float quarters = (angle * (1.0f / quarterTurn) + rounder) - rounder;
     const float r = angle - quarters * quarterTurn;
     const float r2 = r * r;
     const float sine = r * (1.0f + r2 * (-1.0f / 6.0f + r2 * (1.0f / 120.0f + r2 * (-1.0f / 5040.0f + r2 * (1.0f / 362880.0f)))));
     const float cosine = 1.0f + r2 * (-0.5f + r2 * (1.0f / 24.0f + r2 * (-1.0f / 720.0f + r2 * (1.0f / 40320.0f + r2 * (-1.0f / 3628800.0f)))));
-    switch (static_cast<int> (quarters) & 3)
-    {
-        case 0: return { cosine, sine };
-        case 1: return { -sine, cosine };
-        case 2: return { -cosine, -sine };
-        default: return { sine, -cosine };
-    }
+    // Turned by quarter q: (cos, sin), (-sin, cos), (-cos, -sin), (sin, -cos).
+    const int quarter = static_cast<int> (quarters) & 3;
+    const bool odd = (quarter & 1) != 0;
+    const float real = odd ? sine : cosine;
+    const float imag = odd ? cosine : sine;
+    return { quarter == 1 || quarter == 2 ? -real : real, quarter >= 2 ? -imag : imag };
 }
 } // namespace spectral
