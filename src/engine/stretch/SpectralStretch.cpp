@@ -197,6 +197,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         rawFrames.resize (w * static_cast<std::size_t> (channels));
         attackEnergy.resize (w / attackBlock + 1);
         signalEnergy.resize (w / attackBlock + 1);
+        channelEnergy.resize (w / attackBlock + 1);
         differenceEnergy.resize (w);
         gateGains.resize (w);
         missingCover.resize (w);
@@ -706,6 +707,30 @@ void SpectralStretch::measureAttackEnergy() noexcept
 {
     const int blocks = block / attackBlock;
     const int measured = blocks * attackBlock;
+    // Each block's sum is added up in order, but the blocks side by side: one running sum waits
+    // for every addition before it, where the blocks' sums wait only for their own (the sums are
+    // the same to the bit). This runs over the whole frame, every frame.
+    const auto sumByBlock = [blocks] (float* sums, auto valueAt)
+    {
+        constexpr int side = 8;
+        int b = 0;
+        for (; b + side <= blocks; b += side)
+        {
+            std::array<float, side> lanes {};
+            for (int n = 0; n < attackBlock; ++n)
+#pragma GCC unroll 8
+                for (int j = 0; j < side; ++j)
+                    lanes[static_cast<std::size_t> (j)] += valueAt ((b + j) * attackBlock + n);
+            std::copy (lanes.begin(), lanes.end(), sums + b);
+        }
+        for (; b < blocks; ++b)
+        {
+            float sum = 0.0f;
+            for (int n = 0; n < attackBlock; ++n)
+                sum += valueAt (b * attackBlock + n);
+            sums[b] = sum;
+        }
+    };
     // Sample-to-sample difference energy of all channels together, once for every use below,
     // and the signal's own energy by block, which tells a new sound from a tone going on.
     std::fill (differenceEnergy.begin(), differenceEnergy.end(), 0.0f);
@@ -718,19 +743,16 @@ void SpectralStretch::measureAttackEnergy() noexcept
             const float d = raw[n] - raw[n - 1];
             differenceEnergy[static_cast<std::size_t> (n)] += d * d;
         }
+        sumByBlock (channelEnergy.data(), [raw] (int n) { return raw[n] * raw[n]; });
         for (int b = 0; b < blocks; ++b)
-            signalEnergy[static_cast<std::size_t> (b)] += std::inner_product (raw + b * attackBlock, raw + (b + 1) * attackBlock, raw + b * attackBlock, 0.0f);
+            signalEnergy[static_cast<std::size_t> (b)] += channelEnergy[static_cast<std::size_t> (b)];
     }
 
+    // The first sample has no difference and holds zero, which adds nothing.
+    sumByBlock (attackEnergy.data(), [this] (int n) { return differenceEnergy[static_cast<std::size_t> (n)]; });
     strongestAttackEnergy = 0.0f;
     for (int b = 0; b < blocks; ++b)
-    {
-        float energy = 0.0f;
-        for (int n = std::max (1, b * attackBlock); n < (b + 1) * attackBlock; ++n)
-            energy += differenceEnergy[static_cast<std::size_t> (n)];
-        attackEnergy[static_cast<std::size_t> (b)] = energy;
-        strongestAttackEnergy = std::max (strongestAttackEnergy, energy);
-    }
+        strongestAttackEnergy = std::max (strongestAttackEnergy, attackEnergy[static_cast<std::size_t> (b)]);
 }
 
 int SpectralStretch::findAttack (int from) const noexcept

@@ -288,6 +288,7 @@ private:
     std::vector<float> differenceEnergy; // per sample of the frame, of all channels together
     std::vector<float> attackEnergy;    // per block of attackBlock samples of the frame
     std::vector<float> signalEnergy;    // the same blocks' own energy
+    std::vector<float> channelEnergy;   // one channel's share of it, while it is summed
     std::vector<float> missingCover;    // share of the overlap-add left out by gates, by output slot
     std::vector<double> frameWeight;    // analysis x synthesis window: the frames' shares of each output sample
     std::vector<float> upperCover;      // share of the overlap-add whose upper band was left out, by output slot
