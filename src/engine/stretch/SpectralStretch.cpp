@@ -1426,23 +1426,33 @@ float SpectralStretch::coherenceGain (float shapeCorrelation, bool sameBandAsBef
     {
         const float* y = synthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
         const float* z = previousSynthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block) + interval;
-        const auto accumulate = [&] (std::size_t n, std::size_t lane)
+        // Two passes, each with sums few enough to stay in registers: all five at once spilled
+        // one to memory, and every step then waited for its store.
+        const auto inLanes = [overlap] (auto accumulate)
+        {
+            std::size_t n = 0;
+            for (; n + lanes <= overlap; n += lanes)
+                for (std::size_t lane = 0; lane < lanes; ++lane)
+                    accumulate (n + lane, lane);
+            for (; n < overlap; ++n)
+                accumulate (n, 0);
+        };
+        inLanes ([&] (std::size_t n, std::size_t lane)
         {
             const auto a = static_cast<double> (y[n]);
             const auto b = static_cast<double> (z[n]);
             crossLanes[lane] += a * b;
             currentLanes[lane] += a * a;
             previousLanes[lane] += b * b;
+        });
+        inLanes ([&] (std::size_t n, std::size_t lane)
+        {
+            const auto a = static_cast<double> (y[n]);
+            const auto b = static_cast<double> (z[n]);
             const double both = a * a + b * b;
             windowCrossLanes[lane] += both * overlapCross[n];
             windowCurrentLanes[lane] += both * overlapCurrent[n];
-        };
-        std::size_t n = 0;
-        for (; n + lanes <= overlap; n += lanes)
-            for (std::size_t lane = 0; lane < lanes; ++lane)
-                accumulate (n + lane, lane);
-        for (; n < overlap; ++n)
-            accumulate (n, 0);
+        });
     }
     const auto sum = [] (const std::array<double, lanes>& l) { return std::accumulate (l.begin(), l.end(), 0.0); };
     const double current = sum (currentLanes), previous = sum (previousLanes);
