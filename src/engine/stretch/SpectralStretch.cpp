@@ -247,6 +247,7 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
 
         channelCount = channels;
         block = blockSamples;
+        blockReciprocal = 1.0 / block;
         interval = intervalSamples;
         speedRead.resize (static_cast<std::size_t> (speedLineLength()) * static_cast<std::size_t> (channels));
         prepareCoherenceGains();
@@ -1145,18 +1146,24 @@ void SpectralStretch::advanceBins (int from, int to, int analysisHop, float rand
     // hop, in turns of which only the fraction counts. This runs for every bin that turns on its
     // own, so it divides by nothing and calls no library: the angles first, then the random
     // turns where there are any, then the rotors.
-    const double perBlock = 1.0 / block;
+    // What the loops read is held in locals: the angles' stores could alias the members.
+    const FrequencyMap map = frequencyMap();
+    const double perBlock = blockReciprocal;
+    const double outputHop = interval;
+    float* const angles = rotation.data();
+    const float* const anglesBefore = previousRotation.data();
     for (int k = from; k < to; ++k)
     {
-        const auto b = static_cast<std::size_t> (k);
-        const double turns = (static_cast<double> (ownTarget (k)) * interval - static_cast<double> (k) * analysisHop) * perBlock;
-        rotation[b] = static_cast<float> (wrapPhase (previousRotation[b] + twoPi * (turns - nearestWhole (turns))));
+        const double target = static_cast<int> (map (k) + 0.5); // as ownTarget
+        const double turns = (target * outputHop - static_cast<double> (k) * analysisHop) * perBlock;
+        angles[k] = static_cast<float> (wrapPhase (anglesBefore[k] + twoPi * (turns - nearestWhole (turns))));
     }
     if (randomising > 0.0f)
         for (int k = from; k < to; ++k)
-            rotation[static_cast<std::size_t> (k)] = static_cast<float> (wrapPhase (rotation[static_cast<std::size_t> (k)] + randomising * randomPhase()));
+            angles[k] = static_cast<float> (wrapPhase (angles[k] + randomising * randomPhase()));
+    std::complex<float>* const rotors = binRotors.data();
     for (int k = from; k < to; ++k)
-        binRotors[static_cast<std::size_t> (k)] = unitPhasor (rotation[static_cast<std::size_t> (k)]);
+        rotors[k] = unitPhasor (angles[k]);
 }
 
 int SpectralStretch::ownTarget (int bin) const noexcept
