@@ -297,6 +297,38 @@ double drumTailDb (const Channels& x, double ratio, int latency)
     return powerDb (tail / burst);
 }
 
+// The input with every frequency scaled by multiplier, as a perfect engine puts it out at any
+// length: read at multiplier input samples per output sample through a Hann-windowed sinc. Read
+// faster than it was made, the sinc's cut-off comes down with it, so that nothing folds back
+// from above the output's Nyquist frequency.
+Channels scaledInFrequency (const Channels& input, double multiplier)
+{
+    constexpr int halfTaps = 64;
+    const double cutoff = std::min (1.0, 1.0 / multiplier);
+    const double reach = halfTaps / cutoff; // input samples either side
+    Channels out;
+    for (const auto& channel : input)
+    {
+        std::vector<float> scaled (static_cast<std::size_t> (static_cast<double> (channel.size()) / multiplier));
+        for (std::size_t n = 0; n < scaled.size(); ++n)
+        {
+            const double at = static_cast<double> (n) * multiplier;
+            double sum = 0.0;
+            const auto first = static_cast<std::ptrdiff_t> (std::ceil (at - reach));
+            const auto last = static_cast<std::ptrdiff_t> (std::floor (at + reach));
+            for (auto i = std::max<std::ptrdiff_t> (first, 0); i <= std::min<std::ptrdiff_t> (last, static_cast<std::ptrdiff_t> (channel.size()) - 1); ++i)
+            {
+                const double x = (at - static_cast<double> (i)) * cutoff;
+                const double sinc = x != 0.0 ? std::sin (pi * x) / (pi * x) : 1.0;
+                sum += channel[static_cast<std::size_t> (i)] * cutoff * sinc * (0.5 + 0.5 * std::cos (pi * x / halfTaps));
+            }
+            scaled[n] = static_cast<float> (sum);
+        }
+        out.push_back (std::move (scaled));
+    }
+    return out;
+}
+
 std::string idealFigure (double value)
 {
     char text[40];
@@ -338,14 +370,22 @@ void addIdealReferenceCases (std::vector<Case>& list)
     const auto drumLength = drumInput[0].size();
     // Ratio 2 at -12 st is half speed, where speed and pitch move together.
     // Ratio 1 at ±12 st is the pitch moved with no stretch.
+    // With the pitch moved, the input's bands and the output's fall differently on the bins, so
+    // even the input scaled exactly in frequency scores above 0: that score is the ideal.
+    const auto drumPower = powerSpectrum (drumInput, 0, drumLength, distanceSize, false);
+    std::map<float, std::string> drumColourIdeal { { 0.0f, "ideal 0" } };
+    for (const float semitones : { -12.0f, 12.0f })
+    {
+        const auto scaled = scaledInFrequency (drumInput, multiplierOf (semitones));
+        drumColourIdeal[semitones] = idealFigure (colourError (powerSpectrum (scaled, 0, scaled[0].size(), distanceSize, false), drumPower, multiplierOf (semitones), distanceSize));
+    }
     for (const auto& s : { Setting { 1.5, 0.0f }, Setting { 2.0, 0.0f }, Setting { 2.0, 12.0f }, Setting { 2.0, -12.0f }, Setting { 1.0, 12.0f }, Setting { 1.0, -12.0f } })
-        list.push_back ({ label ("drums spectrum colour error (dB)", s.ratio, s.semitones), "ideal 0", [=] (Engine engine)
+        list.push_back ({ label ("drums spectrum colour error (dB)", s.ratio, s.semitones), drumColourIdeal.at (s.semitones), [=] (Engine engine)
                           {
                               const auto out = engine (drumInput, s.ratio, s.semitones);
                               const auto from = static_cast<std::size_t> (out.latency);
                               const auto to = from + static_cast<std::size_t> (s.ratio * static_cast<double> (drumLength));
-                              return colourError (powerSpectrum (out.audio, from, to, distanceSize, false),
-                                                  powerSpectrum (drumInput, 0, drumLength, distanceSize, false), multiplierOf (s.semitones), distanceSize);
+                              return colourError (powerSpectrum (out.audio, from, to, distanceSize, false), drumPower, multiplierOf (s.semitones), distanceSize);
                           } });
 
     for (const double ratio : { 1.5, 2.0 })
