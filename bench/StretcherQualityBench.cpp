@@ -276,6 +276,38 @@ double levelAgainst (const Channels& out, std::size_t from, std::size_t to, cons
     return powerDb (outPower / inputPower);
 }
 
+// The level of the drums' hits (the first 15 ms after each onset, which a stretch that keeps
+// transients leaves as long as they were) and of their decays (the rest of each gap, which it
+// stretches), each against the input's, in dB. The whole level is below the input's wherever the
+// hits are kept short, so these two say whether either was lost.
+struct HitAndDecay
+{
+    double hitDb;
+    double decayDb;
+};
+
+HitAndDecay drumHitAndDecayLevels (const Channels& x, double ratio, int latency, const Channels& input)
+{
+    const auto energies = [] (const Channels& audio, double scale, std::size_t offset)
+    {
+        const auto hitLength = static_cast<std::size_t> (0.015 * rate);
+        double hits = 0.0, decays = 0.0;
+        for (int hit = 0; hit < drumHits; ++hit)
+        {
+            const auto start = offset + static_cast<std::size_t> (scale * drumOnset (hit));
+            const auto end = offset + static_cast<std::size_t> (scale * (drumOnset (hit) + drumStep));
+            for (const auto& channel : audio)
+                for (auto n = start; n < std::min (end, channel.size()); ++n)
+                    (n - start < hitLength ? hits : decays) += static_cast<double> (channel[n]) * channel[n];
+        }
+        return std::pair { hits, decays };
+    };
+    const auto [inputHits, inputDecays] = energies (input, 1.0, 0);
+    const auto [hits, decays] = energies (x, ratio, static_cast<std::size_t> (latency));
+    const double decaysStretched = (ratio * drumStep - 0.015 * rate) / (drumStep - 0.015 * rate);
+    return { powerDb (hits / inputHits), powerDb (decays / (decaysStretched * inputDecays)) };
+}
+
 // Energy in the second half of the gap after each drum hit relative to its first 50 ms, in dB.
 double drumTailDb (const Channels& x, double ratio, int latency)
 {
@@ -389,6 +421,7 @@ void addIdealReferenceCases (std::vector<Case>& list)
                           } });
 
     for (const double ratio : { 1.5, 2.0 })
+    {
         list.push_back ({ label ("drums level error (dB)", ratio, 0.0f), "ideal 0", [=] (Engine engine)
                           {
                               const auto out = engine (drumInput, ratio, 0.0f);
@@ -396,6 +429,17 @@ void addIdealReferenceCases (std::vector<Case>& list)
                               const auto to = from + static_cast<std::size_t> (ratio * static_cast<double> (drumLength));
                               return levelAgainst (out.audio, from, to, drumInput, 0, drumLength);
                           } });
+        list.push_back ({ label ("drums level error of the hits, first 15 ms (dB)", ratio, 0.0f), "ideal 0", [=] (Engine engine)
+                          {
+                              const auto out = engine (drumInput, ratio, 0.0f);
+                              return drumHitAndDecayLevels (out.audio, ratio, out.latency, drumInput).hitDb;
+                          } });
+        list.push_back ({ label ("drums level error of the decays (dB)", ratio, 0.0f), "ideal 0", [=] (Engine engine)
+                          {
+                              const auto out = engine (drumInput, ratio, 0.0f);
+                              return drumHitAndDecayLevels (out.audio, ratio, out.latency, drumInput).decayDb;
+                          } });
+    }
 
     const auto inputTail = drumTailDb (drumInput, 1.0, 0);
     for (const auto& s : { Setting { 2.0, 0.0f }, Setting { 2.0, 12.0f } })
