@@ -276,21 +276,27 @@ double levelAgainst (const Channels& out, std::size_t from, std::size_t to, cons
     return powerDb (outPower / inputPower);
 }
 
-// The level of the drums' hits (the first 15 ms after each onset, which a stretch that keeps
-// transients leaves as long as they were) and of their decays (the rest of each gap, which it
-// stretches), each against the input's, in dB. The whole level is below the input's wherever the
-// hits are kept short, so these two say whether either was lost.
+// The level of the drums' hits (the first 15 ms after each onset) and of their decays (the rest
+// of each gap), each against the input's, in dB. Stretched, each decay fills more time, so the
+// decays are held against the input's scaled by how much longer they became. The ideal slows
+// every envelope down, hits included: its first 15 ms hold what the input's first 15 / ratio ms
+// held, and its decays take in the rest of the input's first 15 ms as well, so both read above
+// 0. A stretch that keeps its hits as short as the input's reads nearer 0 on both, and the whole
+// level below 0 dB, since its hits fill less of the time.
 struct HitAndDecay
 {
     double hitDb;
     double decayDb;
 };
 
-HitAndDecay drumHitAndDecayLevels (const Channels& x, double ratio, int latency, const Channels& input)
+namespace drumparts
 {
-    const auto energies = [] (const Channels& audio, double scale, std::size_t offset)
+    constexpr double hitSeconds = 0.015;
+
+    // Energy of the hits' first hitSamples and of the rest of each gap, with the input's onsets
+    // placed at scale * onset + offset.
+    std::pair<double, double> energies (const Channels& audio, double scale, std::size_t offset, double hitSamples)
     {
-        const auto hitLength = static_cast<std::size_t> (0.015 * rate);
         double hits = 0.0, decays = 0.0;
         for (int hit = 0; hit < drumHits; ++hit)
         {
@@ -298,14 +304,30 @@ HitAndDecay drumHitAndDecayLevels (const Channels& x, double ratio, int latency,
             const auto end = offset + static_cast<std::size_t> (scale * (drumOnset (hit) + drumStep));
             for (const auto& channel : audio)
                 for (auto n = start; n < std::min (end, channel.size()); ++n)
-                    (n - start < hitLength ? hits : decays) += static_cast<double> (channel[n]) * channel[n];
+                    (static_cast<double> (n - start) < hitSamples ? hits : decays) += static_cast<double> (channel[n]) * channel[n];
         }
-        return std::pair { hits, decays };
-    };
-    const auto [inputHits, inputDecays] = energies (input, 1.0, 0);
-    const auto [hits, decays] = energies (x, ratio, static_cast<std::size_t> (latency));
-    const double decaysStretched = (ratio * drumStep - 0.015 * rate) / (drumStep - 0.015 * rate);
-    return { powerDb (hits / inputHits), powerDb (decays / (decaysStretched * inputDecays)) };
+        return { hits, decays };
+    }
+
+    HitAndDecay against (const Channels& input, double ratio, std::pair<double, double> measured)
+    {
+        const auto [inputHits, inputDecays] = energies (input, 1.0, 0, hitSeconds * rate);
+        const double decaysLonger = (ratio * drumStep - hitSeconds * rate) / (drumStep - hitSeconds * rate);
+        return { powerDb (measured.first / inputHits), powerDb (measured.second / (decaysLonger * inputDecays)) };
+    }
+} // namespace drumparts
+
+HitAndDecay drumHitAndDecayLevels (const Channels& x, double ratio, int latency, const Channels& input)
+{
+    return drumparts::against (input, ratio, drumparts::energies (x, ratio, static_cast<std::size_t> (latency), drumparts::hitSeconds * rate));
+}
+
+// The same for the input with every envelope slowed down by ratio: what the output's first 15 ms
+// hold, its first 15 / ratio ms held, ratio times as long.
+HitAndDecay idealDrumHitAndDecayLevels (const Channels& input, double ratio)
+{
+    const auto [hits, decays] = drumparts::energies (input, 1.0, 0, drumparts::hitSeconds * rate / ratio);
+    return drumparts::against (input, ratio, { ratio * hits, ratio * decays });
 }
 
 // Energy in the second half of the gap after each drum hit relative to its first 50 ms, in dB.
@@ -429,12 +451,13 @@ void addIdealReferenceCases (std::vector<Case>& list)
                               const auto to = from + static_cast<std::size_t> (ratio * static_cast<double> (drumLength));
                               return levelAgainst (out.audio, from, to, drumInput, 0, drumLength);
                           } });
-        list.push_back ({ label ("drums level error of the hits, first 15 ms (dB)", ratio, 0.0f), "ideal 0", [=] (Engine engine)
+        const auto ideal = idealDrumHitAndDecayLevels (drumInput, ratio);
+        list.push_back ({ label ("drums level error of the hits, first 15 ms (dB)", ratio, 0.0f), idealFigure (ideal.hitDb), [=] (Engine engine)
                           {
                               const auto out = engine (drumInput, ratio, 0.0f);
                               return drumHitAndDecayLevels (out.audio, ratio, out.latency, drumInput).hitDb;
                           } });
-        list.push_back ({ label ("drums level error of the decays (dB)", ratio, 0.0f), "ideal 0", [=] (Engine engine)
+        list.push_back ({ label ("drums level error of the decays (dB)", ratio, 0.0f), idealFigure (ideal.decayDb), [=] (Engine engine)
                           {
                               const auto out = engine (drumInput, ratio, 0.0f);
                               return drumHitAndDecayLevels (out.audio, ratio, out.latency, drumInput).decayDb;
