@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace
@@ -52,5 +53,29 @@ TEST (SpectralPeaks, FindsPeaksAndRegionsUpToTheSpectrumsEdges)
             EXPECT_EQ (peaks.regionOf (bin), owner) << c.name << ", bin " << bin;
         }
     }
+}
+
+// A long spectrum takes the side-by-side path through every bin: of coarse random levels, so that
+// plateaus and silent bins turn up between the peaks, it must give what the rule gives bin by bin.
+TEST (SpectralPeaks, FindsTheSamePeaksInALongSpectrumAsTheRuleDoes)
+{
+    constexpr int bins = 1001;
+    std::minstd_rand random (7);
+    std::uniform_int_distribution<int> level (0, 4);
+    std::vector<float> power (bins);
+    for (auto& p : power)
+        p = static_cast<float> (level (random));
+    const auto at = [&] (int k) { return k >= 0 && k < bins ? power[static_cast<std::size_t> (k)] : 0.0f; };
+    std::vector<int> expected;
+    for (int k = 0; k < bins; ++k)
+        if (at (k) > 0.0f && at (k) > at (k - 1) && at (k) > at (k - 2) && at (k) >= at (k + 1) && at (k) >= at (k + 2))
+            expected.push_back (k);
+
+    spectral::SpectralPeaks peaks;
+    peaks.setBins (bins);
+    ASSERT_EQ (peaks.find (power.data()), static_cast<int> (expected.size()));
+    ASSERT_GT (expected.size(), 100u);
+    for (int i = 0; i < peaks.count(); ++i)
+        EXPECT_EQ (peaks.peak (i), expected[static_cast<std::size_t> (i)]) << "peak " << i;
 }
 } // namespace
