@@ -86,6 +86,10 @@ namespace
 
     bool isSilent (float level) noexcept { return level < silenceLevel; }
 
+    // The output bin nearest where bin lands. Bins map to non-negative places, where truncating a
+    // half more rounds as lround does, without its library call.
+    int nearestTarget (const FrequencyMap& map, int bin) noexcept { return static_cast<int> (map (bin) + 0.5); }
+
     double sinc (double x) noexcept { return x != 0.0 ? std::sin (x) / x : 1.0; }
 
     // The angle theta in [0, pi] with sinc (theta) = correlation, by bisection: sinc falls
@@ -1154,7 +1158,7 @@ void SpectralStretch::advanceBins (int from, int to, int analysisHop, float rand
     const float* const anglesBefore = previousRotation.data();
     for (int k = from; k < to; ++k)
     {
-        const double target = static_cast<int> (map (k) + 0.5); // as ownTarget
+        const double target = nearestTarget (map, k);
         const double turns = (target * outputHop - static_cast<double> (k) * analysisHop) * perBlock;
         angles[k] = static_cast<float> (wrapPhase (anglesBefore[k] + twoPi * (turns - nearestWhole (turns))));
     }
@@ -1168,9 +1172,7 @@ void SpectralStretch::advanceBins (int from, int to, int analysisHop, float rand
 
 int SpectralStretch::ownTarget (int bin) const noexcept
 {
-    // Bins map to non-negative places, where truncating a half more rounds as lround does,
-    // without its library call.
-    return static_cast<int> (mapFrequency (bin) + 0.5);
+    return nearestTarget (frequencyMap(), bin);
 }
 
 void SpectralStretch::addGatheredBins() noexcept
