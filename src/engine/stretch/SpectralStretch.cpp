@@ -1242,8 +1242,9 @@ double SpectralStretch::frequencyAtCentre (int i, int analysisHop, bool goesOn) 
         // The two means lie half of each hop either side of the previous analysis.
         const double now = (mean - previousFrequency[source]) / (0.5 * (analysisHop + previousAnalysisHop));
         const double before = previousFrequencySlope[source];
-        if (now * before > 0.0)
-            atCentre = mean + 0.5 * (now + before) * 0.5 * analysisHop;
+        // Chosen by a product, not a branch: on noise whether the two agree is a coin toss.
+        const double agrees = now * before > 0.0 ? 1.0 : 0.0;
+        atCentre = mean + agrees * (0.5 * (now + before) * 0.5 * analysisHop);
         frequencySlope[peak] = static_cast<float> (now);
     }
     centreFrequency[peak] = static_cast<float> (atCentre);
