@@ -86,6 +86,15 @@ namespace
 
     bool isSilent (float level) noexcept { return level < silenceLevel; }
 
+    // The nearest whole to x, halves away from zero, as lround gives it without its library
+    // call: x less its whole part is exact, and says which way to go.
+    int roundedHalfAway (double x) noexcept
+    {
+        const auto whole = static_cast<int> (x);
+        const double rest = x - whole;
+        return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+    }
+
     // The output bin nearest where bin lands. Bins map to non-negative places, where truncating a
     // half more rounds as lround does, without its library call.
     int nearestTarget (const FrequencyMap& map, int bin) noexcept { return static_cast<int> (map (bin) + 0.5); }
@@ -997,7 +1006,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         const double move = mapFrequency (movedFrom) - movedFrom;
         const int before = previousBinShift[static_cast<std::size_t> (peakSources[static_cast<std::size_t> (i)])];
         const bool keepsMove = haveHistory && ! carried && ! (onset && rising) && std::abs (move - before) <= maxFraction;
-        const auto shift = keepsMove ? before : static_cast<int> (std::lround (move));
+        const auto shift = keepsMove ? before : roundedHalfAway (move);
         std::fill (binShift.begin() + begin, binShift.begin() + end, shift);
         if (! keepsPartial (outBin))
             continue;
