@@ -87,6 +87,24 @@ double amplitudeAt (const std::vector<float>& x, std::size_t from, std::size_t t
     }
     return 2.0 * std::abs (sum) / weights;
 }
+// A 220 Hz partial with a spread of 60 weaker sines scattered from 190 to 250 Hz, as breath, bow
+// noise or a choir's detuning spread a partial; every frequency times multiplier.
+std::vector<float> partialWithSpread (int length, double multiplier, double spreadAmplitude)
+{
+    std::minstd_rand random (5);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    std::vector<double> sum (static_cast<std::size_t> (length), 0.0);
+    const auto addSine = [&sum] (double hz, double amplitude, double phase)
+    {
+        for (std::size_t n = 0; n < sum.size(); ++n)
+            sum[n] += amplitude * std::sin (2.0 * pi * hz * static_cast<double> (n) / rate + phase);
+    };
+    addSine (220.0 * multiplier, 0.3, 0.0);
+    for (int i = 0; i < 60; ++i)
+        addSine ((190.0 + 60.0 * unit (random)) * multiplier, spreadAmplitude, 2.0 * pi * unit (random));
+    return std::vector<float> (sum.begin(), sum.end());
+}
+
 // A tone whose partials lie about as far apart as the short frame can part them: its vibrato hands
 // its upper partials to the short frames and back.
 const PitchMotion handedOverTone { 100.0, 5.5, 40.0 };
@@ -311,21 +329,7 @@ TEST (StretchMaterial, APartialsOwnSpreadMovesWithItsOwnFrequency)
     // stretcher), so the long unit is tried alone.
     const int length = 3 * 44100;
     const int settle = 22050;
-    const auto spreadPartial = [length] (double multiplier)
-    {
-        std::minstd_rand random (5);
-        std::uniform_real_distribution<double> unit (0.0, 1.0);
-        std::vector<double> sum (static_cast<std::size_t> (length), 0.0);
-        const auto addSine = [&sum] (double hz, double amplitude, double phase)
-        {
-            for (std::size_t n = 0; n < sum.size(); ++n)
-                sum[n] += amplitude * std::sin (2.0 * pi * hz * static_cast<double> (n) / rate + phase);
-        };
-        addSine (220.0 * multiplier, 0.3, 0.0);
-        for (int i = 0; i < 60; ++i)
-            addSine ((190.0 + 60.0 * unit (random)) * multiplier, 0.003, 2.0 * pi * unit (random));
-        return std::vector<float> (sum.begin(), sum.end());
-    };
+    const auto spreadPartial = [] (double multiplier) { return partialWithSpread (length, multiplier, 0.003); };
     spectral::SpectralStretch longUnit (1592612839u);
     longUnit.presetDefault (1, rate);
     longUnit.setTransposeSemitones (12.0f, 8000.0f / rate);
@@ -341,6 +345,43 @@ TEST (StretchMaterial, APartialsOwnSpreadMovesWithItsOwnFrequency)
     // The outer parts of the spread, raised: from 20 to 30 Hz either side of the partial.
     for (const auto& [low, high] : { std::pair { 380.0, 400.0 }, std::pair { 480.0, 500.0 } })
         EXPECT_NEAR (bandPowerDb (outPower, size, low, high), bandPowerDb (idealPower, size, low, high), 9.0) << low << " to " << high << " Hz";
+}
+
+TEST (StretchMaterial, APartialsOwnSpreadKeepsItsLevel)
+{
+    // Where a partial's spread is loud enough to be told from its main lobe, the bins that hold it
+    // turn at their own frequency and lose the frame's shape. Without a gain of their own, the
+    // spread's outer parts (20 to 30 Hz from the partial), against the partial, came out 1.8 and
+    // 2.1 dB under the input's stretched by 1.5 and 2, and 3.7 dB under the ideal's raised an
+    // octave, where they now read 0.1 over, 0.3 and 1.9 under (the gain makes up for the shape
+    // alone; raised, they also drift apart from frame to frame).
+    const int length = 3 * 44100;
+    const int settle = 22050;
+    const int size = 16384;
+    const double spread = 0.02;
+    // Against the partial's own level, which the stretch keeps.
+    const auto outerSpreadDb = [size] (const std::vector<double>& power, double multiplier)
+    {
+        const auto band = [&] (double low, double high) { return std::pow (10.0, bandPowerDb (power, size, low * multiplier, high * multiplier) / 10.0); };
+        return powerDb ((band (190.0, 200.0) + band (240.0, 250.0)) / band (210.0, 230.0));
+    };
+    struct Case { double ratio; float semitones; double limit; };
+    for (const auto& c : { Case { 1.5, 0.0f, 0.8 }, Case { 2.0, 0.0f, 0.8 }, Case { 1.0, 12.0f, 2.5 } })
+    {
+        spectral::SpectralStretch longUnit (1592612839u);
+        longUnit.presetDefault (1, rate);
+        longUnit.setTransposeSemitones (c.semitones, 8000.0f / rate);
+        auto input = partialWithSpread (length, 1.0, spread);
+        input.resize (input.size() + 2 * static_cast<std::size_t> (longUnit.blockSamples()), 0.0f);
+        const auto out = stretch (longUnit, { input }, c.ratio, 512);
+        const auto latency = static_cast<std::size_t> (latencyFor (longUnit.blockSamples(), c.ratio));
+        const double multiplier = std::exp2 (c.semitones / 12.0);
+        const auto ideal = partialWithSpread (length, multiplier, spread);
+        const double outDb = outerSpreadDb (powerSpectrum (out, static_cast<std::size_t> (c.ratio * settle) + latency,
+                                                           static_cast<std::size_t> (c.ratio * (length - settle)) + latency, size, true), multiplier);
+        const double idealDb = outerSpreadDb (powerSpectrum ({ ideal }, settle, static_cast<std::size_t> (length - settle), size, true), multiplier);
+        EXPECT_NEAR (outDb, idealDb, c.limit) << "ratio " << c.ratio << ", " << c.semitones << " st";
+    }
 }
 
 TEST (StretchMaterial, ASungToneLoweredKeepsItsSpectrumAndLevel)

@@ -1115,9 +1115,14 @@ void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> ro
             }
             if (move.byOwnFrequency)
             {
+                // Turned at their own frequency, these bins lose the frame's shape (see
+                // prepareCoherenceGains); turned with their region they keep it. Gathered bins
+                // (above) keep the power they gathered: raised as well, synthesised drums lowered
+                // an octave came out 0.63 dB from their colour rather than 0.35.
+                const float gain = move.turn == Turn::byBin ? spreadGain : 1.0f;
                 for (int k = move.from; k < move.to; ++k)
                     if (const int target = ownTarget (k); target < bins)
-                        out[target] += turned (in[k], rotorAt (k));
+                        out[target] += gain * turned (in[k], rotorAt (k));
                 continue;
             }
             if (! move.spread)
@@ -1683,6 +1688,23 @@ void SpectralStretch::prepareCoherenceGains()
         previous += weight[n + h] * weight[n + h];
     }
     windowCorrelation = cross / std::sqrt (current * previous);
+
+    // Bins turned at their own frequency lose the frame's shape. Each turns by its own amount,
+    // so from frame to frame their turns part by a slope across the bins, which shifts what they
+    // hold around the frame; raised in pitch, they also leave bins empty between them, which
+    // repeats it across the frame. Spread evenly over the frame, a sound keeps this much less of
+    // its power under the synthesis window than under the analysis window's shape, and the
+    // frame's own gain, which follows the partials' coherence, does not give it back.
+    double analysisPower = 0.0, synthesisPower = 0.0, shapedPower = 0.0;
+    for (std::size_t n = 0; n < w; ++n)
+    {
+        const double a = analysisWindow[n];
+        const double s = synthesisWindow[n];
+        analysisPower += a * a;
+        synthesisPower += s * s;
+        shapedPower += a * a * s * s;
+    }
+    spreadGain = static_cast<float> (std::sqrt (shapedPower * static_cast<double> (block) / (analysisPower * synthesisPower)));
 
     // Where the frames overlap, a sound of envelope e lies under this frame as e * w0 and under
     // the previous one as e * w1, so (y^2 + z^2) / (w0^2 + w1^2) estimates e^2; weighted by
