@@ -352,7 +352,7 @@ private:
     std::vector<float> synthesised, previousSynthesised; // channelCount x block, in output order
     static constexpr int coherenceSteps = 33;
     std::vector<float> coherenceGains; // by frame-to-frame coherence, 0 to 1
-    float spreadGain = 1.0f;           // for bins turned at their own frequency; see moveRegion
+    float spreadGain = 1.0f;           // for bins turned at their own frequency; see prepareCoherenceGains
     // A partial carried on keeps the whole-bin move it had while the fraction left stays within
     // maxFraction. Near half a bin either move would do, but three taps cannot place a partial
     // there alike from both sides: flipping between them as a partial's vibrato swings about that
