@@ -260,7 +260,6 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
 
         channelCount = channels;
         block = blockSamples;
-        blockReciprocal = 1.0 / block;
         interval = intervalSamples;
         speedRead.resize (static_cast<std::size_t> (speedLineLength()) * static_cast<std::size_t> (channels));
         prepareCoherenceGains();
@@ -1166,7 +1165,7 @@ void SpectralStretch::advanceBins (int from, int to, int analysisHop, float rand
     // turns where there are any, then the rotors.
     // What the loops read is held in locals: the angles' stores could alias the members.
     const FrequencyMap map = frequencyMap();
-    const double perBlock = blockReciprocal;
+    const double perBlock = 1.0 / block;
     const double outputHop = interval;
     float* const angles = rotation.data();
     const float* const anglesBefore = previousRotation.data();

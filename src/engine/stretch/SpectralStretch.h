@@ -271,7 +271,6 @@ private:
 
     int channelCount = 0;
     int block = 0;
-    double blockReciprocal = 0.0;
     int interval = 0;
     int bins = 0;
     std::size_t stride = 0;      // complex values per channel in the spectrum buffers
