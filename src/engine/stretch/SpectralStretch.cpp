@@ -1441,10 +1441,13 @@ float SpectralStretch::coherenceGain (float shapeCorrelation, bool sameBandAsBef
     // hold it under their two windows), rather than under a steady one; otherwise the gain
     // would swing from frame to frame with the beats, at the frame rate.
     // The sums go to independent lanes, which vectorise, rather than running sums that make
-    // every addition wait for the one before it.
+    // every addition wait for the one before it. Single precision is ample for a gain read to a
+    // few parts in a thousand, and takes half the vector steps of double.
     constexpr std::size_t lanes = 4;
-    std::array<double, lanes> crossLanes {}, currentLanes {}, previousLanes {}, windowCrossLanes {}, windowCurrentLanes {};
+    std::array<float, lanes> crossLanes {}, currentLanes {}, previousLanes {}, windowCrossLanes {}, windowCurrentLanes {};
     const auto overlap = static_cast<std::size_t> (block - interval);
+    const float* const shareCross = overlapCross.data();
+    const float* const shareCurrent = overlapCurrent.data();
     for (int c = 0; c < channelCount; ++c)
     {
         const float* y = synthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
@@ -1462,22 +1465,22 @@ float SpectralStretch::coherenceGain (float shapeCorrelation, bool sameBandAsBef
         };
         inLanes ([&] (std::size_t n, std::size_t lane)
         {
-            const auto a = static_cast<double> (y[n]);
-            const auto b = static_cast<double> (z[n]);
+            const float a = y[n];
+            const float b = z[n];
             crossLanes[lane] += a * b;
             currentLanes[lane] += a * a;
             previousLanes[lane] += b * b;
         });
         inLanes ([&] (std::size_t n, std::size_t lane)
         {
-            const auto a = static_cast<double> (y[n]);
-            const auto b = static_cast<double> (z[n]);
-            const double both = a * a + b * b;
-            windowCrossLanes[lane] += both * overlapCross[n];
-            windowCurrentLanes[lane] += both * overlapCurrent[n];
+            const float a = y[n];
+            const float b = z[n];
+            const float both = a * a + b * b;
+            windowCrossLanes[lane] += both * shareCross[n];
+            windowCurrentLanes[lane] += both * shareCurrent[n];
         });
     }
-    const auto sum = [] (const std::array<double, lanes>& l) { return std::accumulate (l.begin(), l.end(), 0.0); };
+    const auto sum = [] (const std::array<float, lanes>& l) { return std::accumulate (l.begin(), l.end(), 0.0, [] (double s, float x) { return s + x; }); };
     const double current = sum (currentLanes), previous = sum (previousLanes);
     const double windowCurrent = sum (windowCurrentLanes);
     const double windowEnergy = windowCurrent * (current + previous - windowCurrent);
@@ -1637,8 +1640,8 @@ void SpectralStretch::prepareFractionTaps()
                 cross[j][k] += a[j] * std::conj (b[k]);
                 current[j][k] += a[j] * std::conj (a[k]);
                 previous[j][k] += b[j] * std::conj (b[k]);
-                windowCross[j][k] += both * overlapCross[n];
-                windowCurrent[j][k] += both * overlapCurrent[n];
+                windowCross[j][k] += both * static_cast<double> (overlapCross[n]);
+                windowCurrent[j][k] += both * static_cast<double> (overlapCurrent[n]);
             }
     }
     for (int i = 0; i <= fractionSteps; ++i)
@@ -1713,8 +1716,8 @@ void SpectralStretch::prepareCoherenceGains()
     for (std::size_t n = 0; n + h < w; ++n)
     {
         const double both = weight[n] * weight[n] + weight[n + h] * weight[n + h];
-        overlapCross[n] = both > 0.0 ? weight[n] * weight[n + h] / both : 0.0;
-        overlapCurrent[n] = both > 0.0 ? weight[n] * weight[n] / both : 0.0;
+        overlapCross[n] = both > 0.0 ? static_cast<float> (weight[n] * weight[n + h] / both) : 0.0f;
+        overlapCurrent[n] = both > 0.0 ? static_cast<float> (weight[n] * weight[n] / both) : 0.0f;
     }
 
     // Output power, relative to full coherence, when neighbouring frames correlate by

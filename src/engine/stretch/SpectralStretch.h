@@ -363,7 +363,7 @@ private:
     std::vector<float> fractionTaps; // three per step of the fractional bin move, -maxFraction to maxFraction
     std::vector<float> fractionCorrelation; // overlap correlation of a frame so shaped, to a plain one
     double windowCorrelation = 1.0;
-    std::vector<double> overlapCross, overlapCurrent; // per overlapping sample; see prepareCoherenceGains
+    std::vector<float> overlapCross, overlapCurrent; // per overlapping sample; see prepareCoherenceGains
     float coherence = 1.0f; // frame-to-frame correlation, averaged; may read a little over 1
     static constexpr float coherenceSmoothing = 0.8f; // share of the average each frame keeps
     static constexpr double steepRise = 4.0; // overlap energy over the previous frame's that keeps a frame out of the average
