@@ -77,5 +77,12 @@ TEST (SpectralPeaks, FindsTheSamePeaksInALongSpectrumAsTheRuleDoes)
     ASSERT_GT (expected.size(), 100u);
     for (int i = 0; i < peaks.count(); ++i)
         EXPECT_EQ (peaks.peak (i), expected[static_cast<std::size_t> (i)]) << "peak " << i;
+    // Among this many regions the search for a bin's region halves many times.
+    for (int bin = 0, owner = 0; bin < bins; ++bin)
+    {
+        while (owner + 1 < peaks.count() && peaks.regionStart (owner + 1) <= bin)
+            ++owner;
+        EXPECT_EQ (peaks.regionOf (bin), owner) << "bin " << bin;
+    }
 }
 } // namespace

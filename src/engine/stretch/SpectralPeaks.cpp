@@ -21,8 +21,15 @@ int SpectralPeaks::regionEnd (int index) const noexcept
 
 int SpectralPeaks::regionOf (int bin) const noexcept
 {
-    const auto first = starts.begin();
-    return static_cast<int> (std::upper_bound (first, first + peakCount, bin) - first) - 1;
+    // Halving without a branch: a unit taking another's phases asks this for every peak of a
+    // noise, where which half holds the bin is a coin toss the predictor loses.
+    if (peakCount == 0)
+        return -1;
+    const int* first = starts.data();
+    const int* last = first; // the last start at or below bin, once the span is one
+    for (int span = peakCount; span > 1; span -= span / 2)
+        last = last[span / 2] <= bin ? last + span / 2 : last;
+    return static_cast<int> (last - first) - (*last > bin ? 1 : 0);
 }
 
 int SpectralPeaks::find (const float* power) noexcept
