@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace spectral
 {
@@ -93,6 +94,13 @@ namespace
         const auto whole = static_cast<int> (x);
         const double rest = x - whole;
         return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+    }
+
+    // x turned by the unit phasor r, as a product of the components: std::complex's own product
+    // checks for infinities and calls a library routine where it finds NaNs.
+    std::complex<float> turnedBy (std::complex<float> x, std::complex<float> r) noexcept
+    {
+        return { x.real() * r.real() - x.imag() * r.imag(), x.real() * r.imag() + x.imag() * r.real() };
     }
 
     // The output bin nearest where bin lands. Bins map to non-negative places, where truncating a
@@ -236,6 +244,10 @@ bool SpectralStretch::configure (int channels, int blockSamples, int intervalSam
         neighbourLobes.prepare (bins, channels, stride, SpectralPeaks::mostPeaks (bins));
         previousPeaks.resize (peakSources.size());
         binRotors.resize (static_cast<std::size_t> (bins));
+        turningBins.resize (static_cast<std::size_t> (bins));
+        turningAngles.resize (static_cast<std::size_t> (bins));
+        turningCosines.resize (static_cast<std::size_t> (bins));
+        turningSines.resize (static_cast<std::size_t> (bins));
         rotation.resize (static_cast<std::size_t> (bins));
         previousRotation.resize (static_cast<std::size_t> (bins));
         binShift.resize (static_cast<std::size_t> (bins));
@@ -1049,7 +1061,8 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
         {
             if (goesOn)
                 advanceBins (from, to, analysisHop, randomising);
-            moveRegion ({ from, to, 0, false, {}, goesOn ? Turn::byBin : carried ? Turn::delayingAttack : Turn::byRegion, true, ownBins }, rotor);
+            else
+                moveRegion ({ from, to, 0, false, {}, carried ? Turn::delayingAttack : Turn::byRegion, true, ownBins }, rotor);
         };
         if (begin < wholeFrom)
             moveByOwnFrequency (begin, wholeFrom);
@@ -1057,6 +1070,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
             moveByOwnFrequency (wholeTo, end);
     }
 
+    moveTurningBins (ownBins != nullptr ? *ownBins : spectra);
     addGatheredBins();
     for (int c = 0; c < channelCount; ++c)
         synthesise (c);
@@ -1088,52 +1102,29 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
 
 void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> rotor) noexcept
 {
-    const auto turned = [] (std::complex<float> x, std::complex<float> r)
-    {
-        return std::complex<float> (x.real() * r.real() - x.imag() * r.imag(), x.real() * r.imag() + x.imag() * r.real());
-    };
     const auto moveBy = [&] (auto rotorAt)
     {
         for (int c = 0; c < channelCount; ++c)
         {
             const auto* in = spectrum (move.source != nullptr ? *move.source : spectra, c);
             auto* out = spectrum (shifted, c);
-            if (move.byOwnFrequency && multiplier < 1.0f)
-            {
-                auto* sum = gathered.data() + static_cast<std::size_t> (c) * stride;
-                float* powers = gatheredPower.data() + static_cast<std::size_t> (c) * stride;
-                for (int k = move.from; k < move.to; ++k)
-                {
-                    const int target = ownTarget (k);
-                    sum[target] += turned (in[k], rotorAt (k));
-                    powers[target] += std::norm (in[k]);
-                }
-                gatheredFrom = std::min (gatheredFrom, ownTarget (move.from));
-                gatheredTo = std::max (gatheredTo, ownTarget (move.to - 1) + 1);
-                continue;
-            }
             if (move.byOwnFrequency)
             {
-                // Turned at their own frequency, these bins lose the frame's shape (see
-                // prepareCoherenceGains); turned with their region they keep it. Gathered bins
-                // (above) keep the power they gathered: raised as well, synthesised drums lowered
-                // an octave came out 0.63 dB from their colour rather than 0.35.
-                const float gain = move.turn == Turn::byBin ? spreadGain : 1.0f;
-                for (int k = move.from; k < move.to; ++k)
-                    if (const int target = ownTarget (k); target < bins)
-                        out[target] += gain * turned (in[k], rotorAt (k));
+                // Turned with their region, these bins keep the frame's shape (see
+                // prepareCoherenceGains).
+                moveToOwnTargets (c, in, move.to - move.from, [&move] (int i) { return move.from + i; }, [&] (int i) { return rotorAt (move.from + i); }, 1.0f);
                 continue;
             }
             if (! move.spread)
             {
                 for (int k = move.from; k < move.to; ++k)
-                    out[k + move.shift] += turned (in[k], rotorAt (k));
+                    out[k + move.shift] += turnedBy (in[k], rotorAt (k));
                 continue;
             }
             const auto [below, centre, above] = move.taps;
             for (int k = move.from; k < move.to; ++k)
             {
-                const auto moved = turned (in[k], rotorAt (k));
+                const auto moved = turnedBy (in[k], rotorAt (k));
                 const int target = k + move.shift;
                 out[target] += centre * moved;
                 if (target > 0)
@@ -1151,10 +1142,43 @@ void SpectralStretch::moveRegion (const RegionMove& move, std::complex<float> ro
     }
     // An attack is moved by a delay that is exact in every bin, not only at the peak; the bins'
     // rotors serve all channels.
-    if (move.turn == Turn::delayingAttack)
-        for (int k = move.from; k < move.to; ++k)
-            binRotors[static_cast<std::size_t> (k)] = std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, move.byOwnFrequency ? ownTarget (k) : k + move.shift))));
+    for (int k = move.from; k < move.to; ++k)
+        binRotors[static_cast<std::size_t> (k)] = std::polar (1.0f, static_cast<float> (wrapPhase (attackTurn (k, move.byOwnFrequency ? ownTarget (k) : k + move.shift))));
     moveBy ([this] (int k) { return binRotors[static_cast<std::size_t> (k)]; });
+}
+
+template <typename BinAt, typename RotorAt>
+void SpectralStretch::moveToOwnTargets (int channel, const std::complex<float>* in, int count, BinAt binAt, RotorAt rotorAt, float gain) noexcept
+{
+    if (count <= 0)
+        return;
+    const auto offset = static_cast<std::size_t> (channel) * stride;
+    if (multiplier < 1.0f)
+    {
+        // Gathered bins keep the power they gathered (see addGatheredBins) and take no gain:
+        // given the spread's gain as well, synthesised drums lowered an octave came out 0.63 dB
+        // from their colour rather than 0.35.
+        auto* sum = gathered.data() + offset;
+        float* powers = gatheredPower.data() + offset;
+        for (int i = 0; i < count; ++i)
+        {
+            const int k = binAt (i);
+            const int target = ownTarget (k);
+            sum[target] += turnedBy (in[k], rotorAt (i));
+            powers[target] += std::norm (in[k]);
+        }
+        // The bins come in rising order, and so do their targets.
+        gatheredFrom = std::min (gatheredFrom, ownTarget (binAt (0)));
+        gatheredTo = std::max (gatheredTo, ownTarget (binAt (count - 1)) + 1);
+        return;
+    }
+    auto* out = shifted.data() + offset;
+    for (int i = 0; i < count; ++i)
+    {
+        const int k = binAt (i);
+        if (const int target = ownTarget (k); target < bins)
+            out[target] += gain * turnedBy (in[k], rotorAt (i));
+    }
 }
 
 void SpectralStretch::advanceBins (int from, int to, int analysisHop, float randomising) noexcept
@@ -1178,9 +1202,37 @@ void SpectralStretch::advanceBins (int from, int to, int analysisHop, float rand
     if (randomising > 0.0f)
         for (int k = from; k < to; ++k)
             angles[k] = static_cast<float> (wrapPhase (angles[k] + randomising * randomPhase()));
-    std::complex<float>* const rotors = binRotors.data();
+    // The bins wait for moveTurningBins, which makes every rotor of the frame in one loop.
+    int* const queuedBins = turningBins.data() + turningCount;
+    float* const queuedAngles = turningAngles.data() + turningCount;
     for (int k = from; k < to; ++k)
-        rotors[k] = unitPhasor (angles[k]);
+    {
+        queuedBins[k - from] = k;
+        queuedAngles[k - from] = angles[k];
+    }
+    turningCount += to - from;
+}
+
+void SpectralStretch::moveTurningBins (FftBuffer<std::complex<float>>& source) noexcept
+{
+    // Each region's own bins are a few at a time, too few for a loop over them to vectorise;
+    // the whole frame's are many. The rotors' parts go to arrays of their own, which the
+    // vectorised loop stores whole.
+    const int count = std::exchange (turningCount, 0);
+    const float* const angles = turningAngles.data();
+    float* const cosines = turningCosines.data();
+    float* const sines = turningSines.data();
+    for (int i = 0; i < count; ++i)
+    {
+        const auto rotor = unitPhasor (angles[i]);
+        cosines[i] = rotor.real();
+        sines[i] = rotor.imag();
+    }
+    // Turned at their own frequency, these bins lose the frame's shape, which spreadGain gives
+    // back (see prepareCoherenceGains).
+    const int* const queued = turningBins.data();
+    for (int c = 0; c < channelCount; ++c)
+        moveToOwnTargets (c, spectrum (source, c), count, [queued] (int i) { return queued[i]; }, [cosines, sines] (int i) { return std::complex<float> (cosines[i], sines[i]); }, spreadGain);
 }
 
 int SpectralStretch::ownTarget (int bin) const noexcept

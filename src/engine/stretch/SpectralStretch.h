@@ -194,13 +194,13 @@ private:
     FrequencyMap frequencyMap() const noexcept { return { multiplier, static_cast<double> (tonality) * block }; }
     double mapFrequency (double bin) const noexcept { return frequencyMap() (bin); }
     float randomPhase() noexcept;
-    // How a move turns its bins: all by the region's rotor; by the delay of the attack the frame
-    // carries, exact in every bin; or each by its rotor in binRotors (see advanceBins).
+    // How a move turns its bins: all by the region's rotor, or by the delay of the attack the
+    // frame carries, exact in every bin. Bins that turn on at their own frequency are moved
+    // apart from the regions (see advanceBins).
     enum class Turn
     {
         byRegion,
-        delayingAttack,
-        byBin
+        delayingAttack
     };
     // Bins [from, to) of a region, moved up by shift bins, and by the fraction of a bin through
     // three taps (below, at, above the moved bin) when spread, or each to where its own
@@ -215,9 +215,16 @@ private:
         FftBuffer<std::complex<float>>* source = nullptr; // the analysed spectra unless given
     };
     void moveRegion (const RegionMove& move, std::complex<float> rotor) noexcept;
+    // Moves count bins of channel's spectrum in, binAt (i) turned by rotorAt (i) for i below
+    // count in rising order, each to where its own frequency maps: raised, scaled by gain into
+    // shifted; lowered, into gathered.
+    template <typename BinAt, typename RotorAt>
+    void moveToOwnTargets (int channel, const std::complex<float>* in, int count, BinAt binAt, RotorAt rotorAt, float gain) noexcept;
     // Carries the phase of bins [from, to), moved by their own frequency, on from the previous
-    // frame, into rotation and binRotors.
+    // frame into rotation, and queues them for moveTurningBins.
     void advanceBins (int from, int to, int analysisHop, float randomising) noexcept;
+    // Moves the bins advanceBins queued this frame, from source.
+    void moveTurningBins (FftBuffer<std::complex<float>>& source) noexcept;
     int ownTarget (int bin) const noexcept;
     void addGatheredBins() noexcept;
     void synthesise (int channel) noexcept;
@@ -345,7 +352,11 @@ private:
     std::vector<int> peakSources;   // by peak: the bin of the previous frame's peak it moved from
     std::vector<int> previousPeaks; // the previous frame's peak bins, previousPeakCount of them
     int previousPeakCount = 0;
-    std::vector<std::complex<float>> binRotors; // by bin, for moves turned bin by bin
+    std::vector<std::complex<float>> binRotors; // by bin, for an attack's moves
+    // The bins queued to turn on at their own frequency this frame, their angles and rotors.
+    std::vector<int> turningBins;
+    std::vector<float> turningAngles, turningCosines, turningSines;
+    int turningCount = 0;
     std::vector<float> rotation, previousRotation;
     std::vector<int> binShift, previousBinShift; // whole bins each region moved by, by bin
     std::vector<float> synthesised, previousSynthesised; // channelCount x block, in output order
