@@ -1202,7 +1202,8 @@ void SpectralStretch::advanceBins (int from, int to, int analysisHop, float rand
     if (randomising > 0.0f)
         for (int k = from; k < to; ++k)
             angles[k] = static_cast<float> (wrapPhase (angles[k] + randomising * randomPhase()));
-    // The bins wait for moveTurningBins, which makes every rotor of the frame in one loop.
+    // The bins wait for moveTurningBins, which makes every rotor of the frame in one loop. The
+    // regions part the bins, so none is queued twice and the queue never holds more than bins.
     int* const queuedBins = turningBins.data() + turningCount;
     float* const queuedAngles = turningAngles.data() + turningCount;
     for (int k = from; k < to; ++k)
