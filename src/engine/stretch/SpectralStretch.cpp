@@ -7,7 +7,6 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <utility>
 
 namespace spectral
 {
@@ -960,6 +959,7 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     const bool takesLowerBandBack = lowerLeftBefore > 0.0 && ! leavesLowerBand() && lowerBandUnit.unit != nullptr && lowerBandUnit.unit->haveHistory;
     const bool takesUpperBandBack = handedOver && ! handsOver && upperBandUnit.unit != nullptr && upperBandUnit.unit->haveHistory;
     shifted.clear();
+    turningCount = 0; // the frame's own queue (see advanceBins)
     bool turned = false;
     float shapeCorrelation = 0.0f, shapePower = 0.0f;
     const double hopOut = interval;
@@ -1219,7 +1219,7 @@ void SpectralStretch::moveTurningBins (FftBuffer<std::complex<float>>& source) n
     // Each region's own bins are a few at a time, too few for a loop over them to vectorise;
     // the whole frame's are many. The rotors' parts go to arrays of their own, which the
     // vectorised loop stores whole.
-    const int count = std::exchange (turningCount, 0);
+    const int count = turningCount;
     const float* const angles = turningAngles.data();
     float* const cosines = turningCosines.data();
     float* const sines = turningSines.data();
