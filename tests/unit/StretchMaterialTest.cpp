@@ -354,7 +354,8 @@ TEST (StretchMaterial, APartialsOwnSpreadKeepsItsLevel)
     // spread's outer parts (20 to 30 Hz from the partial), against the partial, came out 1.8 and
     // 2.1 dB under the input's stretched by 1.5 and 2, and 3.7 dB under the ideal's raised an
     // octave, where they now read 0.1 over, 0.3 and 1.9 under (the gain makes up for the shape
-    // alone; raised, they also drift apart from frame to frame).
+    // alone; raised, they also leave bins empty between them, which keeps noise at its level but
+    // leaves a steady spread like this one under its own).
     const int length = 3 * 44100;
     const int settle = 22050;
     const int size = 16384;
