@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the setup scripts: installs the Debian packages named after the caller's name, only
 # those not yet installed. Needs root only when something is missing.
 #   install_missing_packages CALLER PACKAGE…

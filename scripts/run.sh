@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 build_dir=${LOWTIDE_BUILD_DIR:-build}
-export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=1
+CCACHE_BASEDIR=$(pwd)
+export CCACHE_BASEDIR CCACHE_NOHASHDIR=1
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" -j "$(nproc)" --target VeltruneLowtide_Standalone

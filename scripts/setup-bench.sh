@@ -3,6 +3,7 @@
 # MIDI soundfont with which bench_StretcherQualityBench renders its instrument phrases. Kept apart
 # because the soundfont is large and CI runs no benchmark. Idempotent.
 set -euo pipefail
+# shellcheck source=scripts/install-packages.sh
 . "$(dirname "$0")/install-packages.sh"
 
 bash "$(dirname "$0")/setup.sh"

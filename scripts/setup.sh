@@ -2,6 +2,7 @@
 # Installs every Debian package the build, the tests, the benchmarks and the tools need.
 # Idempotent: packages already present are not fetched again.
 set -euo pipefail
+# shellcheck source=scripts/install-packages.sh
 . "$(dirname "$0")/install-packages.sh"
 
 packages=(
@@ -9,8 +10,7 @@ packages=(
   juce-modules-source juce-tools
   libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
   libgl-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
-  libgtk-3-dev libwebkit2gtk-4.0-dev
-  libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+  libpng-dev libjpeg-dev zlib1g-dev
   lv2-dev lilv-utils
   libfftw3-dev librubberband-dev
   libgtest-dev libgmock-dev libbenchmark-dev

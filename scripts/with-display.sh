@@ -25,8 +25,9 @@ done
 Xvfb ":${display}" -screen 0 "${screen}x24" -noreset -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 wm_pid=""
+# shellcheck disable=SC2317  # called through the trap below
 cleanup() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
   kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
 }
