@@ -1,6 +1,6 @@
-// The engine built on its own, from its folder and the model folder with the framework's audio
-// and DSP modules only: if it needed the processor, the sections or a GUI module, this program
-// would not build. It renders a few seconds at the slowest speed to show the engine works alone.
+// The engine library in a program with the framework's audio and DSP modules only: if the
+// engine needed the processor, the sections or a GUI module, this program would not build. It
+// renders a few seconds at the slowest speed to show the engine works alone.
 #include "engine/RealtimeManager.h"
 
 #include <cmath>
