@@ -11,7 +11,7 @@ packages=(
   libgl-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
   libgtk-3-dev libwebkit2gtk-4.0-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-  lv2-dev lilv-utils
+  lv2-dev lilv-utils sordi
   libfftw3-dev librubberband-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox x11-utils sox espeak-ng
