@@ -16,6 +16,11 @@ endfunction()
 # doap:maintainer and doap:release describe a doap:Project; the plug-in is one.
 mend(dsp.ttl "\ta lv2:Plugin ;\n" "\ta lv2:Plugin , doap:Project ;\n")
 
+# lv2:portProperty belongs to ports. On the Spin Down parameter it said "switch", which Ardour
+# does not read there (its generic controls take the parameter's range and scale points, which
+# stay); the validator refuses it.
+mend(dsp.ttl "\tlv2:maximum 1\t ;\n\tlv2:portProperty lv2:enumeration , lv2:toggled ;\n" "\tlv2:maximum 1 ;\n")
+
 # ui:noUserResize is a feature the editor declares (it stays among the optional features), not
 # data the editor hands out.
 mend(ui.ttl "\t\tui:noUserResize ,\n\t\tui:resize ;\n" "\t\tui:resize ;\n")
