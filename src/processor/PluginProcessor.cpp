@@ -4,6 +4,7 @@
 #include "platform/StandaloneTransport.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterRanges.h"
+#include "processor/ProcessorCreation.h"
 #include "processor/StateCodec.h"
 #include "processor/StateTree.h"
 #include "resources/ProductName.h"
@@ -444,5 +445,7 @@ void PluginProcessor::applyDeferredRestore()
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new PluginProcessor();
+    auto* processor = new PluginProcessor();
+    ProcessorCreation::noteCreated (*processor);
+    return processor;
 }

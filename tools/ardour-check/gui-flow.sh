@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # The window flow of the Ardour host check, driven with real X input on a private display:
 # Ardour's GUI opens a session holding a plug-in, opens the plug-in's window from the mixer strip,
-# makes one edit that changes the plug-in's latency, closes the window, saves and quits. Each
-# round passes when Ardour exits with status 0 and without a heap or X error.
+# makes one edit that changes the plug-in's latency, closes the window, saves and quits. Every
+# round ends in one outcome, printed as "check: gui round N: OUTCOME ..." and written as a line
+# of OUT_DIR/outcomes:
+#   clean    Ardour quit with status 0, without a heap or X error in its log
+#   aborted  Ardour died of a signal or its log shows a heap or X error, at any point of the flow
+#   failed   anything else: a window that never opened, an Ardour that did not quit, an exit
+#            status other than 0 without a crash
+# The exit status is 0 only when every round was clean.
 #
 #   gui-flow.sh SESSION_DIR SESSION_NAME HOME_DIR ROUNDS OUT_DIR
 #
@@ -34,26 +40,64 @@ pause() { sleep "$(awk "BEGIN { print $1 * $slowdown }")"; }
 win() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 # Waits for a window by name. A notice without a title that holds the focus meanwhile (the
 # engine I/O notice when the session was last saved on another backend) is answered with Return.
+# Gives up early when Ardour is gone.
 wait_win() {
   for _ in $(seq 1 $((240 * slowdown))); do
     local w active
     w=$(win "$1")
     [ -n "$w" ] && { echo "$w"; return 0; }
-    active=$(xdotool getactivewindow 2>/dev/null || true)
+    kill -0 "$ardour_pid" 2>/dev/null || return 1
+    active=$(xdotool getactivewindow 2>/dev/null) || active=""
     if [ -n "$active" ] && [ -z "$(xdotool getwindowname "$active" 2>/dev/null)" ]; then
-      xdotool key --window "$active" Return
+      xdotool key --window "$active" Return || return 1
     fi
     sleep 0.25
   done
   return 1
 }
+geometry() { # window: sets X, Y, WIDTH and HEIGHT, or fails when the window is gone
+  local shell
+  shell=$(xdotool getwindowgeometry --shell "$1") || return 1
+  eval "$shell"
+}
 at() { # window x y: the point x, y inside the window's client area
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove $((X + $2)) $((Y + $3))
+  geometry "$1" && xdotool mousemove $((X + $2)) $((Y + $3))
 }
 close_window() { # the window manager's close button of the frame around the window
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove $((X + WIDTH - 11)) $((Y - 11)) click 1
+  geometry "$1" && xdotool mousemove $((X + WIDTH - 11)) $((Y - 11)) click 1
+}
+
+# shellcheck disable=SC2015 # "a && b || c": c runs when either step failed, as meant
+# The window flow against the running Ardour. Run as a condition, so that a step that fails (a
+# window gone because Ardour died) ends the flow with its reason in flow_error instead of ending
+# the script: every step says what it needs.
+drive() {
+  local main editor
+  main=$(wait_win "$session_name - Ardour") || { flow_error="the session window did not open"; return 1; }
+  pause 3
+  geometry "$main" || { flow_error="the session window went away"; return 1; }
+  at "$main" $((WIDTH - 24)) 52 && xdotool click 1 || { flow_error="could not open the mixer"; return 1; }
+  pause 2
+  at "$main" 334 187 && xdotool click --repeat 2 --delay 60 1 \
+    || { flow_error="could not double-click the plug-in in the strip"; return 1; }
+  editor=$(wait_win "$plugin_window") || { flow_error="the plug-in's window did not open"; return 1; }
+  pause 3
+  # shellcheck disable=SC2086
+  at "$editor" ${EDIT_POINT:-262 343} || { flow_error="the plug-in's window went away"; return 1; }
+  if [ -n "${EDIT_VALUE:-}" ]; then
+    xdotool click --repeat 2 --delay 60 1 && pause 1 && xdotool key ctrl+a type "$EDIT_VALUE" \
+      && xdotool key Return || { flow_error="could not type the edit"; return 1; }
+  else
+    xdotool click 1 || { flow_error="could not click the edit"; return 1; }
+  fi
+  pause "${HOLD:-2}"
+  import -window root "$out/round-$round-edited.png" 2>/dev/null || echo "check: no screenshot of round $round" >&2
+  close_window "$editor" || { flow_error="the plug-in's window went away before it was closed"; return 1; }
+  pause 2
+  xdotool windowactivate --sync "$main" && xdotool key --clearmodifiers ctrl+s \
+    || { flow_error="could not save"; return 1; }
+  pause 3
+  xdotool key --clearmodifiers ctrl+q || { flow_error="could not quit"; return 1; }
 }
 
 # Ardour starts the backend without asking, shows no first-run or memory-lock dialogs, and
@@ -119,75 +163,64 @@ stop_jack() {
 trap stop_jack EXIT
 prepare_home
 
-passed=0
+crash_pattern="AddressSanitizer|double free|corrupted|corruption|malloc\(\)|free\(\)|X Window System error|Segmentation"
+: > "$out/outcomes"
+clean=0
 for round in $(seq 1 "$rounds"); do
   work="$out/round-$round"
   rm -rf "$work"
   cp -a "$session_dir" "$work"
   log="$out/round-$round.log"
-  start_jack "$round"
+  if ! start_jack "$round"; then
+    echo failed >> "$out/outcomes"
+    echo "check: gui round $round: failed: JACK did not start (log: $out/jackd-$round.log)"
+    stop_jack
+    continue
+  fi
 
   # shellcheck disable=SC2086
   run_ardour ${ARDOUR_OPTIONS:-} "$work/$session_name.ardour" >"$log" 2>&1 &
   ardour_pid=$!
 
-  verdict=""
-  main=$(wait_win "$session_name - Ardour") || verdict="the session window did not open"
-  if [ -z "$verdict" ]; then
-    pause 3
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    at "$main" $((WIDTH - 24)) 52 && xdotool click 1              # Mixer
-    pause 2
-    at "$main" 334 187 && xdotool click --repeat 2 --delay 60 1  # the plug-in in the strip
-    editor=$(wait_win "$plugin_window") || verdict="the plug-in's window did not open"
-  fi
-  if [ -z "$verdict" ]; then
-    pause 3
-    # shellcheck disable=SC2086
-    at "$editor" ${EDIT_POINT:-262 343}
-    if [ -n "${EDIT_VALUE:-}" ]; then
-      xdotool click --repeat 2 --delay 60 1
-      pause 1
-      xdotool key ctrl+a type "$EDIT_VALUE"
-      xdotool key Return
-    else
-      xdotool click 1
-    fi
-    pause "${HOLD:-2}"
-    import -window root "$out/round-$round-edited.png" 2>/dev/null || true
-    close_window "$editor"
-    pause 2
-    xdotool windowactivate --sync "$main"
-    xdotool key --clearmodifiers ctrl+s
-    pause 3
-    xdotool key --clearmodifiers ctrl+q
+  flow_error=""
+  if ! drive; then
+    flow_error=${flow_error:-"the flow stopped"}
   fi
 
+  hung=0
   for _ in $(seq 1 $((240 * slowdown))); do
-    kill -0 $ardour_pid 2>/dev/null || break
+    kill -0 "$ardour_pid" 2>/dev/null || break
     sleep 0.25
   done
-  if kill -0 $ardour_pid 2>/dev/null; then
-    import -window root "$out/round-$round-hung.png" 2>/dev/null || true
-    kill $ardour_pid
-    verdict=${verdict:-"Ardour did not quit"}
+  if kill -0 "$ardour_pid" 2>/dev/null; then
+    import -window root "$out/round-$round-hung.png" 2>/dev/null || echo "check: no screenshot of round $round" >&2
+    kill "$ardour_pid"
+    hung=1
   fi
   status=0
-  wait $ardour_pid || status=$?
+  wait "$ardour_pid" || status=$?
   stop_jack
-  if [ -z "$verdict" ]; then
-    if grep -qE "AddressSanitizer|double free|corruption|malloc|X Window System error|Segmentation" "$log"; then
-      verdict="failed: $(grep -m1 -E "AddressSanitizer|double free|corruption|malloc|X Window System error|Segmentation" "$log")"
-    elif [ "$status" -ne 0 ]; then
-      verdict="exit status $status"
-    fi
-  fi
-  if [ -z "$verdict" ]; then
-    passed=$((passed + 1))
-    echo "check: gui round $round clean"
+
+  # A crash anywhere in the round decides it, whatever the flow saw after.
+  crash=$(grep -m1 -E "$crash_pattern" "$log" || test $? -eq 1)
+  if [ "$hung" -eq 0 ] && [ "$status" -gt 128 ]; then
+    outcome=aborted detail="Ardour died of signal $((status - 128))${crash:+: $crash}"
+  elif [ -n "$crash" ]; then
+    outcome=aborted detail="$crash (exit status $status)"
+  elif [ "$hung" -eq 1 ]; then
+    outcome=failed detail="Ardour did not quit${flow_error:+ ($flow_error)}"
+  elif [ -n "$flow_error" ]; then
+    outcome=failed detail="$flow_error (exit status $status)"
+  elif [ "$status" -ne 0 ]; then
+    outcome=failed detail="exit status $status"
   else
-    echo "check: gui round $round $verdict (log: $log)"
+    outcome=clean detail=""
   fi
+  echo "$outcome" >> "$out/outcomes"
+  if [ "$outcome" = clean ]; then
+    clean=$((clean + 1))
+  fi
+  echo "check: gui round $round: $outcome${detail:+: $detail} (log: $log)"
 done
-echo "check: gui clean $passed of $rounds"
-[ "$passed" -eq "$rounds" ]
+echo "check: gui clean $clean of $rounds"
+[ "$clean" -eq "$rounds" ]
