@@ -314,7 +314,7 @@ TEST_F (HintsAfterEdits, ChopSlidersKeepTheirHintAfterTheRelease)
         mouse->release (released);
         EXPECT_TRUE (hintComes (c.hint));
         settle();
-        EXPECT_EQ (editor->hintText, c.hint) << "the hint stays while the pointer rests on the slider";
+        EXPECT_EQ (editor->hintText, juce::String (c.hint)) << "the hint stays while the pointer rests on the slider";
     }
 }
 
