@@ -82,6 +82,11 @@ bool DialogFrame::keyPressed (const juce::KeyPress& key)
         clickIfAvailable (confirmButton());
         return true;
     }
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! key.getModifiers().testFlags (anyModifier) && escapeButton() != nullptr)
+    {
+        clickIfAvailable (escapeButton());
+        return true;
+    }
 
     // The dialog gives its first input box the keyboard focus as it opens, which leaves the box
     // closed: the framework opens a box only when a Tab brings the focus to it, and moves a Tab

@@ -14,9 +14,9 @@ std::unique_ptr<juce::Drawable> makeDialogButtonFace (juce::Colour fill, bool ou
 
 // What every dialog window shares: the black-on-white look, the editor's scale, a fixed width of
 // 500, Return without modifiers clicking its confirming button, and Tab opening the input box
-// that holds the keyboard focus for typing. Escape does nothing (the host switches the window's
-// own Escape handling off). A dialog never closes itself: its host
-// deletes it when the request that opened it is withdrawn.
+// that holds the keyboard focus for typing. Escape clicks the dialog's escape button where it
+// names one and does nothing otherwise (the host switches the window's own Escape handling off).
+// A dialog never closes itself: its host deletes it when the request that opened it is withdrawn.
 class DialogFrame : public juce::AlertWindow
 {
 public:
@@ -49,6 +49,8 @@ public:
 protected:
     // The button that Return clicks, or null.
     virtual juce::Button* confirmButton() const = 0;
+    // The button that Escape without modifiers clicks, or null.
+    virtual juce::Button* escapeButton() const { return nullptr; }
     // Places the children on the dialog of the given size; the width is already 500.
     virtual void layoutChildren (int width, int height) = 0;
 

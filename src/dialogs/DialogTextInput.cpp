@@ -159,8 +159,11 @@ void DialogTextInput::textEditorEscapeKeyPressed (juce::TextEditor& textEditor)
 {
     juce::Component::SafePointer<DialogTextInput> self { this };
     juce::Label::textEditorEscapeKeyPressed (textEditor);
-    if (self != nullptr)
-        reportIfChanged (getText());
+    if (self == nullptr)
+        return;
+    reportIfChanged (getText());
+    if (self != nullptr && onEscapeKey && ! handlingModalInputAttempt)
+        onEscapeKey();
 }
 
 void DialogTextInput::reportIfChanged (const juce::String& text)

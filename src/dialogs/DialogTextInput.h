@@ -21,7 +21,8 @@ public:
 // The captioned one-line input box of the value dialogs: a caption above a white box that opens
 // a text editor on a click. Every change of the text is reported to the owner; Return moves the
 // editing on to the next input box of the same parent or runs the owner's Return action; a click
-// elsewhere only commits; Escape puts the shown text back; losing the keyboard focus keeps editing.
+// elsewhere only commits; Escape puts the shown text back and runs the owner's Escape action;
+// losing the keyboard focus keeps editing.
 class DialogTextInput : public juce::Label
 {
 public:
@@ -42,6 +43,8 @@ public:
     const juce::String& getCaption() const noexcept { return caption; }
 
     std::function<void()> onReturnKey;
+    // Runs after an Escape in the open box has put the shown text back.
+    std::function<void()> onEscapeKey;
 
     static constexpr int maxTextLength = 500;
 

@@ -19,6 +19,7 @@ CustomComboBoxLookAndFeel::CustomComboBoxLookAndFeel()
     setColour (juce::PopupMenu::backgroundColourId, white);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xFFD3D3D3));
     setColour (juce::PopupMenu::highlightedTextColourId, black);
+    setColour (juce::ComboBox::focusedOutlineColourId, juce::Colour (0xFF2B6CC4));
 }
 
 CustomComboBoxLookAndFeel::~CustomComboBoxLookAndFeel() = default;
@@ -58,6 +59,11 @@ void CustomComboBoxLookAndFeel::drawComboBox (juce::Graphics& g, int width, int 
     g.fillRoundedRectangle (bounds, 0.0f);
     g.setColour (box.findColour (juce::ComboBox::outlineColourId));
     g.drawRoundedRectangle (bounds, 0.0f, 2.0f);
+    if (box.hasKeyboardFocus (false))
+    {
+        g.setColour (box.findColour (juce::ComboBox::focusedOutlineColourId));
+        g.drawRect (bounds.reduced (1.0f), 2.0f);
+    }
 
     const auto x = (float) buttonX;
     const auto w = (float) buttonW;
@@ -81,6 +87,13 @@ juce::Font CustomComboBoxLookAndFeel::getLabelFont (juce::Label& label)
     return label.getFont();
 }
 
+bool TempoModeBox::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::returnKey)
+        return false;
+    return juce::ComboBox::keyPressed (key);
+}
+
 KDTempoTargetDialog::KDTempoTargetDialog (juce::Component* owner)
     : ValueDialogFrame ("Target Tempo", "Specify the desired tempo, the speed will be modified automatically.", owner,
                         { "Target Tempo (BPM)", "tempoTargetInput", "tempoTargetCancelButton", "tempoTargetSaveButton" })
@@ -97,13 +110,24 @@ void KDTempoTargetDialog::createComponents()
 {
     ValueDialogFrame::createComponents();
 
+    // Escape in the open input box cancels the dialog too, rather than only putting the text back.
+    getInput()->onEscapeKey = [self = juce::Component::SafePointer<KDTempoTargetDialog> (this)] {
+        if (self != nullptr)
+            clickIfAvailable (self->getCancelButton());
+    };
+
     // The window paints a custom component's name above it: this is the box's caption.
-    modeDropdown = std::make_unique<juce::ComboBox> ("Adjustment Mode");
+    modeDropdown = std::make_unique<TempoModeBox> ("Adjustment Mode");
     modeDropdown->setComponentID ("tempoTargetModeDropdown");
     modeDropdown->addItem ("Redo Speed (Tempo and Pitch)", redoSpeed);
     modeDropdown->addItem ("Adjust Tempo Only (Keep Pitch the Same)", keepPitch);
     modeDropdown->setSelectedId (redoSpeed, juce::dontSendNotification);
     addCustomComponent (modeDropdown.get());
+
+    // The keyboard starts on the tempo, the value the dialog asks for, although the mode box
+    // sits above it; Tab then goes to the mode box and back.
+    getInput()->setExplicitFocusOrder (1);
+    modeDropdown->setExplicitFocusOrder (2);
 }
 
 void KDTempoTargetDialog::installLooks()

@@ -3,7 +3,8 @@
 #include "dialogs/DialogFrame.h"
 
 // The look of the tempo dialog's mode box: a white box with a black outline and a small black
-// arrow, and a white list whose highlighted row is light grey, without tick marks.
+// arrow, a blue ring inside the outline while the box holds the keyboard focus, and a white list
+// whose highlighted row is light grey, without tick marks.
 class CustomComboBoxLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -22,8 +23,20 @@ public:
     juce::Font comboFont { 14.0f, juce::Font::plain };
 };
 
+// The mode box of the tempo dialog. Up and Down step its choice and a click opens its list; Return
+// is left to the dialog, which saves, so the box never holds the keyboard.
+class TempoModeBox : public juce::ComboBox
+{
+public:
+    using juce::ComboBox::ComboBox;
+
+    bool keyPressed (const juce::KeyPress&) override;
+};
+
 // Asks for a tempo in BPM and how to reach it: by redoing the speed (tempo and pitch move
-// together) or by changing the tempo only (the pitch takes up the difference).
+// together) or by changing the tempo only (the pitch takes up the difference). Tab goes between
+// the input box and the mode box, which shows when it holds the focus; Return saves and Escape
+// cancels from either.
 class KDTempoTargetDialog : public ValueDialogFrame
 {
 public:
@@ -53,8 +66,9 @@ protected:
     void textChanged (const juce::String& typed) override;
     void save() override;
     void layoutChildren (int width, int height) override;
+    juce::Button* escapeButton() const override { return getCancelButton(); }
 
 private:
     CustomComboBoxLookAndFeel comboLookAndFeel;
-    std::unique_ptr<juce::ComboBox> modeDropdown;
+    std::unique_ptr<TempoModeBox> modeDropdown;
 };

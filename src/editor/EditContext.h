@@ -98,6 +98,7 @@ public:
     virtual void changeChopLength (int32_t lengthId) = 0;
     virtual void changeChopSmoothing (float milliseconds) = 0;
 
+    // One step back or forward in the history; nothing while a slider is being dragged.
     virtual void undo() = 0;
     virtual void redo() = 0;
 

@@ -186,8 +186,25 @@ void PluginProcessorEditor::changeChopSmoothing (float milliseconds)
     performNewStep (UndoableStateCommand::makeChopAction (pluginProcessor, { pluginProcessor.chopLengthId.load(), milliseconds }), "Chop Smooth Change");
 }
 
-void PluginProcessorEditor::undo() { finishHistoryStep (undoManager.undo()); }
-void PluginProcessorEditor::redo() { finishHistoryStep (undoManager.redo()); }
+void PluginProcessorEditor::undo()
+{
+    if (! isSliderDragUnderway())
+        finishHistoryStep (undoManager.undo());
+}
+
+void PluginProcessorEditor::redo()
+{
+    if (! isSliderDragUnderway())
+        finishHistoryStep (undoManager.redo());
+}
+
+// A drag holds its parameter's gesture open from its start to its commit; a step performed
+// outside a drag opens and closes its own within the call.
+bool PluginProcessorEditor::isSliderDragUnderway() const
+{
+    const auto& p = pluginProcessor;
+    return p.speedGestureActive || p.pitchGestureActive || p.stretchGestureActive;
+}
 
 // The steps write the model themselves; the history's bookkeeping is left to do.
 void PluginProcessorEditor::finishHistoryStep (bool done)

@@ -89,7 +89,9 @@ public:
     void changeChopSmoothing (float milliseconds) override;
 
     // Undoes or redoes one step of the history. Either way the change counter moves; the saved
-    // state is refreshed and the host told only when there was a step to take.
+    // state is refreshed and the host told only when there was a step to take. While a slider
+    // drag holds a parameter's gesture open they do nothing at all: the drag's release records
+    // one step from the value it started at, which a step taken meanwhile would make untrue.
     void undo() override;
     void redo() override;
 
@@ -191,6 +193,7 @@ private:
     PostAction makePostAction (bool requestForward);
     void performNewStep (std::unique_ptr<juce::UndoableAction> action, const juce::String& transactionName);
     void finishHistoryStep (bool done);
+    bool isSliderDragUnderway() const;
     std::atomic<bool>& dialogRequestFlag (DialogRequest) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessorEditor)

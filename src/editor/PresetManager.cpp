@@ -6,6 +6,8 @@
 #include "processor/StateTree.h"
 #include "services/HiddenText.h"
 
+#include <algorithm>
+
 namespace
 {
 juce::String presetFileExtension()
@@ -219,6 +221,29 @@ juce::String PresetManager::readPluginVersion (const juce::File& file)
     return xml != nullptr ? xml->getStringAttribute (pluginVersionProperty) : juce::String();
 }
 
+bool PresetManager::isNewerVersion (const juce::String& stamp, const juce::String& running)
+{
+    const auto numbersOf = [] (const juce::String& version) {
+        std::vector<juce::int64> numbers;
+        for (const auto& part : juce::StringArray::fromTokens (version, ".", {}))
+        {
+            if (part.isEmpty() || ! part.containsOnly ("0123456789") || part.length() > 18)
+                return std::vector<juce::int64>();
+            numbers.push_back (part.getLargeIntValue());
+        }
+        return numbers;
+    };
+
+    auto newer = numbersOf (stamp);
+    auto old = numbersOf (running);
+    if (newer.empty() || old.empty())
+        return false;
+    const auto length = std::max (newer.size(), old.size());
+    newer.resize (length, 0);
+    old.resize (length, 0);
+    return newer > old;
+}
+
 void PresetManager::refreshFactoryPresets (const std::vector<FactoryPreset>& factoryPresets) const
 {
     const auto runningVersion = HiddenText::pluginVersion();
@@ -227,10 +252,12 @@ void PresetManager::refreshFactoryPresets (const std::vector<FactoryPreset>& fac
     for (const auto& preset : factoryPresets)
     {
         factoryNames.add (cleanPresetName (preset.name));
-        // A file that cannot be loaded is rewritten even under the running stamp: the menu
-        // lists it, so it has to load.
+        // A newer build's factory file is its own to keep up; this build would only write an
+        // older preset over it. A file that cannot be loaded is rewritten whatever its stamp:
+        // the menu lists it, so it has to load.
         const auto file = getPresetFile (preset.name, defaultPresets);
-        if (readPluginVersion (file) == runningVersion && readPresetTree (file).isValid())
+        const auto stamp = readPluginVersion (file);
+        if ((stamp == runningVersion || isNewerVersion (stamp, runningVersion)) && readPresetTree (file).isValid())
             continue;
 
         auto stamped = preset.state.createCopy();
@@ -240,7 +267,9 @@ void PresetManager::refreshFactoryPresets (const std::vector<FactoryPreset>& fac
 
     for (const auto& file : getPresetFiles (defaultPresets))
     {
-        if (! factoryNames.contains (presetNameOf (file)) && readPluginVersion (file).isNotEmpty())
+        // A factory preset of a newer build is not this build's to retire.
+        const auto stamp = readPluginVersion (file);
+        if (! factoryNames.contains (presetNameOf (file)) && stamp.isNotEmpty() && ! isNewerVersion (stamp, runningVersion))
             file.deleteFile();
     }
 }

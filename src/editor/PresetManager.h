@@ -57,10 +57,16 @@ public:
     static juce::String readPluginVersion (const juce::File& file);
 
     // Keeps "Default Presets" matched to the running version: writes each factory preset
-    // whose file is missing, not loadable or stamped with another version, and deletes the
-    // stamped files there that are no longer factory presets, loadable or not. Unstamped files
-    // are left alone.
+    // whose file is missing, not loadable or stamped with an older or unreadable version, and
+    // deletes the stamped files there that are no longer factory presets, loadable or not.
+    // Unstamped files are left alone, and so are files stamped by a newer version (an older
+    // build run after a newer one leaves the newer one's presets as they are).
     void refreshFactoryPresets (const std::vector<FactoryPreset>& factoryPresets) const;
+
+    // Whether the stamp names a later version than `running`: both dotted whole numbers
+    // ("3.0.10" is later than "3.0.9", "3.1" than "3.0.5"). A stamp of any other form is
+    // never later.
+    static bool isNewerVersion (const juce::String& stamp, const juce::String& running);
 
     static constexpr int maxNameCharacters = 100;
     // The framework writes a file as "<stem>_temp<8 hex digits><extension>" before renaming

@@ -29,8 +29,8 @@ std::pair<ArrowRow, ArrowRow> chopArrowRows (const juce::String& value, const Ed
                ArrowRow::Forward::unlessChopMode, false, hint ("increase") } };
 }
 
-// A chop column of `value` ("Speed" or "Pitch"): its IDs and texts name the chop value, it asks
-// for the chop dialog, and its slider leaves the hint line empty after a release.
+// A chop column of `value` ("Speed" or "Pitch"): its IDs and texts name the chop value and it
+// asks for the chop dialog; its slider is the Simple panel's.
 ValueColumn::Row chopColumnRow (const juce::String& value, const EditableParameter& parameter, DialogRequest dialog, EmbeddedArt title,
                                 EmbeddedArt unitLabel, ValueColumn::SliderLook look, std::function<void()> updateSliderHint)
 {
@@ -40,7 +40,7 @@ ValueColumn::Row chopColumnRow (const juce::String& value, const EditableParamet
              chopArrowRows (value, parameter),
              { "chop" + value + "ValueButton", "ManualChop" + value + "EditButton", dialog,
                "Click to manually enter a chop " + value.toLowerCase() + " value in semitones.", sliderId },
-             { .componentId = sliderId, .parameter = &parameter, .refreshHintAtDragEdges = false },
+             semitoneSliderKnobs (sliderId, parameter),
              look,
              std::move (updateSliderHint) };
 }
@@ -410,8 +410,13 @@ void ChopSection::paint (juce::Graphics& g)
 
 void ChopSection::timerCallback()
 {
-    speed->follow (readout, column (1));
-    pitch->follow (readout, column (2));
+    const bool speedMoved = speed->follow (readout, column (1));
+    const bool pitchMoved = pitch->follow (readout, column (2));
+    if (speedMoved || pitchMoved)
+    {
+        speed->rewriteSliderHintIfShown();
+        pitch->rewriteSliderHintIfShown();
+    }
 
     const float smoothMs = edit.state().chopSmoothMs.load();
     if (! takePolledValue (lastSmoothMs, smoothMs))

@@ -47,7 +47,7 @@ ValueColumn::Row HalfColumnPanel::pitchColumnRow (const juce::String& idStem, st
              pitchArrowRows (idStem + "DownArrow", idStem + "UpArrow"),
              { idStem + "ValueButton", "ManualPitchEditButton", DialogRequest::manualPitch, "Click to manually enter a pitch value in semitones.",
                idStem + "Slider" },
-             pitchSliderKnobs (idStem + "Slider", true),
+             semitoneSliderKnobs (idStem + "Slider", EditableParameters::pitch),
              ValueColumn::SliderLook::pitch,
              std::move (updateSliderHint) };
 }
@@ -92,6 +92,12 @@ void HalfColumnPanel::paint (juce::Graphics& g)
 
 void HalfColumnPanel::timerCallback()
 {
-    left->follow (readout, column (0));
-    right->follow (readout, column (1));
+    // Both run: a hint may tell the other column's value (the total pitch counts the speed).
+    const bool leftMoved = left->follow (readout, column (0));
+    const bool rightMoved = right->follow (readout, column (1));
+    if (leftMoved || rightMoved)
+    {
+        left->rewriteSliderHintIfShown();
+        right->rewriteSliderHintIfShown();
+    }
 }

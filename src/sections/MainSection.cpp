@@ -22,7 +22,7 @@ MainSection::MainSection (EditContext& editContext)
                          } } },
                      { "speedValueButton", "ManualSpeedEditButton", DialogRequest::manualSpeed,
                        "Click to manually enter a speed value in semitones.", "speedSlider" },
-                     speedSliderKnobs ("speedSlider", true),
+                     semitoneSliderKnobs ("speedSlider", EditableParameters::speed),
                      ValueColumn::SliderLook::speed,
                      [this] { updateSpeedHint(); } },
                    pitchColumnRow ("pitch", [this] { updatePitchHint(); }));

@@ -2,14 +2,9 @@
 
 #include <memory>
 
-SectionSliderKnobs speedSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
+SectionSliderKnobs semitoneSliderKnobs (const juce::String& componentId, const EditableParameter& parameter)
 {
-    return { .componentId = componentId, .parameter = &EditableParameters::speed, .refreshHintAtDragEdges = refreshHintAtDragEdges };
-}
-
-SectionSliderKnobs pitchSliderKnobs (const juce::String& componentId, bool refreshHintAtDragEdges)
-{
-    return { .componentId = componentId, .parameter = &EditableParameters::pitch, .refreshHintAtDragEdges = refreshHintAtDragEdges };
+    return { .componentId = componentId, .parameter = &parameter };
 }
 
 SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId)
@@ -22,7 +17,8 @@ namespace
 // A slider's hint writes, each 5 ms after the mouse event that asked for it. By then the pointer
 // may have moved on and another control written its own hint, so only the newest task of the
 // slider acts, and a clear takes back only the hint the slider itself wrote.
-class SliderHintTasks : public std::enable_shared_from_this<SliderHintTasks>
+class SliderHintTasks : public SectionSliderHint,
+                        public std::enable_shared_from_this<SliderHintTasks>
 {
 public:
     SliderHintTasks (juce::Component& sectionToWatch, EditContext& editContext, std::function<void()> updateHintToUse)
@@ -32,10 +28,7 @@ public:
 
     void refreshSoon()
     {
-        runSoon ([] (SliderHintTasks& tasks) {
-            tasks.updateHint();
-            tasks.written = tasks.edit.hint();
-        });
+        runSoon ([] (SliderHintTasks& tasks) { tasks.write(); });
     }
 
     void clearSoon()
@@ -46,7 +39,19 @@ public:
         });
     }
 
+    void rewriteIfShown() override
+    {
+        if (section != nullptr && written.isNotEmpty() && edit.hint() == written)
+            write();
+    }
+
 private:
+    void write()
+    {
+        updateHint();
+        written = edit.hint();
+    }
+
     void runSoon (void (*task) (SliderHintTasks&))
     {
         const auto number = ++posted;
@@ -88,7 +93,7 @@ bool showHostMenuOrReset (juce::Component& section, WrenSlider& slider, const ju
     return true;
 }
 
-void bindSectionSlider (WrenSlider& slider,
+std::shared_ptr<SectionSliderHint> bindSectionSlider (WrenSlider& slider,
                         juce::Component& section,
                         EditContext& edit,
                         bool& isDragging,
@@ -130,8 +135,7 @@ void bindSectionSlider (WrenSlider& slider,
     slider.onDragStart = [safeSection, refreshHint, &edit, &isDragging, knobs] {
         if (safeSection == nullptr)
             return;
-        if (knobs.refreshHintAtDragEdges)
-            refreshHint();
+        refreshHint();
         if (isDragging)
             return; // the drag under way keeps its start value and gesture
 
@@ -149,8 +153,7 @@ void bindSectionSlider (WrenSlider& slider,
             isDragging = false;
             (edit.*knobs.parameter->commitDrag)();
         }
-        if (knobs.refreshHintAtDragEdges)
-            refreshHint();
+        refreshHint();
     };
 
     slider.onValueChange = [safeSection, &slider, &edit, &isDragging, knobs] {
@@ -174,4 +177,6 @@ void bindSectionSlider (WrenSlider& slider,
         if (showHostMenuOrReset (*safeSection, slider, edit.parameters().*knobs.parameter->parameter, resetValue))
             refreshHint();
     };
+
+    return hintTasks;
 }

@@ -38,16 +38,26 @@ void ValueColumn::createSlider()
 
     slider = std::make_unique<WrenSlider>();
     slider->setLookAndFeel (look.get());
-    bindSectionSlider (*slider, panel, edit, isDragging, lastValue, row.slider, row.updateSliderHint);
+    sliderHint = bindSectionSlider (*slider, panel, edit, isDragging, lastValue, row.slider, row.updateSliderHint);
     panel.addAndMakeVisible (*slider);
 }
 
-void ValueColumn::follow (const ValueReadout& readout, ValueReadout::Column column)
+bool ValueColumn::follow (const ValueReadout& readout, ValueReadout::Column column)
 {
     const float polled = row.slider.parameter->valueIn (edit);
-    if (! takePolledValue (lastValue, polled))
-        return;
+
+    // The slider rounds to its steps and ignores a value it already stands at.
+    const double shown = slider->getValue();
     if (std::isfinite (polled))
         slider->setValue (polled, juce::dontSendNotification);
-    readoutArea.moveTo (readout.areaOf (polled, column), panel);
+
+    if (takePolledValue (lastValue, polled))
+        readoutArea.moveTo (readout.areaOf (polled, column), panel);
+    return slider->getValue() != shown;
+}
+
+void ValueColumn::rewriteSliderHintIfShown()
+{
+    if (sliderHint != nullptr)
+        sliderHint->rewriteIfShown();
 }

@@ -52,11 +52,18 @@ public:
     void createValueButton (const juce::Font& valueFont);
     void createSlider();
 
-    // One tick of the panel's poll: when the parameter's value differs from the one shown, the
-    // slider moves without notification and the readout's old and new areas in `column` are
-    // repainted. A host may put any value into a parameter; the slider (and its look's image
-    // caches) only ever sees finite ones, while the readout shows whatever it holds.
-    void follow (const ValueReadout&, ValueReadout::Column column);
+    // One tick of the panel's poll. The slider is set to the parameter's value without
+    // notification whenever it stands elsewhere, whatever the last tick read: an edit and its
+    // undo between two ticks leave the value as last polled while the edit moved the thumb.
+    // When the value differs from the one shown, the readout's old and new areas in `column`
+    // are repainted. A host may put any value into a parameter; the slider (and its look's image
+    // caches) only ever sees finite ones, while the readout shows whatever it holds. True when
+    // the slider moved.
+    bool follow (const ValueReadout&, ValueReadout::Column column);
+
+    // After a tick moved a slider of the panel: the hint on the line, when this column's slider
+    // wrote it, tells the values as they are now.
+    void rewriteSliderHintIfShown();
 
     // The value as last polled: what the readout shows.
     float shownValue() const noexcept { return lastValue; }
@@ -83,6 +90,7 @@ private:
     Row row;
     std::unique_ptr<juce::Drawable> valueFace;
     std::unique_ptr<SoftTrackSliderLook> look;
+    std::shared_ptr<SectionSliderHint> sliderHint;
     bool isDragging = false;
     float lastValue;
     ReadoutArea readoutArea;

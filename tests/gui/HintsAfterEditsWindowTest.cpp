@@ -1,10 +1,14 @@
-// The hint line of the mode panels in a real editor window, driven through its peer: a hint
-// written right after an edit tells the state after it (the panel's poll may not have run yet),
-// and a slider's delayed clear leaves alone the hint of the control the pointer moved on to.
+// The hint line and the sliders of the mode panels in a real editor window, driven through its
+// peer: a hint written right after an edit tells the state after it (the panel's poll may not
+// have run yet), a slider's delayed clear leaves alone the hint of the control the pointer moved
+// on to, every panel's slider keeps its hint after a release, a slider follows its value even
+// when an edit is undone before the next poll, and the undo keys wait for a drag's release.
 #include "PeerMouse.h"
 
 #include "sections/SectionButtons.h"
 #include "support/EditorFixture.h"
+#include "support/MessageLoop.h"
+#include "support/SectionTestSupport.h"
 
 namespace
 {
@@ -18,6 +22,8 @@ float speedX (float semitones) { return 89.0f + (semitones + 12.0f) / 12.0f * 19
 float pitchX (float semitones) { return 460.0f + (semitones + 12.0f) / 24.0f * 193.0f; }
 float chopSpeedX (float semitones) { return 274.0f + (semitones + 12.0f) / 12.0f * 193.0f; }
 constexpr float sliderY = 382.0f;
+const juce::KeyPress undoKey ('z', juce::ModifierKeys::ctrlModifier, 0);
+const juce::KeyPress redoKey ('y', juce::ModifierKeys::ctrlModifier, 0);
 const juce::Point<float> leftDownArrow { 105.0f, 330.0f };
 const juce::Point<float> leftUpArrow { 265.0f, 330.0f };
 const juce::Point<float> emptySpot { 370.0f, 250.0f };
@@ -64,6 +70,26 @@ protected:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the hint line shows \"" << editor->hintText << "\", not \"" << expected << "\"";
     }
+
+    // Waits, generously, for the hint line to show `expected`.
+    ::testing::AssertionResult hintComes (const juce::String& expected)
+    {
+        if (dispatchMessagesUntil ([&] { return editor->hintText == expected; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the hint line shows \"" << editor->hintText << "\", not \"" << expected << "\"";
+    }
+
+    juce::Slider& slider (const juce::String& id) { return sectionTesting::slider (root().getRealtimeScreen(), id); }
+
+    // Where the slider's thumb stands at `value`, in the editor.
+    juce::Point<float> pointOn (const juce::String& id, double value)
+    {
+        auto& s = slider (id);
+        return editor->getLocalPoint (&s, juce::Point<float> (s.getPositionOfValue (value), (float) s.getHeight() / 2.0f));
+    }
+
+    // The key goes where the window's keys go: to the main screen, which holds the focus.
+    void press (const juce::KeyPress& key) { mouse->peer().handleKeyPress (key); }
 
     void clickAt (juce::Point<float> where, juce::ModifierKeys button = left)
     {
@@ -214,6 +240,125 @@ TEST_F (HintsAfterEdits, MovingStraightFromASliderOntoAnArrowKeepsTheArrowsHint)
     ASSERT_TRUE (hintBecomes (speedHint ("0.00", "1.00")));
     mouse->moveTo (emptySpot);
     EXPECT_TRUE (hintBecomes ("")) << "leaving for nowhere still clears";
+}
+
+// The panel's poll sets each slider to its value whenever it stands elsewhere: a click and its
+// undo within one poll period (here with no poll between them at all) leave the value where
+// the poll saw it last, and the slider, with the hint under the pointer, must still come back.
+TEST_F (HintsAfterEdits, ASliderFollowsAnEditUndoneBeforeThePanelsNextPoll)
+{
+    struct Case
+    {
+        int mode;
+        const char* sliderId;
+        double clicked, valueAfterUndo;
+        const char* hintAfterUndo;
+    };
+    const Case cases[] = {
+        { PlaybackMode::simple, "speedSlider", -11.3, 0.0, "The current speed is set to 0.00 semitones. Resulting playback speed is 1.00x." },
+        { PlaybackMode::simple, "pitchSlider", 7.0, 0.0, "The current pitch adjustment is set to 0.00 semitones. Total pitch change is 0.00 semitones." },
+        { PlaybackMode::stretch, "stretchSlider", 0.7, 1.0, "The current stretch is set to 1.00x. The audio plays at 1.00x speed while keeping its pitch." },
+        { PlaybackMode::chop, "chopSpeedSlider", -8.0, 0.0, "The chop speed is set to 0.00 semitones. Resulting chop playback speed is 1.00x." },
+        { PlaybackMode::chop, "chopPitchSlider", -5.0, 0.0, "The chop pitch shift is set to 0.00 semitones." },
+    };
+    openWindow (PlaybackMode::simple);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sliderId);
+        processor.playbackMode.store (c.mode);
+        settle();
+        auto& clickedSlider = slider (c.sliderId);
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return clickedSlider.isShowing(); }));
+        mouse->moveTo (emptySpot);
+        settle();
+
+        clickAt (pointOn (c.sliderId, c.clicked));
+        ASSERT_NE (clickedSlider.getValue(), c.valueAfterUndo) << "the click moved the thumb";
+        press (undoKey);
+        ASSERT_TRUE (editor->undoManager.canRedo()) << "the click was undone";
+
+        EXPECT_TRUE (dispatchMessagesUntil ([&] { return clickedSlider.getValue() == c.valueAfterUndo; }))
+            << "the slider stays at " << clickedSlider.getValue();
+        EXPECT_TRUE (hintComes (c.hintAfterUndo));
+    }
+}
+
+// The Chop panel's sliders leave the hint of the final value on the line after a click or a
+// drag, as the other panels' sliders do, for as long as the pointer rests there.
+TEST_F (HintsAfterEdits, ChopSlidersKeepTheirHintAfterTheRelease)
+{
+    openWindow (PlaybackMode::chop);
+    struct Case
+    {
+        const char* sliderId;
+        double pressed, released;
+        const char* hint;
+    };
+    const Case cases[] = {
+        { "chopSpeedSlider", -6.0, -6.0, "The chop speed is set to -6.00 semitones. Resulting chop playback speed is 0.71x." },
+        { "chopSpeedSlider", -2.0, -9.0, "The chop speed is set to -9.00 semitones. Resulting chop playback speed is 0.59x." },
+        { "chopPitchSlider", 4.0, 4.0, "The chop pitch shift is set to 4.00 semitones." },
+        { "chopPitchSlider", -3.0, -8.0, "The chop pitch shift is set to -8.00 semitones." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.hint);
+        mouse->moveTo (emptySpot);
+        settle();
+        const auto pressed = pointOn (c.sliderId, c.pressed);
+        const auto released = pointOn (c.sliderId, c.released);
+        mouse->moveTo (pressed);
+        mouse->press (pressed, left);
+        mouse->moveTo ((pressed + released) / 2.0f, left);
+        mouse->moveTo (released, left);
+        mouse->release (released);
+        EXPECT_TRUE (hintComes (c.hint));
+        settle();
+        EXPECT_EQ (editor->hintText, juce::String (c.hint)) << "the hint stays while the pointer rests on the slider";
+    }
+}
+
+// Ctrl+Z while the thumb is held does nothing: the release then records the drag as one step
+// from where it started, and the history before it stays whole, undo and redo alike.
+TEST_F (HintsAfterEdits, UndoAndRedoKeysDoNothingWhileASliderIsDragged)
+{
+    openWindow (PlaybackMode::simple);
+    for (int i = 0; i < 3; ++i)
+        clickAt (leftDownArrow);
+    ASSERT_EQ (processor.speedParameter->get(), -3.0f);
+
+    const auto held = [] (float semitones) { return juce::Point<float> (speedX (semitones), sliderY); };
+    mouse->moveTo (held (-3.0f));
+    mouse->press (held (-3.0f), left);
+    mouse->moveTo (held (-4.5f), left);
+    mouse->moveTo (held (-6.0f), left);
+    const float dragged = processor.speedParameter->get();
+    ASSERT_NEAR (dragged, -6.0f, 0.02f);
+    for (const auto& key : { undoKey, redoKey, undoKey })
+    {
+        press (key);
+        EXPECT_EQ (processor.speedParameter->get(), dragged) << "a history key during the drag";
+    }
+    mouse->moveTo (held (-7.5f), left);
+    mouse->moveTo (held (-9.0f), left);
+    mouse->release (held (-9.0f));
+    const float released = processor.speedParameter->get();
+    EXPECT_NEAR (released, -9.0f, 0.02f);
+    EXPECT_FALSE (processor.speedGestureActive);
+
+    std::vector<float> undone, redone;
+    while (editor->undoManager.canUndo())
+    {
+        press (undoKey);
+        undone.push_back (processor.speedParameter->get());
+    }
+    while (editor->undoManager.canRedo())
+    {
+        press (redoKey);
+        redone.push_back (processor.speedParameter->get());
+    }
+    EXPECT_EQ (undone, (std::vector<float> { -3.0f, -2.0f, -1.0f, 0.0f }));
+    EXPECT_EQ (redone, (std::vector<float> { -1.0f, -2.0f, -3.0f, released }));
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 // The keyboard in a real editor window, keys and clicks sent through the window's peer: a click
 // leaves no button holding the keys (Return and Space do not click it again, the main screen
-// keeps its undo and redo keys), and Tab reaches the input box of every value dialog.
+// keeps its undo and redo keys), Tab reaches the input box of every value dialog, and the tempo
+// dialog lets the keyboard through all its fields and out again.
 #include "DialogHostFixture.h"
 #include "PeerMouse.h"
 
 #include "dialogs/SavePresetDialog.h"
+#include "dialogs/TempoTargetDialog.h"
 #include "support/EditorFixture.h"
 #include "support/SectionTestSupport.h"
 #include "support/TopBarAccess.h"
+
+#include <map>
 
 using namespace dialogTesting;
 
@@ -152,7 +156,7 @@ TEST_F (DialogTab, TabReachesTheInputBoxOfEveryValueDialog)
         { &PluginProcessor::stretchDialogRequested, "Manual Stretch Edit", false, "0.75", parameterIs (&PluginProcessor::stretchParameter, 0.75f) },
         { &PluginProcessor::savePresetDialogRequested, "Save Preset", false, "Tabbed",
           [this] { return editor->presetManager->getPresetFile ("Tabbed", PresetManager::userPresets).existsAsFile(); } },
-        // The mode box comes first there, so Tab goes from it to the input box.
+        // The mode box sits above the input box there, yet the keyboard starts on the input box.
         { &PluginProcessor::tempoTargetDialogRequested, "Target Tempo", false, "60", parameterIs (&PluginProcessor::speedParameter, -12.0f) },
     };
 
@@ -170,5 +174,130 @@ TEST_F (DialogTab, TabReachesTheInputBoxOfEveryValueDialog)
         EXPECT_TRUE (closes (c.title));
         EXPECT_TRUE (c.saved());
     }
+}
+
+// The tempo dialog driven by keys alone, as its window receives them. Tab goes from the input
+// box to the mode box and back, Return saves from either and Escape cancels from either, and
+// no key typed there reaches the editor's history.
+class TempoDialogKeys : public DialogTab
+{
+protected:
+    void SetUp() override
+    {
+        showEditor();
+        processor.isStartupPending.store (false);
+        editor->toFront (true);
+        ASSERT_TRUE (dispatchMessagesUntil ([this] { return root().getRealtimeScreen().hasKeyboardFocus (true); }));
+        processor.originalTempo.store (120.0f);
+    }
+
+    // Speed -1 as one step of the history, pitch 0, and the dialog open on them.
+    KDTempoTargetDialog* open()
+    {
+        *processor.pitchParameter = 0.0f;
+        *processor.speedParameter = 0.0f;
+        editor->undoManager.clearUndoHistory();
+        editor->changeSpeed (false, true, -1.0f);
+        tick(); // the editor publishes the tempo the dialog starts from
+        auto* dialog = request<KDTempoTargetDialog> (processor.tempoTargetDialogRequested, "Target Tempo");
+        if (dialog != nullptr)
+            waitUntil ([dialog] { return dialog->hasKeyboardFocus (true); });
+        return dialog;
+    }
+
+    // Names a key, or else is typed.
+    static void pressKeys (juce::ComponentPeer& peer, const juce::StringArray& steps)
+    {
+        using juce::KeyPress;
+        using juce::ModifierKeys;
+        const std::map<juce::String, KeyPress> named {
+            { "Tab", KeyPress (KeyPress::tabKey) },
+            { "Shift+Tab", KeyPress (KeyPress::tabKey, ModifierKeys::shiftModifier, 0) },
+            { "Down", KeyPress (KeyPress::downKey) },
+            { "Return", KeyPress (KeyPress::returnKey) },
+            { "Escape", KeyPress (KeyPress::escapeKey) },
+            { "Ctrl+Z", undoKeyPress },
+            { "Ctrl+Y", redoKeyPress },
+        };
+        for (const auto& step : steps)
+        {
+            if (const auto key = named.find (step); key != named.end())
+                peer.handleKeyPress (key->second);
+            else
+                type (peer, step);
+            settle();
+        }
+    }
+
+    juce::String history() const { return editor->undoManager.getUndoDescriptions().joinIntoString ("|") + " / " + editor->undoManager.getRedoDescriptions().joinIntoString ("|"); }
+};
+
+TEST_F (TempoDialogKeys, ReturnSavesAndEscapeCancelsFromEitherField)
+{
+    struct Case
+    {
+        juce::StringArray keys;
+        bool saves;
+        float speed, pitch;
+    };
+    constexpr float redone = -4.980450f; // 90 BPM from 120
+    const Case cases[] = {
+        { { "Tab", "90", "Tab", "Down", "Return" }, true, redone, -1.0f - redone },
+        { { "Tab", "90", "Tab", "Return" }, true, redone, 0.0f },
+        { { "Tab", "90", "Tab", "Shift+Tab", "Return" }, true, redone, 0.0f },
+        { { "Tab", "90", "Return" }, true, redone, 0.0f },
+        { { "Tab", "90", "Escape" }, false, -1.0f, 0.0f },
+        { { "Tab", "90", "Tab", "Escape" }, false, -1.0f, 0.0f },
+        { { "Tab", "Tab", "Down", "Escape" }, false, -1.0f, 0.0f },
+        { { "Escape" }, false, -1.0f, 0.0f },
+        { { "Ctrl+Z", "Ctrl+Y", "Tab", "Tab", "Ctrl+Z", "Ctrl+Z", "Return" }, true, -1.0f, 0.0f }, // the start value, 113.26
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.keys.joinIntoString (", "));
+        auto* dialog = open();
+        ASSERT_NE (dialog, nullptr);
+        const auto historyBefore = history();
+        pressKeys (*dialog->getPeer(), c.keys);
+
+        ASSERT_TRUE (closes ("Target Tempo"));
+        EXPECT_NEAR (processor.speedParameter->get(), c.speed, 2.0e-3f);
+        EXPECT_NEAR (processor.pitchParameter->get(), c.pitch, 2.0e-3f);
+        if (! c.saves)
+        {
+            EXPECT_EQ (history(), historyBefore) << "nothing reached the editor's history";
+            continue;
+        }
+        editor->undo();
+        EXPECT_EQ (processor.speedParameter->get(), -1.0f) << "the save was one step after the one before it";
+        EXPECT_EQ (processor.pitchParameter->get(), 0.0f);
+        editor->undo();
+        EXPECT_EQ (processor.speedParameter->get(), 0.0f);
+        EXPECT_FALSE (editor->undoManager.canUndo());
+    }
+}
+
+// The mode box shows that Tab brought the keyboard to it: its picture then differs from the one
+// without the focus.
+TEST_F (TempoDialogKeys, TheModeBoxShowsTheFocus)
+{
+    auto* dialog = open();
+    ASSERT_NE (dialog, nullptr);
+    auto& box = *dialog->getModeDropdown();
+    const auto picture = [&box] { return box.createComponentSnapshot (box.getLocalBounds(), true, 1.0f); };
+    ASSERT_TRUE (dialog->getInput()->hasKeyboardFocus (true)) << "the dialog opens with the keyboard on the tempo";
+    const auto withoutFocus = picture();
+
+    pressKeys (*dialog->getPeer(), { "Tab", "Tab" });
+    ASSERT_TRUE (box.hasKeyboardFocus (false));
+    const auto withFocus = picture();
+    EXPECT_FALSE (withFocus.getPixelAt (2, 15) == withoutFocus.getPixelAt (2, 15)) << "a ring inside the outline";
+
+    pressKeys (*dialog->getPeer(), { "Tab" });
+    EXPECT_FALSE (box.hasKeyboardFocus (false));
+    EXPECT_TRUE (dialog->getInput()->hasKeyboardFocus (true)) << "Tab from the box goes back to the input box";
+    EXPECT_TRUE (picture().getPixelAt (2, 15) == withoutFocus.getPixelAt (2, 15));
+    pressKeys (*dialog->getPeer(), { "Escape" });
+    EXPECT_TRUE (closes ("Target Tempo"));
 }
 } // namespace

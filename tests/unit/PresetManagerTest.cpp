@@ -240,6 +240,62 @@ TEST_F (FactoryUpkeep, LeavesACurrentFactoryFileUntouched)
     EXPECT_EQ (after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
+// An older build opened after a newer one keeps the newer one's factory files: the preset it
+// ships under the same name as it stands, and the presets it does not know at all.
+TEST_F (FactoryUpkeep, KeepsFactoryFilesStampedByANewerVersion)
+{
+    const auto newer = [this] (int part, int by) {
+        auto parts = juce::StringArray::fromTokens (running, ".", {});
+        parts.set (part, juce::String (parts[part].getIntValue() + by));
+        return parts.joinIntoString (".");
+    };
+    struct Case
+    {
+        juce::String stamp;
+        bool kept;
+    };
+    const Case cases[] = {
+        { newer (0, 1), true },       { newer (1, 1), true },   { newer (2, 1), true },
+        { newer (2, 10), true },      { running + ".1", true }, // by number, not by text: x.y.12 is after x.y.3
+        { running, false },           { newer (2, -1), false }, { newer (0, -1), false },
+        { running + "-beta", false }, { "next", false },        { "99..0", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stamp);
+        writeBytes (defaultFile ("Newer Factory"), presetText (c.stamp));
+        const auto shipped = presetText (c.stamp);
+        writeBytes (defaultFile ("Default Preset"), shipped);
+
+        openEditor();
+
+        EXPECT_EQ (defaultFile ("Newer Factory").existsAsFile(), c.kept) << "a factory preset this build does not ship";
+        const bool untouched = c.kept || c.stamp == running;
+        EXPECT_EQ (defaultFile ("Default Preset").loadFileAsString().toStdString() == shipped, untouched) << "the preset this build ships too";
+        if (! untouched)
+        {
+            EXPECT_EQ (PresetManager::readPluginVersion (defaultFile ("Default Preset")), running);
+        }
+    }
+}
+
+TEST (PresetVersionStamp, ComparesDottedNumbersPartByPart)
+{
+    struct Case
+    {
+        const char* stamp;
+        const char* running;
+        bool newer;
+    };
+    const Case cases[] = {
+        { "3.0.10", "3.0.9", true }, { "3.1", "3.0.9", true },   { "4", "3.9.9", true },     { "3.0.2.1", "3.0.2", true },
+        { "3.0.9", "3.0.10", false }, { "3.0.2", "3.0.2", false }, { "3.0.2.0", "3.0.2", false }, { "3.0", "3.0.2", false },
+        { "", "3.0.2", false },       { "3.0.x", "3.0.2", false }, { "3.0.2", "", false },   { "-4.0", "3.0", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (PresetManager::isNewerVersion (c.stamp, c.running), c.newer) << c.stamp << " against " << c.running;
+}
+
 TEST_F (FactoryUpkeep, DeletesStampedFormerFactoryPresetsAndKeepsEverythingElse)
 {
     writeBytes (defaultFile ("Old Factory"), presetText ("1.0.0"));

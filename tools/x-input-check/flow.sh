@@ -185,6 +185,131 @@ pitch_dialog_tab() {
 }
 report "Tab, 5, Return in the pitch dialog" pitch_dialog_tab
 
+shot_speed() { screen; convert "$out/screen.png" -crop "140x49+$((ex + 115))+$((ey + 305))" +repage "$out/$1.png"; }
+shot_speed_slider() { screen; convert "$out/screen.png" -crop "209x40+$((ex + 81))+$((ey + 362))" +repage "$out/$1.png"; }
+wait_gone() { # title: true once no window of that title shows (ten seconds at most)
+  for _ in $(seq 1 40); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.25
+  done
+  echo "check: window \"$1\" still open" >&2
+  return 1
+}
+
+# A click on the speed track and Ctrl+Z at once, within one poll of the panel: the thumb, the
+# readout and the hint come back to 0 (the pictures of the untouched slider under the pointer).
+click "$(speed_x -3)" $speed_slider_y 3 # speed 0
+click "${pitch_zero[@]}" 3              # pitch 0
+slider_follows_undo() {
+  local near_left=100 # about -11.3
+  move "${empty[@]}"
+  move $near_left $speed_slider_y
+  shot_speed_slider slider-before
+  shot_speed readout-before
+  shot_line hint-before
+  xdotool click 1 key --clearmodifiers ctrl+z
+  sleep 0.6
+  shot_speed_slider slider-after
+  shot_speed readout-after
+  shot_line hint-after
+  move "${empty[@]}"
+  same slider-after slider-before && same readout-after readout-before && same hint-after hint-before
+}
+report "speed track click undone at once" slider_follows_undo
+
+# Ctrl+Z while the thumb is held does nothing; the release records the drag as one step, and the
+# history before it stays whole: undo goes -9, -3, -2, -1 and redo back to -9.
+undo_during_drag() {
+  local i k
+  for i in 1 2 3; do click "${speed_down[@]}"; move "${empty[@]}"; shot_speed "speed-$i"; done
+  xdotool mousemove $((ex + $(speed_x -3))) $((ey + speed_slider_y)); sleep 0.25
+  xdotool mousedown 1; sleep 0.2
+  xdotool mousemove $((ex + $(speed_x -5))) $((ey + speed_slider_y)); sleep 0.2
+  xdotool mousemove $((ex + $(speed_x -6))) $((ey + speed_slider_y)); sleep 0.3
+  # Without --clearmodifiers, which would let go of the held button too.
+  for k in ctrl+z ctrl+y ctrl+z; do xdotool key "$k"; sleep 0.3; done
+  xdotool mousemove $((ex + $(speed_x -8))) $((ey + speed_slider_y)); sleep 0.2
+  xdotool mousemove $((ex + $(speed_x -9))) $((ey + speed_slider_y)); sleep 0.3
+  xdotool mouseup 1; sleep 0.3
+  move "${empty[@]}"
+  shot_speed speed-9
+  local ok=0 step expected
+  for step in "ctrl+z speed-3" "ctrl+z speed-2" "ctrl+z speed-1" "ctrl+y speed-2" "ctrl+y speed-3" "ctrl+y speed-9"; do
+    key "${step% *}"
+    sleep 0.2
+    expected=${step#* }
+    shot_speed readout-now
+    if same readout-now "$expected"; then echo "check:   ${step% *} shows $expected"; else echo "check:   ${step% *} does not show $expected"; ok=1; fi
+  done
+  differ speed-9 speed-3 && [ $ok -eq 0 ]
+}
+report "Ctrl+Z during a speed drag" undo_during_drag
+
+# The tempo dialog by keys alone. Tab, 90, Tab, Down, Return saves (the mode box shows the focus
+# on the way) and Ctrl+Z undoes the save; Escape closes it from the input box, from the mode box
+# and straight after opening, changing nothing.
+target_tempo=(719 25)
+open_tempo_dialog() {
+  click "${target_tempo[@]}"
+  tempo_dialog=$(wait_window "Target Tempo") || return 1
+  xdotool windowactivate --sync "$tempo_dialog" >/dev/null 2>&1 || true
+  sleep 0.3
+}
+shot_mode_box() { # the mode box in the dialog's window
+  import -window "$tempo_dialog" "$out/dialog.png"
+  local h
+  h=$(identify -format %h "$out/dialog.png")
+  convert "$out/dialog.png" -crop "430x30+35+$((h - 170))" +repage "$out/$1.png"
+}
+shot_both() { shot_speed "$1-speed"; shot_pitch "$1-pitch"; }
+same_both() { same "$1-speed" "$2-speed" && same "$1-pitch" "$2-pitch"; }
+tempo_dialog_saves() {
+  move "${empty[@]}"
+  shot_both tempo-before
+  open_tempo_dialog || return 1
+  shot_mode_box box-idle
+  key Tab
+  key 9 0
+  key Tab
+  shot_mode_box box-focused
+  key Down
+  key Return
+  wait_gone "Target Tempo" || return 1
+  move "${empty[@]}"
+  shot_both tempo-saved
+  key ctrl+z
+  move "${empty[@]}"
+  shot_both tempo-undone
+  local focus_shown=0
+  differ box-focused box-idle || { echo "check:   the mode box shows no focus"; focus_shown=1; }
+  [ $focus_shown -eq 0 ] && ! same_both tempo-saved tempo-before && same_both tempo-undone tempo-before
+}
+report "tempo dialog: Tab, 90, Tab, Down, Return" tempo_dialog_saves
+tempo_dialog_escape() { # keys after opening, then Escape
+  move "${empty[@]}"
+  shot_both escape-before
+  open_tempo_dialog || return 1
+  [ $# -eq 0 ] || key "$@"
+  key Escape
+  wait_gone "Target Tempo" || return 1
+  move "${empty[@]}"
+  shot_both escape-after
+  same_both escape-after escape-before
+}
+report "tempo dialog: Escape" tempo_dialog_escape
+report "tempo dialog: Tab, 90, Escape" tempo_dialog_escape Tab 9 0
+report "tempo dialog: Tab, Tab, Down, Escape" tempo_dialog_escape Tab Tab Down
+
+# Chop's sliders keep the hint of the value they were set to while the pointer rests there.
+chop_speed_x() { echo $((274 + ($1 + 12) * 193 / 12)); }
+chop_pitch_x() { echo $((523 + ($1 + 12) * 193 / 24)); }
+click "${chop_mode[@]}"
+hint_not_idle() { hint_after_click "$@" && differ after-click idle; }
+report "chop speed track click keeps its hint" hint_not_idle "$(chop_speed_x -6)" $speed_slider_y
+report "chop pitch track click keeps its hint" hint_not_idle "$(chop_pitch_x 4)" $speed_slider_y
+click "${simple_mode[@]}"
+
 kill $app_pid 2>/dev/null || true
 wait $app_pid 2>/dev/null || true
+echo "check: $failures failed"
 [ $failures -eq 0 ]

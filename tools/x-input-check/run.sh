@@ -13,7 +13,12 @@
 #   - a settings-menu pick with the pointer away from the logo leaves the bar idle;
 #   - Return and Space after a click on GAIN STAGE click nothing, and Ctrl+Z still undoes after a
 #     click on the information bar;
-#   - Tab in the pitch dialog opens its input box: Tab, 5, Return saves 5.
+#   - Tab in the pitch dialog opens its input box: Tab, 5, Return saves 5;
+#   - a speed track click undone at once leaves thumb, readout and hint at 0;
+#   - Ctrl+Z during a speed drag does nothing, and the history stays whole after the release;
+#   - the tempo dialog by keys: Tab, 90, Tab, Down, Return saves (the mode box shows the focus),
+#     Escape closes it from every field without an edit;
+#   - Chop's sliders keep their hint after a click.
 # Prints "check:" lines and keeps its pictures in the work folder it names; exit status 1 when a
 # check fails, 2 when the check cannot run.
 set -euo pipefail
