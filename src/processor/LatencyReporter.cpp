@@ -3,6 +3,10 @@
 LatencyReporter::LatencyReporter (juce::AudioProcessor& processorToReportFor, std::function<int()> wantedLatency)
     : processor (processorToReportFor), wanted (std::move (wantedLatency))
 {
+}
+
+void LatencyReporter::start()
+{
     ticker.start (20, [this] { reportIfChanged(); });
 }
 

@@ -14,6 +14,8 @@ void MessageThreadTicker::start (int intervalMilliseconds, std::function<void()>
         ticker->tick = std::move (tick);
     }
     ticker->startTimer (intervalMilliseconds);
+    if (const auto watcher = startWatcher.load())
+        watcher();
 }
 
 void MessageThreadTicker::cancel()

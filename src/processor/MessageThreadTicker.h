@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,8 +21,14 @@ public:
     MessageThreadTicker (const MessageThreadTicker&) = delete;
     MessageThreadTicker& operator= (const MessageThreadTicker&) = delete;
 
-    // Message thread, once.
+    // Once, when everything the tick reads is built: a tick may come at once after, and on the
+    // message thread while the starting thread goes on (a host may build its plug-in elsewhere).
     void start (int intervalMilliseconds, std::function<void()> tick);
+
+    // Called on the starting thread whenever a ticker starts, so that tests can check what a tick
+    // would find at that moment. Null: nothing is called.
+    using StartWatcher = void (*)();
+    static void watchStarts (StartWatcher watcher) noexcept { startWatcher.store (watcher); }
 
     // Stops the ticks; on the message thread only, from a tick too.
     void stop()
@@ -45,4 +52,5 @@ private:
     };
 
     std::shared_ptr<Ticker> ticker = std::make_shared<Ticker>();
+    static inline std::atomic<StartWatcher> startWatcher { nullptr };
 };

@@ -21,23 +21,28 @@ PluginProcessor::PluginProcessor()
 
     createParameters();
     realtimeManager = std::make_unique<RealtimeManager>();
-    memoryAheadKeeper.start();
     fadeState = std::make_unique<FadeState>();
     levelHistory = std::make_unique<LevelHistory>();
     isReady.store (true);
 
-    if (isStartupPending.load())
-        startupTicker.start (1000, [this] { finishStartup(); });
-
     isConstructing = true;
     refreshSerializedInternalState();
     isConstructing = false;
+
+    // Last: a host may build the processor off the message thread, where timers and the shared
+    // thread call in at once, and they read the parameters, the model and the engine.
+    memoryAheadKeeper.start();
+    latencyReporter.start();
+    if (isStartupPending.load())
+        startupTicker.start (1000, [this] { finishStartup(); });
 }
 
 PluginProcessor::~PluginProcessor()
 {
-    // First: an LV2 host destroys the plug-in off the message thread, maybe during the tick.
+    // First: an LV2 host destroys the plug-in off the message thread, maybe during a tick, which
+    // reads members that go before the tickers do.
     startupTicker.cancel();
+    latencyReporter.stop();
     {
         const juce::ScopedLock detach (deferredRestoreLink->mutex);
         deferredRestoreLink->owner = nullptr;

@@ -22,6 +22,7 @@ TEST (LatencyReporter, DestroyedOffTheMessageThreadItWaitsForATickInProgress)
         tickDone = true;
         return 123;
     });
+    reporter->start();
 
     std::thread host ([&]
     {

@@ -4,7 +4,10 @@
 #include "support/MessageLoop.h"
 #include "processor/StateCodec.h"
 
+#include <cstddef>
+#include <new>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -117,6 +120,40 @@ TEST (ProcessorLifetime, TheStartUpStepRunsOnceOnItsOwn)
     ASSERT_TRUE (processor.isStartupPending.load());
     EXPECT_TRUE (dispatchMessagesUntil ([&] { return ! processor.isStartupPending.load(); }, 5000));
     EXPECT_FALSE (processor.isStartupTickerRunning());
+}
+
+// A host may build the processor off the message thread, whose timers then tick while the
+// constructor goes on: a tick may come as soon as its ticker starts, and reads the parameters and
+// the model. So no ticker may start before the processor is ready.
+namespace readyAtStarts
+{
+    const PluginProcessor* beingBuilt = nullptr;
+    std::vector<bool> seen;
+
+    void record() { seen.push_back (beingBuilt->isReady.load()); }
+
+    struct Watching
+    {
+        Watching() { MessageThreadTicker::watchStarts (record); }
+        ~Watching() { MessageThreadTicker::watchStarts (nullptr); }
+    };
+} // namespace readyAtStarts
+
+TEST (ProcessorLifetime, NoTickerStartsBeforeTheProcessorIsReady)
+{
+    alignas (PluginProcessor) std::byte storage[sizeof (PluginProcessor)];
+    readyAtStarts::beingBuilt = std::launder (reinterpret_cast<const PluginProcessor*> (storage));
+    readyAtStarts::seen.clear();
+    PluginProcessor* processor = nullptr;
+    {
+        const readyAtStarts::Watching watching;
+        processor = new (storage) PluginProcessor();
+    }
+
+    ASSERT_FALSE (readyAtStarts::seen.empty()) << "the processor's tickers were not watched starting";
+    for (std::size_t start = 0; start < readyAtStarts::seen.size(); ++start)
+        EXPECT_TRUE (readyAtStarts::seen[start]) << "ticker " << start << " started while the processor was being built";
+    processor->~PluginProcessor();
 }
 
 TEST (ProcessorLifetime, MessagesPostedBeforeDestructionDoNothingAfterIt)
