@@ -78,6 +78,7 @@ private:
     template <typename Visit>
     int walk (int64_t from, int numSamples, Visit&& visit) const noexcept;
 
+    bool reserveFor (int capacity);
     float* chunkStart (int channel, int64_t position) const noexcept;
     float* chunkData (int channel, int chunk) const noexcept;
     void takeChunkFor (int64_t position) noexcept;
