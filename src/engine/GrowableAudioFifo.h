@@ -74,6 +74,9 @@ public:
     void populateAhead (int chunksAhead) noexcept;
     static constexpr int maxChunksReady = 2;
 
+    // The address space behind the queue, for a tool that watches which pages the system backs.
+    const ReservedSampleMemory& reservedMemory() const noexcept { return memory; }
+
 private:
     template <typename Visit>
     int walk (int64_t from, int numSamples, Visit&& visit) const noexcept;

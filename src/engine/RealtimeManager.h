@@ -83,6 +83,9 @@ public:
     const VarispeedSpindown& getVarispeedSpindown() const noexcept { return varispeedSpindown; }
     const StftSpindown& getStftSpindown() const noexcept { return stftSpindown; }
 
+    // Where the backlog lives, for a look at its memory; also lives as long as the engine.
+    const ContinuousPlayback& getContinuousPlayback() const noexcept { return continuousPlayback; }
+
     // What the diagnostics report prints under its log heading. The engine logs nothing on the
     // audio thread, so it stays empty.
     const juce::String debugLog;

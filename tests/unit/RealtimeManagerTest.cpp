@@ -2,6 +2,7 @@
 #include "engine/RealtimeManager.h"
 #include "engine/output/SerialReverbUnit.h"
 
+#include "support/PageWaits.h"
 #include "support/RealtimeGuard.h"
 #include "support/TestStretchers.h"
 
@@ -329,6 +330,8 @@ TEST (RealtimeManager, TheAudioThreadWaitsForNoFreshPageOfTheMemoryItFills)
             harness.runBlocks (100, 512); // the first blocks touch the engine's own buffers
             harness.settings.spinning = c.spinDown;
 
+            const std::vector watched { &harness.engine.getContinuousPlayback().backlog().reservedMemory(),
+                                        &harness.engine.getStftSpindown().queue().reservedMemory() };
             long faults = 0;
             for (int block = 0; block < c.seconds * 48000 / 512; ++block)
             {
@@ -336,9 +339,9 @@ TEST (RealtimeManager, TheAudioThreadWaitsForNoFreshPageOfTheMemoryItFills)
                     harness.engine.populateMemoryAhead();
                 auto audio = harness.nextRamp (512);
                 harness.update();
-                RealtimeGuard guard;
+                const PageWaits waits (watched);
                 harness.engine.process (audio);
-                faults += guard.pageFaults();
+                faults += waits.count();
             }
             if (keptAhead)
                 EXPECT_EQ (faults, 0) << c.memory;
