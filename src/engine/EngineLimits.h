@@ -15,6 +15,15 @@ inline constexpr int32_t maxChannels = spectral::SpectralStretch::maxChannels;
 // backlog and the block buffers are sized for.
 inline constexpr float slowestRatio = 2.0f;
 
+// The sample rates the engine plays at; at any other it passes its input through. Every size the
+// units derive from a rate in this range fits their 32-bit counts.
+inline constexpr float lowestSampleRate = 1000.0f;
+inline constexpr float highestSampleRate = 3072000.0f; // 16 times 192 kHz
+
+// The longest block the units are prepared for: a host's longer blocks are processed in pieces
+// of this length, so a block size a host names never becomes a size that overflows.
+inline constexpr int32_t longestBlock = 1 << 16;
+
 // The tempo a unit assumes when it has none it can use.
 inline constexpr float fallbackTempo = 120.0f;
 

@@ -5,12 +5,26 @@
 #include <atomic>
 #include <cstdint>
 
+namespace PassThroughReason
+{
+inline constexpr uint32_t unsupportedFormat = 1;     // a sample rate, channel count or block size it does not play
+inline constexpr uint32_t engineMemory = 2;          // the memory to build the engine for the format was refused
+inline constexpr uint32_t backlogMemory = 4;         // no backlog: Simple and Stretch modes play the input
+inline constexpr uint32_t spindownQueueMemory = 8;   // the STFT spin-down passes its blocks
+inline constexpr uint32_t spindownHistoryMemory = 16; // the varispeed spin-down passes its blocks
+inline constexpr uint32_t anyMemory = engineMemory | backlogMemory | spindownQueueMemory | spindownHistoryMemory;
+} // namespace PassThroughReason
+
 // What the engine publishes for other threads: the processor (lag, latency), the editor's
 // timer and the diagnostics report read these; only the engine's update() and process() write
 // them, each with one atomic exchange. Nothing else of the engine is touched from other threads.
 struct EngineReadouts
 {
     std::atomic<bool> isNotBuilt { true };
+
+    // Why the engine, or a part of it, passes its input through instead of playing: a
+    // combination of the PassThroughReason bits, 0 while everything plays.
+    std::atomic<uint32_t> passThroughReasons { 0 };
 
     // The settings of the last update, made safe
     std::atomic<float> speedSemitones { 0.0f };

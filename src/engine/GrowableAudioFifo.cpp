@@ -1,6 +1,8 @@
 #include "engine/GrowableAudioFifo.h"
 
 #include <algorithm>
+#include <limits>
+#include <new>
 
 GrowableAudioFifo::GrowableAudioFifo (int chunkSamplesToUse)
     : chunkSamples (std::max (1, chunkSamplesToUse))
@@ -15,23 +17,10 @@ bool GrowableAudioFifo::configure (int numChannels, int minCapacity, int maxCapa
     minimumCapacity = std::clamp (minCapacity, 0, capacityLimit);
     growableDefault = growable;
 
-    // One slot more than the maximum needs: a full queue may start part-way into a chunk.
-    numSlots = capacityLimit > 0 ? (capacityLimit + chunkSamples - 1) / chunkSamples + 1 : 0;
-    // A chunk is in a slot, free (returned from one), or readied ahead and not yet taken. The
-    // first two together never outnumber the slots, as free chunks are taken before any other;
-    // the readied ones are at most maxChunksReady more.
-    numChunks = numSlots > 0 ? numSlots + maxChunksReady : 0;
-    const auto samplesNeeded = static_cast<std::size_t> (channels) * static_cast<std::size_t> (numChunks) * static_cast<std::size_t> (chunkSamples);
-    bool reserved = memory.size() == samplesNeeded || memory.reserve (samplesNeeded);
+    const bool reserved = reserveFor (capacityLimit);
     if (! reserved)
-    {
-        numSlots = numChunks = 0;
         capacityLimit = minimumCapacity = 0;
-    }
 
-    chunkOfSlot.assign (static_cast<size_t> (numSlots), -1);
-    freeChunks.resize (static_cast<size_t> (numChunks));
-    numFreeChunks = 0;
     chunksClaimed.store (0, std::memory_order_relaxed);
     chunksReadied.store (0, std::memory_order_relaxed);
     readyChunksTaken.store (0, std::memory_order_relaxed);
@@ -42,6 +31,42 @@ bool GrowableAudioFifo::configure (int numChannels, int minCapacity, int maxCapa
     canGrow = growableDefault;
     stopped = false;
     return reserved;
+}
+
+// Sizes the memory and the chunk tables for a capacity, every size in 64 bits, and leaves
+// nothing reserved when any of it cannot be had.
+bool GrowableAudioFifo::reserveFor (int capacity)
+{
+    numFreeChunks = 0;
+    // One slot more than the capacity needs: a full queue may start part-way into a chunk. A
+    // chunk is in a slot, free (returned from one), or readied ahead and not yet taken. The
+    // first two together never outnumber the slots, as free chunks are taken before any other;
+    // the readied ones are at most maxChunksReady more.
+    const int64_t slots = capacity > 0 ? (static_cast<int64_t> (capacity) + chunkSamples - 1) / chunkSamples + 1 : 0;
+    const int64_t chunks = slots > 0 ? slots + maxChunksReady : 0;
+    std::size_t samplesNeeded = 0;
+    const bool fits = chunks <= std::numeric_limits<int>::max()
+                   && ! __builtin_mul_overflow (static_cast<std::size_t> (channels) * static_cast<std::size_t> (chunks),
+                                                static_cast<std::size_t> (chunkSamples), &samplesNeeded);
+
+    if (fits && (memory.size() == samplesNeeded || memory.reserve (samplesNeeded)))
+    {
+        try
+        {
+            chunkOfSlot.assign (static_cast<std::size_t> (slots), -1);
+            freeChunks.resize (static_cast<std::size_t> (chunks));
+            numSlots = static_cast<int> (slots);
+            numChunks = static_cast<int> (chunks);
+            return true;
+        }
+        catch (const std::bad_alloc&) {}
+    }
+
+    memory.release();
+    chunkOfSlot.clear();
+    freeChunks.clear();
+    numSlots = numChunks = 0;
+    return false;
 }
 
 float* GrowableAudioFifo::chunkStart (int channel, int64_t position) const noexcept
@@ -137,7 +162,7 @@ int GrowableAudioFifo::write (const juce::AudioBuffer<float>& source, int numSam
             stopped = true;
             return 0;
         }
-        while (size() + numSamples > currentCapacity && grow()) {}
+        while (static_cast<int64_t> (size()) + numSamples > currentCapacity && grow()) {}
     }
 
     const int count = std::min (numSamples, currentCapacity - size());

@@ -74,10 +74,14 @@ public:
     void populateAhead (int chunksAhead) noexcept;
     static constexpr int maxChunksReady = 2;
 
+    // The address space behind the queue, for a tool that watches which pages the system backs.
+    const ReservedSampleMemory& reservedMemory() const noexcept { return memory; }
+
 private:
     template <typename Visit>
     int walk (int64_t from, int numSamples, Visit&& visit) const noexcept;
 
+    bool reserveFor (int capacity);
     float* chunkStart (int channel, int64_t position) const noexcept;
     float* chunkData (int channel, int chunk) const noexcept;
     void takeChunkFor (int64_t position) noexcept;

@@ -16,6 +16,22 @@ using EngineLimits::finiteOr;
 namespace
 {
     constexpr float spindownBars = 2.0f; // how long a spin-down takes to come to a stop
+
+    // Runs a step that allocates and says whether it could: memory the system refuses leaves
+    // the engine passing its input, never a host's call as an exception.
+    template <typename Step>
+    bool allocated (Step&& step) noexcept
+    {
+        try
+        {
+            step();
+            return true;
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
+    }
 }
 
 RealtimeManager::RealtimeManager (StretcherFactory stretcherFactory)
@@ -45,13 +61,14 @@ EngineSettings RealtimeManager::madeSafe (const EngineSettings& settings) noexce
     safe.speed = finiteOr (settings.speed, 0.0f);
     safe.pitch = finiteOr (settings.pitch, 0.0f);
     safe.stretch = finiteOr (settings.stretch, 1.0f);
+    safe.maxBlockSize = std::min (settings.maxBlockSize, EngineLimits::longestBlock);
     safe.model = settings.model.readable();
     return safe;
 }
 
 bool RealtimeManager::canBuild (const EngineSettings& in) noexcept
 {
-    return std::isfinite (in.sampleRate) && in.sampleRate > 0.0f
+    return in.sampleRate >= EngineLimits::lowestSampleRate && in.sampleRate <= EngineLimits::highestSampleRate
         && in.numChannels >= 1 && in.numChannels <= EngineLimits::maxChannels
         && in.maxBlockSize >= 1;
 }
@@ -78,11 +95,12 @@ int32_t RealtimeManager::latencyFor (const EngineSettings& settings) noexcept
 
 BacklogLimits RealtimeManager::backlogLimitsFor (float rate) noexcept
 {
+    // The backlog counts its samples in 32 bits: at the highest rates it holds fewer minutes.
     const double slowest = std::exp2 (-maxSlowSemitone / 12.0);
     const auto samplesFor = [&] (int32_t minutes)
     {
-        const double samples = static_cast<double> (static_cast<int64_t> (rate) * minutes * 60) * slowest;
-        return static_cast<int> (std::min (samples, static_cast<double> (std::numeric_limits<int>::max())));
+        const double samples = std::trunc (static_cast<double> (rate)) * minutes * 60.0 * slowest;
+        return samples > 0.0 ? static_cast<int> (std::min (samples, static_cast<double> (std::numeric_limits<int>::max()))) : 0;
     };
     return { samplesFor (minMinutes), samplesFor (maxMinutes) };
 }
@@ -122,9 +140,7 @@ void RealtimeManager::updateEngine (const EngineSettings& in, bool mayResizeBloc
     if (! canBuild (in))
     {
         // Without a usable format nothing can be built; process() passes audio until one arrives.
-        built = false;
-        published.isNotBuilt.exchange (true);
-        continuousPlayback.cancelJumpToLive();
+        standDown (PassThroughReason::unsupportedFormat);
         return;
     }
 
@@ -159,9 +175,20 @@ void RealtimeManager::updateEngine (const EngineSettings& in, bool mayResizeBloc
         published.ratio.exchange (pitchAndRatio.ratio);
     }
 
-    if (! built || formatChanged)
+    const Format format { in.sampleRate, in.numChannels, in.maxBlockSize };
+    // A host's prepare asks again for any memory refused before.
+    const bool retryRefused = mayResizeBlocks && (published.passThroughReasons.load() & PassThroughReason::anyMemory) != 0;
+    if (! built || formatChanged || retryRefused)
     {
-        build (in, pitchAndRatio);
+        // A format whose memory was refused is tried again when the host prepares or the format
+        // changes, not at every block on the audio thread.
+        if (! mayResizeBlocks && format == refusedFormat)
+            return;
+        if (! allocated ([&] { build (in, pitchAndRatio); }))
+        {
+            refuse (format);
+            return;
+        }
     }
     else
     {
@@ -170,14 +197,10 @@ void RealtimeManager::updateEngine (const EngineSettings& in, bool mayResizeBloc
             stretcher->setPitchAndRatio (pitchAndRatio.semitones, pitchAndRatio.ratio);
             stftSpindown.setRatio (pitchAndRatio.ratio);
         }
-        if (mayResizeBlocks && in.maxBlockSize != preparedBlockSize)
+        if (mayResizeBlocks && in.maxBlockSize != preparedBlockSize && ! allocated ([&] { resizeBlocks (in.maxBlockSize); }))
         {
-            preparedBlockSize = in.maxBlockSize;
-            continuousPlayback.resizeBlocks (preparedBlockSize);
-            outputChain.prepare (preparedSampleRate, preparedChannels, preparedBlockSize);
-            // The history keeps its size: a spin in progress goes on.
-            varispeedSpindown.growBlockSize (preparedBlockSize);
-            stftSpindown.growBlockSize (preparedBlockSize);
+            refuse (format);
+            return;
         }
         if (restart)
         {
@@ -215,10 +238,37 @@ void RealtimeManager::updateEngine (const EngineSettings& in, bool mayResizeBloc
     published.isNotBuilt.exchange (false);
 }
 
+void RealtimeManager::standDown (uint32_t reasons) noexcept
+{
+    built = false;
+    published.isNotBuilt.exchange (true);
+    published.passThroughReasons.exchange (reasons);
+    continuousPlayback.cancelJumpToLive();
+}
+
+// The units may be left part-built: the engine passes its input until a build succeeds.
+void RealtimeManager::refuse (const Format& format) noexcept
+{
+    refusedFormat = format;
+    standDown (PassThroughReason::engineMemory);
+}
+
+void RealtimeManager::resizeBlocks (int32_t maxBlockSize)
+{
+    preparedBlockSize = maxBlockSize;
+    continuousPlayback.resizeBlocks (preparedBlockSize);
+    outputChain.prepare (preparedSampleRate, preparedChannels, preparedBlockSize);
+    // The history keeps its size: a spin in progress goes on.
+    varispeedSpindown.growBlockSize (preparedBlockSize);
+    stftSpindown.growBlockSize (preparedBlockSize);
+}
+
 // Everything that depends on the sample rate and the channel count. Allocates: runs in
 // prepare(), and on the audio thread only when the host changes the format between blocks.
 void RealtimeManager::build (const EngineSettings& in, PitchAndRatio pitchAndRatio)
 {
+    refusedFormat = {};
+    uint32_t refusedParts = 0;
     preparedSampleRate = in.sampleRate;
     preparedChannels = in.numChannels;
     preparedBlockSize = in.maxBlockSize;
@@ -229,24 +279,28 @@ void RealtimeManager::build (const EngineSettings& in, PitchAndRatio pitchAndRat
     stretcher->setPitchAndRatio (pitchAndRatio.semitones, pitchAndRatio.ratio);
 
     // A history that cannot be allocated leaves the varispeed engine passing its blocks.
-    varispeedSpindown.configure (preparedSampleRate, preparedChannels, preparedBlockSize, in.model.originalTempo);
+    if (! varispeedSpindown.configure (preparedSampleRate, preparedChannels, preparedBlockSize, in.model.originalTempo))
+        refusedParts |= PassThroughReason::spindownHistoryMemory;
     varispeedSpindown.setLengthBars (spindownBars);
     // A spin under way when the engine builds starts afresh in the new format.
     if (in.spinning && published.activeSpindownEngine.load() == SpindownEngineKind::varispeed)
         varispeedSpindown.start();
     // Configuring ends in a reset, so a spin under way starts afresh here too. A format the
     // unit cannot use leaves it passing its blocks.
-    stftSpindown.configure (preparedSampleRate, preparedChannels, preparedBlockSize, in.model.originalTempo, pitchAndRatio.ratio);
+    if (! stftSpindown.configure (preparedSampleRate, preparedChannels, preparedBlockSize, in.model.originalTempo, pitchAndRatio.ratio))
+        refusedParts |= PassThroughReason::spindownQueueMemory;
     stftSpindown.setLengthBars (spindownBars);
 
     // A backlog whose memory cannot be reserved has no room: playback then passes the input.
-    continuousPlayback.prepare (preparedSampleRate, preparedChannels, preparedBlockSize, backlogLimitsFor (preparedSampleRate));
+    if (! continuousPlayback.prepare (preparedSampleRate, preparedChannels, preparedBlockSize, backlogLimitsFor (preparedSampleRate)))
+        refusedParts |= PassThroughReason::backlogMemory;
     outputChain.prepare (preparedSampleRate, preparedChannels, preparedBlockSize);
     chopPlayback.prepare (preparedSampleRate, preparedChannels);
     // A rebuild in the same format prepares nothing anew, yet it restarts playback: the limiter
     // must not release audio it delayed before.
     outputChain.resetLimiter();
     published.secondsBehindLive.exchange (0.0f);
+    published.passThroughReasons.exchange (refusedParts);
 }
 
 // The window and re-anchor timing follow the stretcher's block and the latency the host was

@@ -38,6 +38,8 @@ public:
     RealtimeManager& operator= (const RealtimeManager&) = delete;
 
     // When the host prepares: update(), and the buffers may also be resized for a new block size.
+    // Neither throws: a format the engine does not play, or memory the system refuses, leaves
+    // the engine or a part of it passing its input, and readouts().passThroughReasons says why.
     void prepare (const EngineSettings& settings);
 
     // Audio thread, before every process(). Real-time safe except when the sample rate or the
@@ -45,9 +47,10 @@ public:
     // host's at the block's first sample.
     void update (const EngineSettings& settings, const ChopTransport& transport = {});
 
-    // Audio thread: renders the block in place. Blocks longer than the prepared size are
-    // rendered in prepared-size pieces. Passes the block untouched while the engine is not
-    // built (no valid sample rate yet) or when its channel count is not the prepared one.
+    // Audio thread: renders the block in place. Blocks longer than the prepared size (at most
+    // EngineLimits::longestBlock) are rendered in pieces of that size. Passes the block
+    // untouched while the engine is not built (no playable format, or its memory refused) or
+    // when its channel count is not the prepared one.
     void process (juce::AudioBuffer<float>& buffer);
 
     const EngineReadouts& readouts() const noexcept { return published; }
@@ -80,6 +83,9 @@ public:
     const VarispeedSpindown& getVarispeedSpindown() const noexcept { return varispeedSpindown; }
     const StftSpindown& getStftSpindown() const noexcept { return stftSpindown; }
 
+    // Where the backlog lives, for a look at its memory; also lives as long as the engine.
+    const ContinuousPlayback& getContinuousPlayback() const noexcept { return continuousPlayback; }
+
     // What the diagnostics report prints under its log heading. The engine logs nothing on the
     // audio thread, so it stays empty.
     const juce::String debugLog;
@@ -90,10 +96,21 @@ private:
         float semitones, ratio;
     };
 
+    struct Format
+    {
+        float sampleRate = 0.0f;
+        int32_t numChannels = 0;
+        int32_t maxBlockSize = 0;
+        bool operator== (const Format&) const = default;
+    };
+
     void updateEngine (const EngineSettings& in, bool mayResizeBlocks);
     static EngineSettings madeSafe (const EngineSettings& settings) noexcept;
     void publishCopies (const EngineSettings& in) noexcept;
     void build (const EngineSettings& in, PitchAndRatio pitchAndRatio);
+    void resizeBlocks (int32_t maxBlockSize);
+    void standDown (uint32_t reasons) noexcept;
+    void refuse (const Format& format) noexcept;
     static bool canBuild (const EngineSettings& in) noexcept;
     static PitchAndRatio pitchAndRatioFor (const EngineSettings& in) noexcept;
 
@@ -127,4 +144,5 @@ private:
     bool reduceGain = true;
     float currentRatio = 1.0f;
     ChopTransport transport;
+    Format refusedFormat; // the last format whose memory was refused, if any
 };

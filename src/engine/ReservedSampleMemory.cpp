@@ -10,6 +10,12 @@
 #endif
 
 #include <algorithm>
+#include <limits>
+
+std::atomic<std::size_t> ReservedSampleMemory::largestReservation { std::numeric_limits<std::size_t>::max() };
+
+ReservedSampleMemory::ScopedLimit::ScopedLimit (std::size_t maxSamples) noexcept { largestReservation.store (maxSamples); }
+ReservedSampleMemory::ScopedLimit::~ScopedLimit() { largestReservation.store (std::numeric_limits<std::size_t>::max()); }
 
 ReservedSampleMemory::~ReservedSampleMemory() { release(); }
 
@@ -18,6 +24,8 @@ bool ReservedSampleMemory::reserve (std::size_t numSamples)
     release();
     if (numSamples == 0)
         return true;
+    if (numSamples > largestReservation.load() || numSamples > std::numeric_limits<std::size_t>::max() / sizeof (float))
+        return false;
 
     const auto bytes = numSamples * sizeof (float);
    #if JUCE_WINDOWS

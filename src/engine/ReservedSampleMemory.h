@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 // A block of sample memory reserved as address space only. The operating system hands out a
@@ -36,7 +37,21 @@ public:
     float* data() const noexcept { return samples; }
     std::size_t size() const noexcept { return numReserved; }
 
+    // While one lives, every reservation of more samples than the limit fails as it fails on a
+    // system short of address space (a process limit, strict overcommit), so that tests can see
+    // the plug-in get by without the memory. One at a time.
+    class ScopedLimit
+    {
+    public:
+        explicit ScopedLimit (std::size_t maxSamples) noexcept;
+        ~ScopedLimit();
+        ScopedLimit (const ScopedLimit&) = delete;
+        ScopedLimit& operator= (const ScopedLimit&) = delete;
+    };
+
 private:
+    static std::atomic<std::size_t> largestReservation;
+
     float* samples = nullptr;
     std::size_t numReserved = 0;
 };

@@ -59,6 +59,7 @@ public:
 
     // Any thread but the audio thread: see RealtimeManager::populateMemoryAhead().
     void populateQueueAhead() noexcept;
+    const GrowableAudioFifo& queue() const noexcept { return outputFifo; }
 
     // Replaces the block in place with the spin-down output. A block whose channel count is not
     // the configured one is left as it is.

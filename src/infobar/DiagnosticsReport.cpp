@@ -257,6 +257,23 @@ void addHostTransport (ReportText& report, const PluginProcessor& processor)
     report.add ("Host Last Jump", plainNumber (processor.hostLastJumpSamples.load()) + " samples");
 }
 
+// One line for each part of the engine that passes its input through, and why.
+juce::String passThroughText (uint32_t reasons)
+{
+    const std::pair<uint32_t, const char*> lines[] {
+        { PassThroughReason::unsupportedFormat, "The engine passes audio through: it does not play the host's format." },
+        { PassThroughReason::engineMemory, "The engine passes audio through: the memory it needs for the host's format was refused." },
+        { PassThroughReason::backlogMemory, "Slowed playback passes audio through: the memory for the backlog was refused." },
+        { PassThroughReason::spindownQueueMemory, "The STFT spin-down passes audio through: the memory for its queue was refused." },
+        { PassThroughReason::spindownHistoryMemory, "The varispeed spin-down passes audio through: the memory for its history was refused." },
+    };
+    juce::StringArray text;
+    for (const auto& [reason, line] : lines)
+        if ((reasons & reason) != 0)
+            text.add (line);
+    return text.joinIntoString ("\n");
+}
+
 void addManager (ReportText& report, const RealtimeManager& engine)
 {
     report.append ("\n-- Manager --");
@@ -270,7 +287,8 @@ void addManager (ReportText& report, const RealtimeManager& engine)
     report.append ("\nIs Spinning Down: " + onOff (engine.readouts().isSpinningDown.load()));
 
     report.append ("\n\n-- Debug Log --\n");
-    report.append (engine.debugLog.isNotEmpty() ? engine.debugLog : juce::String ("No log data available."));
+    const auto log = engine.debugLog + passThroughText (engine.readouts().passThroughReasons.load());
+    report.append (log.isNotEmpty() ? log : juce::String ("No log data available."));
 }
 } // namespace
 

@@ -12,7 +12,11 @@ struct FadeState
     int32_t fadeLength = 0;
     std::array<int32_t, 16> counters {};
 
-    void prepare (double sampleRate) noexcept { fadeLength = static_cast<int32_t> (static_cast<float> (sampleRate) * 0.02f); }
+    void prepare (double sampleRate) noexcept
+    {
+        const float samples = static_cast<float> (sampleRate) * 0.02f;
+        fadeLength = samples >= 1.0f ? static_cast<int32_t> (std::min (samples, 1.0e9f)) : 0; // any rate a host names
+    }
     void arm() noexcept { counters.fill (fadeLength); }
     void disarm() noexcept { counters.fill (0); }
 

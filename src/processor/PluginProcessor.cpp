@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginProcessorEditor.h"
+#include "engine/EngineLimits.h"
 #include "platform/StandaloneTransport.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterRanges.h"
@@ -143,7 +144,16 @@ void PluginProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     realtimeManager->prepare (engineSettings());
     transportSnapshot.setBarCountOffset (wrapperType == wrapperType_AAX ? -1.0 : 0.0);
     fadeState->prepare (newSampleRate);
-    cueInput.setSize (numChannels.load(), std::max (1, samplesPerBlock));
+    // The engine takes longer blocks in pieces of its longest; without this buffer it takes
+    // nothing in while the host cues, which is all a refused allocation costs.
+    try
+    {
+        cueInput.setSize (numChannels.load(), std::clamp (samplesPerBlock, 1, EngineLimits::longestBlock));
+    }
+    catch (const std::bad_alloc&)
+    {
+        cueInput.setSize (0, 0);
+    }
     transportSnapshot.update (readHostPosition(), 0);
     isFirstPrepare.store (false);
     latencyReporter.reportIfOnMessageThread();
@@ -245,7 +255,7 @@ void PluginProcessor::takeInWhileCueing (const juce::AudioBuffer<float>& buffer)
 {
     const int channels = buffer.getNumChannels();
     const int capacity = cueInput.getNumSamples();
-    if (channels > cueInput.getNumChannels())
+    if (channels > cueInput.getNumChannels() || capacity < 1)
         return; // a layout the engine was not prepared for, which it would pass unprocessed
 
     for (int start = 0; start < buffer.getNumSamples(); start += capacity)

@@ -40,7 +40,7 @@ public:
     juce::File onlyCall() const
     {
         EXPECT_TRUE (dispatchMessagesUntil ([this] { return finishedCalls().size() == 1; }));
-        EXPECT_TRUE (dispatchMessagesUntil ([] { return countChildren() == 0; }, 5000)) << "the opener was never reaped";
+        EXPECT_TRUE (dispatchMessagesUntil ([this] { return unreapedCalls() == 0; })) << "the opener was never reaped";
         EXPECT_EQ (startedCalls().size(), 1) << "one opener, started once";
         const auto calls = finishedCalls();
         return calls.isEmpty() ? juce::File() : calls.getFirst();
@@ -60,26 +60,39 @@ public:
         return call.getChildFile ("std").loadFileAsString();
     }
 
+    // Runs of the opener that are still children of this process, running or ended but never
+    // waited for. Each run's record is named by its process id. Only the opener's own runs
+    // count: the framework starts programs of its own (gsettings, for the display's scale and
+    // theme), which it does not wait for once they take longer than it allows, as they do on a
+    // busy machine.
+    int unreapedCalls() const
+    {
+        int unreaped = 0;
+        for (const auto& call : startedCalls())
+            if (isChild (call.getFileName()))
+                ++unreaped;
+        return unreaped;
+    }
+
     // Children of this process, running or ended but never waited for.
     static int countChildren()
     {
         int children = 0;
-        const auto self = juce::String (static_cast<int> (::getpid()));
-
         for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-        {
-            // The name can hold spaces and brackets; the fields after it cannot.
-            const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
-            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
-
-            if (fields.size() > 2 && fields[1] == self) // fields: state, parent, ...
+            if (isChild (entry.getFile().getFileName()))
                 ++children;
-        }
-
         return children;
     }
 
 private:
+    static bool isChild (const juce::String& processId)
+    {
+        // The name can hold spaces and brackets; the fields after it cannot.
+        const auto stat = juce::File ("/proc").getChildFile (processId).getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+        return fields.size() > 2 && fields[1] == juce::String (static_cast<int> (::getpid())); // fields: state, parent, ...
+    }
+
     static constexpr const char* script = R"script(#!/bin/sh
 fds=
 for fd in /proc/$$/fd/*; do fds="$fds ${fd##*/}"; done

@@ -1,5 +1,6 @@
 #include "engine/GrowableAudioFifo.h"
 
+#include "support/PageWaits.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
@@ -155,14 +156,15 @@ TEST (GrowableAudioFifo, PopulatedAheadItsFreshChunksCostTheWriterNoPageFault)
     {
         GrowableAudioFifo fifo (chunk);
         ASSERT_TRUE (fifo.configure (2, chunk, 64 * chunk, true));
+        const std::vector watched { &fifo.reservedMemory() };
         long faults = 0;
         for (int write = 0; write < 8 * chunk / block.getNumSamples(); ++write)
         {
             if (populated)
                 fifo.populateAhead (1);
-            RealtimeGuard guard;
+            const PageWaits waits (watched);
             fifo.write (block, block.getNumSamples());
-            faults += guard.pageFaults();
+            faults += waits.count();
         }
         EXPECT_EQ (fifo.size(), 8 * chunk);
         if (populated)

@@ -78,7 +78,7 @@ TEST (Launcher, OpenersThatEndAtOnceLeaveNoZombies)
         ASSERT_TRUE (platform::openWebUrl (juce::URL::createWithoutParsing ("https://quennel-audio.example/" + juce::String (i))));
 
     EXPECT_TRUE (dispatchMessagesUntil ([&] { return opener.finishedCalls().size() == 20; }));
-    EXPECT_TRUE (dispatchMessagesUntil ([] { return FakeOpener::countChildren() == 0; }, 5000)) << "ended openers are reaped";
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return opener.unreapedCalls() == 0; })) << "ended openers are reaped";
 }
 
 TEST (Launcher, RefusedAddressesStartNothing)
@@ -122,9 +122,10 @@ TEST (Launcher, NoOpenerMeansFalse)
 {
     const TemporaryFolder emptyBin;
     const ScopedEnvironmentVariable path ("PATH", emptyBin.folder.getFullPathName().toStdString());
+    const int childrenBefore = FakeOpener::countChildren(); // the framework may have left some of its own
 
     EXPECT_FALSE (platform::openWebUrl (juce::URL::createWithoutParsing ("https://quennel-audio.example/")));
     EXPECT_FALSE (platform::revealFolder (emptyBin.folder));
-    EXPECT_EQ (FakeOpener::countChildren(), 0);
+    EXPECT_EQ (FakeOpener::countChildren(), childrenBefore);
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include "engine/RealtimeManager.h"
 #include "engine/output/SerialReverbUnit.h"
 
+#include "support/PageWaits.h"
 #include "support/RealtimeGuard.h"
 #include "support/TestStretchers.h"
 
@@ -329,6 +330,8 @@ TEST (RealtimeManager, TheAudioThreadWaitsForNoFreshPageOfTheMemoryItFills)
             harness.runBlocks (100, 512); // the first blocks touch the engine's own buffers
             harness.settings.spinning = c.spinDown;
 
+            const std::vector watched { &harness.engine.getContinuousPlayback().backlog().reservedMemory(),
+                                        &harness.engine.getStftSpindown().queue().reservedMemory() };
             long faults = 0;
             for (int block = 0; block < c.seconds * 48000 / 512; ++block)
             {
@@ -336,15 +339,53 @@ TEST (RealtimeManager, TheAudioThreadWaitsForNoFreshPageOfTheMemoryItFills)
                     harness.engine.populateMemoryAhead();
                 auto audio = harness.nextRamp (512);
                 harness.update();
-                RealtimeGuard guard;
+                const PageWaits waits (watched);
                 harness.engine.process (audio);
-                faults += guard.pageFaults();
+                faults += waits.count();
             }
             if (keptAhead)
                 EXPECT_EQ (faults, 0) << c.memory;
             else
                 EXPECT_GT (faults, c.faultsUnlessKeptAhead) << "the measure sees the pages of " << c.memory;
         }
+}
+
+// Memory the system refuses while the engine builds: no exception leaves prepare() or update(),
+// the input passes untouched, the reason is published, and the audio thread does not ask for
+// the memory again at every block; the next prepare does.
+TEST (RealtimeManager, MemoryRefusedWhileBuildingPassesTheInputUntilTheNextPrepare)
+{
+    int stretchersMade = 0;
+    bool refuse = true;
+    EngineHarness harness ([&] (uint32_t) -> std::unique_ptr<TimeStretchUnit>
+    {
+        // The first is the spin-down's own, made with the engine.
+        if (++stretchersMade > 1 && refuse)
+            throw std::bad_alloc();
+        return std::make_unique<RampResampler> (testLatency);
+    });
+    harness.settings.speed = -12.0f;
+    ASSERT_NO_THROW (harness.prepare (48000.0f, 512));
+    EXPECT_TRUE (harness.engine.readouts().isNotBuilt.load());
+    EXPECT_EQ (harness.engine.readouts().passThroughReasons.load(), PassThroughReason::engineMemory);
+
+    for (int block = 0; block < 20; ++block)
+    {
+        auto audio = harness.nextRamp (512);
+        const juce::AudioBuffer<float> input (audio);
+        ASSERT_NO_THROW (harness.run (audio));
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (audio.getSample (c, i), input.getSample (c, i));
+    }
+    EXPECT_EQ (stretchersMade, 2) << "asked again on the audio thread";
+
+    refuse = false;
+    harness.prepare (48000.0f, 512);
+    EXPECT_FALSE (harness.engine.readouts().isNotBuilt.load());
+    EXPECT_EQ (harness.engine.readouts().passThroughReasons.load(), 0u);
+    harness.runBlocks (20, 512);
+    EXPECT_GT (harness.engine.readouts().secondsBehindLive.load(), 0.0f);
 }
 
 TEST (RealtimeManager, TransportStartEmptiesTheBacklogAndCancelsAJumpToLive)
