@@ -7,6 +7,7 @@
 #include "services/HiddenText.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {

@@ -410,13 +410,7 @@ void ChopSection::paint (juce::Graphics& g)
 
 void ChopSection::timerCallback()
 {
-    const bool speedMoved = speed->follow (readout, column (1));
-    const bool pitchMoved = pitch->follow (readout, column (2));
-    if (speedMoved || pitchMoved)
-    {
-        speed->rewriteSliderHintIfShown();
-        pitch->rewriteSliderHintIfShown();
-    }
+    ValueColumn::followAll (readout, { { speed.get(), column (1) }, { pitch.get(), column (2) } });
 
     const float smoothMs = edit.state().chopSmoothMs.load();
     if (! takePolledValue (lastSmoothMs, smoothMs))

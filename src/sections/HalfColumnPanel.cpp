@@ -92,12 +92,5 @@ void HalfColumnPanel::paint (juce::Graphics& g)
 
 void HalfColumnPanel::timerCallback()
 {
-    // Both run: a hint may tell the other column's value (the total pitch counts the speed).
-    const bool leftMoved = left->follow (readout, column (0));
-    const bool rightMoved = right->follow (readout, column (1));
-    if (leftMoved || rightMoved)
-    {
-        left->rewriteSliderHintIfShown();
-        right->rewriteSliderHintIfShown();
-    }
+    ValueColumn::followAll (readout, { { left.get(), column (0) }, { right.get(), column (1) } });
 }

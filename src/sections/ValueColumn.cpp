@@ -56,8 +56,14 @@ bool ValueColumn::follow (const ValueReadout& readout, ValueReadout::Column colu
     return slider->getValue() != shown;
 }
 
-void ValueColumn::rewriteSliderHintIfShown()
+void ValueColumn::followAll (const ValueReadout& readout, std::initializer_list<std::pair<ValueColumn*, ValueReadout::Column>> columns)
 {
-    if (sliderHint != nullptr)
-        sliderHint->rewriteIfShown();
+    bool moved = false;
+    for (const auto& [valueColumn, column] : columns)
+        moved = valueColumn->follow (readout, column) || moved;
+    if (! moved)
+        return;
+    for (const auto& entry : columns)
+        if (entry.first->sliderHint != nullptr)
+            entry.first->sliderHint->rewriteIfShown();
 }

@@ -52,18 +52,15 @@ public:
     void createValueButton (const juce::Font& valueFont);
     void createSlider();
 
-    // One tick of the panel's poll. The slider is set to the parameter's value without
-    // notification whenever it stands elsewhere, whatever the last tick read: an edit and its
-    // undo between two ticks leave the value as last polled while the edit moved the thumb.
-    // When the value differs from the one shown, the readout's old and new areas in `column`
-    // are repainted. A host may put any value into a parameter; the slider (and its look's image
-    // caches) only ever sees finite ones, while the readout shows whatever it holds. True when
-    // the slider moved.
-    bool follow (const ValueReadout&, ValueReadout::Column column);
-
-    // After a tick moved a slider of the panel: the hint on the line, when this column's slider
-    // wrote it, tells the values as they are now.
-    void rewriteSliderHintIfShown();
+    // One tick of a panel's poll for all its columns. Each slider is set to its parameter's
+    // value without notification whenever it stands elsewhere, whatever the last tick read: an
+    // edit and its undo between two ticks leave the value as last polled while the edit moved
+    // the thumb. When a value differs from the one shown, the readout's old and new areas in the
+    // column are repainted. Once any slider moved, the hint on the line is written afresh when
+    // one of these sliders wrote it (a hint may tell another column's value: the total pitch
+    // counts the speed). A host may put any value into a parameter; the slider (and its look's
+    // image caches) only ever sees finite ones, while the readout shows whatever it holds.
+    static void followAll (const ValueReadout&, std::initializer_list<std::pair<ValueColumn*, ValueReadout::Column>> columns);
 
     // The value as last polled: what the readout shows.
     float shownValue() const noexcept { return lastValue; }
@@ -85,6 +82,9 @@ public:
     std::unique_ptr<WrenSlider> slider;
 
 private:
+    // This column's part of a tick; true when the slider moved.
+    bool follow (const ValueReadout&, ValueReadout::Column column);
+
     juce::Component& panel;
     EditContext& edit;
     Row row;

@@ -238,7 +238,7 @@ TEST_F (ChopStretchWindow, SmoothingDiscTakesOnlyPressesInsideItsCircle)
     EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Chop Smooth Change"));
 }
 
-TEST_F (ChopStretchWindow, ChopSliderReleaseLeavesTheHintLineEmpty)
+TEST_F (ChopStretchWindow, ChopSliderReleaseLeavesTheFinalValuesHint)
 {
     const juce::Point<float> onTrack { 300.0f, 382.0f };
     openWindow (PlaybackMode::chop, onTrack.toInt());
@@ -248,8 +248,10 @@ TEST_F (ChopStretchWindow, ChopSliderReleaseLeavesTheHintLineEmpty)
     mouse->press (onTrack, left);
     mouse->moveTo ({ 330.0f, 382.0f }, left);
     mouse->release ({ 330.0f, 382.0f });
+    const auto finalHint = "The chop speed is set to " + juce::String (processor.speedParameter->get(), 2) + " semitones.";
+    EXPECT_TRUE (pumpUntil ([&] { return editor->hintText.startsWith (finalHint); })) << editor->hintText;
     TestHost::pumpMessages (60);
-    EXPECT_TRUE (editor->hintText.isEmpty());
+    EXPECT_TRUE (editor->hintText.startsWith (finalHint)) << "it stays";
     EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Speed Change"));
 }
 } // namespace

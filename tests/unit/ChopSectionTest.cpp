@@ -270,12 +270,12 @@ TEST_F (ChopSectionTest, SliderAndButtonHints)
     letHintTasksRun();
     EXPECT_EQ (editor->hintText, "The chop pitch shift is set to 3.00 semitones.");
 
-    // A release clears the hint and the drag's end does not write it again.
+    // A release clears the hint and the drag's end writes it again, as on the other panels.
     pitchSlider.onDragStart();
     pitchSlider.mouseUpCallback();
     pitchSlider.onDragEnd();
     letHintTasksRun();
-    EXPECT_TRUE (editor->hintText.isEmpty());
+    EXPECT_EQ (editor->hintText, "The chop pitch shift is set to 3.00 semitones.");
 
     struct Hover
     {
