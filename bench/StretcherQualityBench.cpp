@@ -731,12 +731,12 @@ void addProbeRows (std::vector<GridRow>& list)
     list.push_back ({ "held chord (A3 C4 E4), raised: spectral distance, 40 dB range (dB)", [] (const char*, Engine engine)
                       {
                           std::vector<double> values;
-                          const auto input = stretchprobes::heldChord (inputSamples);
+                          const auto input = heldChord (inputSamples);
                           for (const auto& c : raised)
                           {
                               const auto out = engine ({ input }, c.ratio, static_cast<float> (c.semitones));
                               const auto [from, to] = steadyPart (out, c.ratio);
-                              const auto ideal = stretchprobes::heldChord (static_cast<int> (c.ratio * inputSamples), std::exp2 (c.semitones / 12.0), c.ratio);
+                              const auto ideal = heldChord (static_cast<int> (c.ratio * inputSamples), std::exp2 (c.semitones / 12.0), c.ratio);
                               const auto idealFrom = static_cast<std::size_t> (c.ratio * settleSamples);
                               const auto idealTo = static_cast<std::size_t> (c.ratio * (inputSamples - settleSamples));
                               values.push_back (spectralDistance (powerSpectrum (out.audio, from, to, 4096, false), powerSpectrum ({ ideal }, idealFrom, idealTo, 4096, false), 4096));
@@ -779,7 +779,7 @@ void addProbeRows (std::vector<GridRow>& list)
         f.push_back ({ "harmonic tone 220 Hz", { harmonicTone (inputSamples, 1.0) }, 220.0, [] (int n, double m, double) { return harmonicTone (n, m); } });
         f.push_back ({ "tone 250 Hz with vibrato", { movingHarmonicTone (vibrato, inputSamples) }, 250.0,
                        [vibrato] (int n, double m, double r) { return movingHarmonicTone (vibrato, n, m, r); } });
-        f.push_back ({ "held chord", { stretchprobes::heldChord (inputSamples) }, 220.0, [] (int n, double m, double r) { return stretchprobes::heldChord (n, m, r); } });
+        f.push_back ({ "held chord", { heldChord (inputSamples) }, 220.0, [] (int n, double m, double r) { return heldChord (n, m, r); } });
         f.push_back ({ "sine 440 Hz", { sine (440.0, inputSamples) }, 440.0, [] (int n, double m, double) { return sine (440.0 * m, n); } });
         f.push_back ({ "drums", drums(), 100.0, {} });
         f.push_back ({ "drum groove", stretchprobes::drumGroove().audio, 100.0, {} });
