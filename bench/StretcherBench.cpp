@@ -1,9 +1,11 @@
 // CPU cost of stretching one second of stereo 48 kHz audio, in 512-sample blocks, at time
 // ratios 1, 2 and 5 and with the pitch moved by +7 semitones at ratios 1 and 2: our StftStretcher
-// against Rubber Band's R2 and R3 real-time engines (reference points only). After the runs,
-// each engine's cost is printed relative to ours.
+// against Rubber Band's R2 and R3 real-time engines (reference points only), and against its
+// long-frame unit alone, the anchor for what the short-frame units cost. After the runs, each
+// engine's cost is printed relative to ours.
 
 #include "engine/StftStretcher.h"
+#include "engine/stretch/SpectralStretch.h"
 
 #include "CpuTimeReporter.h"
 
@@ -59,6 +61,31 @@ void ours (benchmark::State& state)
         }
 }
 
+// The long-frame unit alone, set up and fed as StftStretcher sets up and feeds its library.
+void longUnitAlone (benchmark::State& state)
+{
+    const auto ratio = static_cast<double> (state.range (0));
+    const auto semitones = static_cast<float> (state.range (1));
+    const auto audio = testBlocks();
+    spectral::SpectralStretch unit (1592612839u);
+    unit.presetDefault (2, sampleRate);
+    unit.setTransposeSemitones (semitones, 8000.0f / sampleRate);
+    std::vector<float> left (blockSize * 6), right (blockSize * 6);
+    float* out[] = { left.data(), right.data() };
+    double remainder = 0.0;
+
+    for (auto _ : state)
+        for (int b = 0; b < blocksPerSecond; ++b)
+        {
+            const float* in[] = { audio.getReadPointer (0, b * blockSize), audio.getReadPointer (1, b * blockSize) };
+            const double exact = ratio * blockSize + remainder;
+            const auto produced = static_cast<int> (std::round (exact));
+            remainder = exact - produced;
+            unit.process (in, blockSize, out, produced);
+            benchmark::DoNotOptimize (left.data());
+        }
+}
+
 void rubberBand (benchmark::State& state, RubberBand::RubberBandStretcher::Options engine)
 {
     using RubberBand::RubberBandStretcher;
@@ -89,19 +116,22 @@ void cases (benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK (ours)->Apply (cases);
+BENCHMARK (longUnitAlone)->Apply (cases);
 BENCHMARK (rubberBandR2)->Apply (cases);
 BENCHMARK (rubberBandR3)->Apply (cases);
 
 void printComparison (const CpuTimeReporter& reporter)
 {
-    std::printf ("\n| ratio | semitones | ours (CPU s per s of input) | R2 | R3 | R2 / ours | R3 / ours |\n|---|---|---|---|---|---|---|\n");
+    std::printf ("\n| ratio | semitones | ours (CPU s per s of input) | R2 | R3 | long unit alone | R2 / ours | R3 / ours | ours / long unit alone |\n|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& [ratio, semitones] : { std::pair { "1", "0" }, { "2", "0" }, { "5", "0" }, { "1", "7" }, { "2", "7" } })
     {
         const auto name = [&] (const char* engine) { return std::string (engine) + "/ratio:" + ratio + "/semitones:" + semitones; };
         const double a = reporter.cpuSecondsOf (name ("ours"));
         const double r2 = reporter.cpuSecondsOf (name ("rubberBandR2")), r3 = reporter.cpuSecondsOf (name ("rubberBandR3"));
+        const double alone = reporter.cpuSecondsOf (name ("longUnitAlone"));
         if (a > 0.0)
-            std::printf ("| %s | %s | %.4f | %.4f | %.4f | %.2f | %.2f |\n", ratio, semitones, a, r2, r3, r2 / a, r3 / a);
+            std::printf ("| %s | %s | %.4f | %.4f | %.4f | %.4f | %.2f | %.2f | %.2f |\n", ratio, semitones, a, r2, r3, alone, r2 / a, r3 / a,
+                         alone > 0.0 ? a / alone : 0.0);
     }
 }
 } // namespace

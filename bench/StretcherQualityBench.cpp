@@ -9,6 +9,7 @@
 
 #include "../tests/unit/StretchMaterial.h"
 #include "InstrumentPhrases.h"
+#include "StretchProbes.h"
 
 #include <benchmark/benchmark.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -98,11 +99,22 @@ Rendered rubberBand (RubberBand::RubberBandStretcher::Options engine, const Chan
     return rendered;
 }
 
+// The long-frame unit alone, as the library's units were before it split the band: the anchor
+// for what the short-frame units add or cost.
+Rendered longUnitAlone (const Channels& input, double ratio, float semitones)
+{
+    spectral::SpectralStretch unit (1592612839u);
+    unit.presetDefault (static_cast<int> (input.size()), rate);
+    unit.setTransposeSemitones (semitones, 8000.0f / rate);
+    return { stretch (unit, withTail (input), ratio, blockSize), latencyFor (unit.blockSamples(), ratio) };
+}
+
 using Engine = Rendered (*) (const Channels&, double, float);
 Rendered r2 (const Channels& x, double r, float s) { return rubberBand (RubberBand::RubberBandStretcher::OptionEngineFaster, x, r, s); }
 Rendered r3 (const Channels& x, double r, float s) { return rubberBand (RubberBand::RubberBandStretcher::OptionEngineFiner, x, r, s); }
 
-const std::pair<const char*, Engine> engines[] = { { "ours", ours }, { "R2", r2 }, { "R3", r3 } };
+constexpr const char* longUnitName = "long unit alone";
+const std::pair<const char*, Engine> engines[] = { { "ours", ours }, { "R2", r2 }, { "R3", r3 }, { longUnitName, longUnitAlone } };
 
 // Output range that holds only settled input.
 std::pair<std::size_t, std::size_t> steadyPart (const Rendered& rendered, double ratio)
@@ -116,6 +128,7 @@ struct Case
     std::string row;
     std::string bar;
     std::function<double (Engine)> measure;
+    bool withLongUnit = false; // the long unit alone runs too
 };
 
 std::string label (const char* what, double ratio, float semitones)
@@ -496,6 +509,12 @@ void addIdealReferenceCases (std::vector<Case>& list)
 }
 
 
+double median (std::vector<double> values)
+{
+    std::nth_element (values.begin(), values.begin() + static_cast<std::ptrdiff_t> (values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 // The grid of conditions over which the programme material is judged: every time ratio with
 // every pitch change, plain playback (ratio 1, 0 st) left out.
 struct Condition
@@ -630,6 +649,8 @@ struct GridRow
 {
     std::string row;
     std::function<std::vector<double> (const char*, Engine)> measure; // lower is better
+    const std::vector<Condition>* conditions = &gridConditions();
+    bool withLongUnit = false; // the long unit alone runs too
 };
 
 std::string conditionLabel (const Condition& c)
@@ -681,16 +702,215 @@ void addGridRows (std::vector<GridRow>& list)
                       } });
 }
 
+
+// Conditions of a sweep: every ratio with every pitch change.
+std::vector<Condition> sweep (std::initializer_list<double> ratios, std::initializer_list<int> semitones)
+{
+    std::vector<Condition> list;
+    for (const double ratio : ratios)
+        for (const int s : semitones)
+            list.push_back ({ ratio, s });
+    return list;
+}
+
+// The input as tape read faster by the pitch factor plays it, made once per material and pitch.
+const Channels& onTape (const std::string& name, const Channels& input, int semitones)
+{
+    static std::map<std::pair<std::string, int>, Channels> made;
+    const auto key = std::pair { name, semitones };
+    if (const auto it = made.find (key); it == made.end())
+        made[key] = semitones == 0 ? input : scaledInFrequency (input, std::exp2 (semitones / 12.0));
+    return made[key];
+}
+
+// Where several frame lengths meet: a chord raised, a sine off varispeed, clicks on every kind of
+// material, a drum groove pitched, and a wide vibrato lowered.
+void addProbeRows (std::vector<GridRow>& list)
+{
+    static const auto raised = sweep ({ 1.0, 1.5, 2.0 }, { 7, 12 });
+    list.push_back ({ "held chord (A3 C4 E4), raised: spectral distance, 40 dB range (dB)", [] (const char*, Engine engine)
+                      {
+                          std::vector<double> values;
+                          const auto input = heldChord (inputSamples);
+                          for (const auto& c : raised)
+                          {
+                              const auto out = engine ({ input }, c.ratio, static_cast<float> (c.semitones));
+                              const auto [from, to] = steadyPart (out, c.ratio);
+                              const auto ideal = heldChord (static_cast<int> (c.ratio * inputSamples), std::exp2 (c.semitones / 12.0), c.ratio);
+                              const auto idealFrom = static_cast<std::size_t> (c.ratio * settleSamples);
+                              const auto idealTo = static_cast<std::size_t> (c.ratio * (inputSamples - settleSamples));
+                              values.push_back (spectralDistance (powerSpectrum (out.audio, from, to, 4096, false), powerSpectrum ({ ideal }, idealFrom, idealTo, 4096, false), 4096));
+                          }
+                          return values;
+                      },
+                      &raised, true });
+
+    // Varispeed (2 −12 st) reads the input at speed and is exact; these cells are not.
+    static const auto offVarispeed = sweep ({ 1.5, 2.0, 4.0 }, { -12, -7, -5, 7, 12 });
+    list.push_back ({ "sine 440 Hz off varispeed: strongest component 15-200 Hz beside the tone (dB)", [] (const char*, Engine engine)
+                      {
+                          std::vector<double> values;
+                          for (const auto& c : offVarispeed)
+                          {
+                              const auto out = engine ({ sine (440.0, inputSamples) }, c.ratio, static_cast<float> (c.semitones));
+                              const auto [from, to] = steadyPart (out, c.ratio);
+                              values.push_back (besideTone (powerSpectrum (out.audio, from, to, 16384, true), 440.0 * std::exp2 (c.semitones / 12.0), 16384));
+                          }
+                          return values;
+                      },
+                      &offVarispeed, true });
+
+    // Clicks on every kind of material: the click score (the loudest block of the second
+    // difference against the median block, blocks a period of the tone long, or 10 ms) over what
+    // a perfect stretcher's output scores. Tones, the chord and the sine have that ideal exactly,
+    // over their steady part; drums, chords in stereo and speech are held against the input as
+    // tape read faster by the pitch factor plays it, from the end of their first 0.1 s (their
+    // lead-in) on. Channels are summed.
+    struct Family
+    {
+        std::string name;
+        Channels input;
+        double hz; // blocks of a period at this frequency, before the pitch moves
+        std::function<std::vector<float> (int, double, double)> ideal; // samples, multiplier, ratio; empty: tape
+    };
+    static const std::vector<Family> families = [] {
+        const PitchMotion vibrato { 250.0, 5.5, 15.0 };
+        std::vector<Family> f;
+        f.push_back ({ "harmonic tone 220 Hz", { harmonicTone (inputSamples, 1.0) }, 220.0, [] (int n, double m, double) { return harmonicTone (n, m); } });
+        f.push_back ({ "tone 250 Hz with vibrato", { movingHarmonicTone (vibrato, inputSamples) }, 250.0,
+                       [vibrato] (int n, double m, double r) { return movingHarmonicTone (vibrato, n, m, r); } });
+        f.push_back ({ "held chord", { heldChord (inputSamples) }, 220.0, [] (int n, double m, double r) { return heldChord (n, m, r); } });
+        f.push_back ({ "sine 440 Hz", { sine (440.0, inputSamples) }, 440.0, [] (int n, double m, double) { return sine (440.0 * m, n); } });
+        f.push_back ({ "drums", drums(), 100.0, {} });
+        f.push_back ({ "drum groove", stretchprobes::drumGroove().audio, 100.0, {} });
+        f.push_back ({ "stereo chords", chords(), 100.0, {} });
+        if (const auto spoken = speech(); ! spoken.empty())
+            f.push_back ({ "speech", { spoken }, 100.0, {} });
+        return f;
+    }();
+    const auto mono = [] (const Channels& x)
+    {
+        std::vector<float> sum (x.front().size(), 0.0f);
+        for (const auto& channel : x)
+            for (std::size_t n = 0; n < sum.size(); ++n)
+                sum[n] += channel[n];
+        return sum;
+    };
+    for (const auto& family : families)
+        list.push_back ({ family.name + ": click score over the ideal's (dB)", [&family, mono] (const char*, Engine engine)
+                          {
+                              std::vector<double> values;
+                              for (const auto& c : gridConditions())
+                              {
+                                  const double m = std::exp2 (c.semitones / 12.0);
+                                  const double blockHz = family.ideal ? family.hz * m : family.hz;
+                                  const auto out = engine (family.input, c.ratio, static_cast<float> (c.semitones));
+                                  const auto length = static_cast<double> (family.input.front().size());
+                                  double score, idealScore;
+                                  if (family.ideal)
+                                  {
+                                      const auto [from, to] = steadyPart (out, c.ratio);
+                                      score = clickScore (mono (out.audio), from, to, blockHz);
+                                      idealScore = clickScore (family.ideal (static_cast<int> (c.ratio * length), m, c.ratio), static_cast<std::size_t> (c.ratio * settleSamples),
+                                                               static_cast<std::size_t> (c.ratio * (length - settleSamples)), blockHz);
+                                  }
+                                  else
+                                  {
+                                      const auto from = static_cast<std::size_t> (c.ratio * samplesFor (0.1) + out.latency);
+                                      const auto to = std::min (static_cast<std::size_t> (c.ratio * length + out.latency), out.audio.front().size());
+                                      score = clickScore (mono (out.audio), from, to, blockHz);
+                                      const auto tape = mono (onTape (family.name, family.input, c.semitones));
+                                      idealScore = clickScore (tape, static_cast<std::size_t> (samplesFor (0.1) / m), tape.size(), blockHz);
+                                  }
+                                  values.push_back (std::max (0.0, score - idealScore));
+                              }
+                              return values;
+                          },
+                          &gridConditions(), true });
+
+    // A groove pitched up and down: its colour against the input's with every band moved by the
+    // pitch factor, from 40 Hz so that the kick's fundamental counts, and its hits' timing.
+    static const auto pitched = sweep ({ 1.0, 1.5, 2.0, 4.0 }, { -12, -7, 7, 12 });
+    struct GrooveCell
+    {
+        double colour, medianLate, worstLate;
+    };
+    static const auto groove = stretchprobes::drumGroove();
+    const auto grooveCells = [] (const char* name, Engine engine) -> const std::vector<GrooveCell>&
+    {
+        static std::map<std::string, std::vector<GrooveCell>> made;
+        if (const auto it = made.find (name); it != made.end())
+            return it->second;
+        const auto inputPower = powerSpectrum (groove.audio, 0, groove.audio.front().size(), gridColourSize, false);
+        std::vector<GrooveCell> cells;
+        for (const auto& c : pitched)
+        {
+            const auto out = engine (groove.audio, c.ratio, static_cast<float> (c.semitones));
+            const auto from = static_cast<std::size_t> (out.latency);
+            const auto to = std::min (from + static_cast<std::size_t> (c.ratio * static_cast<double> (groove.audio.front().size())), out.audio.front().size());
+            auto late = stretchprobes::hitLateness (groove.audio, groove.mainHits, out.audio, c.ratio, out.latency);
+            for (auto& l : late)
+                l = std::abs (l);
+            cells.push_back ({ colourError (powerSpectrum (out.audio, from, to, gridColourSize, false), inputPower, std::exp2 (c.semitones / 12.0), gridColourSize, 40.0),
+                               median (late), *std::max_element (late.begin(), late.end()) });
+        }
+        return made[name] = std::move (cells);
+    };
+    const auto grooveRow = [&] (const char* row, double GrooveCell::*member)
+    {
+        list.push_back ({ std::string ("drum groove, pitched: ") + row, [grooveCells, member] (const char* name, Engine engine)
+                          {
+                              std::vector<double> values;
+                              for (const auto& cell : grooveCells (name, engine))
+                                  values.push_back (cell.*member);
+                              return values;
+                          },
+                          &pitched });
+    };
+    grooveRow ("colour error against the input moved by the pitch factor (dB)", &GrooveCell::colour);
+    grooveRow ("median |hit lateness| (ms)", &GrooveCell::medianLate);
+    grooveRow ("largest |hit lateness| (ms)", &GrooveCell::worstLate);
+
+    static const auto lowered = sweep ({ 1.0, 1.5, 2.0, 4.0 }, { -12, -7 });
+    list.push_back ({ "tone 196 Hz, vibrato 4.5 Hz ±60 ct, lowered: pitch error of harmonics 1-3, RMS (cents)", [] (const char*, Engine engine)
+                      {
+                          const stretchtest::PitchMotion motion { 196.0, 4.5, 60.0 };
+                          std::vector<double> values;
+                          for (const auto& c : lowered)
+                          {
+                              const auto out = engine ({ movingHarmonicTone (motion, inputSamples) }, c.ratio, static_cast<float> (c.semitones));
+                              const auto [from, to] = steadyPart (out, c.ratio);
+                              values.push_back (stretchprobes::pitchErrorCents (out.audio[0], from, to, motion, std::exp2 (c.semitones / 12.0), c.ratio, out.latency));
+                          }
+                          return values;
+                      },
+                      &lowered });
+}
+
 std::map<std::string, std::map<std::string, double>> results; // row, engine
 std::map<std::string, std::map<std::string, std::vector<double>>> gridResults; // row, engine
 
 
+void printHeader (const char* first)
+{
+    std::printf ("\n| %s |", first);
+    for (const auto& engine : engines)
+        std::printf (" %s |", engine.first);
+    std::printf ("\n|---|");
+    for (std::size_t i = 0; i < std::size (engines); ++i)
+        std::printf ("---|");
+    std::printf ("\n");
+}
+
+// Rows run in this invocation only (a filter may leave some out).
 void printTable (const std::vector<Case>& list)
 {
-    std::printf ("\n| measurement | bar | ours | R2 | R3 |\n|---|---|---|---|---|\n");
+    printHeader ("measurement | bar");
     for (const auto& c : list)
     {
         const auto& row = results[c.row];
+        if (row.empty())
+            continue;
         std::printf ("| %s | %s |", c.row.c_str(), c.bar.c_str());
         for (const auto& [name, engine] : engines)
         {
@@ -703,19 +923,16 @@ void printTable (const std::vector<Case>& list)
         std::printf ("\n");
     }
 }
-double median (std::vector<double> values)
-{
-    std::nth_element (values.begin(), values.begin() + static_cast<std::ptrdiff_t> (values.size() / 2), values.end());
-    return values[values.size() / 2];
-}
 
-// Median and worst cell of each row, then every cell.
+// Median and worst cell of each row, then every cell, a table for each set of conditions.
 void printGridTables (const std::vector<GridRow>& list)
 {
-    std::printf ("\nMedian / worst over the conditions (ratio 1, 1.5, 2 with -12, -5, 0, +7, +12 st; not ratio 1 at 0 st):\n\n");
-    std::printf ("| measurement | ours | R2 | R3 |\n|---|---|---|---|\n");
+    std::printf ("\nMedian / worst over each row's conditions (unless listed with the row: ratio 1, 1.5, 2 with -12, -5, 0, +7, +12 st; not ratio 1 at 0 st):\n");
+    printHeader ("measurement");
     for (const auto& g : list)
     {
+        if (gridResults[g.row].empty())
+            continue;
         std::printf ("| %s |", g.row.c_str());
         for (const auto& [name, engine] : engines)
         {
@@ -728,26 +945,38 @@ void printGridTables (const std::vector<GridRow>& list)
         std::printf ("\n");
     }
 
-    std::printf ("\nEvery cell (ours, R2, R3):\n\n| measurement |");
-    for (const auto& c : gridConditions())
-        std::printf (" %s |", conditionLabel (c).c_str());
-    std::printf ("\n|---|");
-    for (std::size_t i = 0; i < gridConditions().size(); ++i)
-        std::printf ("---|");
-    std::printf ("\n");
+    std::vector<const std::vector<Condition>*> sets;
     for (const auto& g : list)
+        if (std::find (sets.begin(), sets.end(), g.conditions) == sets.end())
+            sets.push_back (g.conditions);
+    for (const auto* conditions : sets)
     {
-        std::printf ("| %s |", g.row.c_str());
-        for (std::size_t i = 0; i < gridConditions().size(); ++i)
-        {
-            for (const auto& [name, engine] : engines)
-            {
-                const auto& values = gridResults[g.row][name];
-                std::printf (values.size() > i ? " %.2f" : " -", values.size() > i ? values[i] : 0.0);
-            }
-            std::printf (" |");
-        }
+        std::printf ("\nEvery cell (engines in the order above):\n\n| measurement |");
+        for (const auto& c : *conditions)
+            std::printf (" %s |", conditionLabel (c).c_str());
+        std::printf ("\n|---|");
+        for (std::size_t i = 0; i < conditions->size(); ++i)
+            std::printf ("---|");
         std::printf ("\n");
+        for (const auto& g : list)
+        {
+            if (g.conditions != conditions || gridResults[g.row].empty())
+                continue;
+            std::printf ("| %s |", g.row.c_str());
+            for (std::size_t i = 0; i < conditions->size(); ++i)
+            {
+                for (const auto& [name, engine] : engines)
+                {
+                    const auto& values = gridResults[g.row][name];
+                    if (values.size() > i)
+                        std::printf (" %.2f", values[i]);
+                    else if (name != longUnitName || g.withLongUnit)
+                        std::printf (" -");
+                }
+                std::printf (" |");
+            }
+            std::printf ("\n");
+        }
     }
 }
 } // namespace
@@ -759,8 +988,12 @@ int main (int argc, char** argv)
     addTestSignalCases (list);
     addMaterialCases (list);
     addIdealReferenceCases (list);
+    const auto runs = [] (const char* name, bool withLongUnit) { return withLongUnit || std::string (name) != longUnitName; };
     for (const auto& c : list)
         for (const auto& [name, engine] : engines)
+        {
+            if (! runs (name, c.withLongUnit))
+                continue;
             benchmark::RegisterBenchmark ((c.row + " / " + name).c_str(), [c, name = std::string (name), engine = engine] (benchmark::State& state)
             {
                 double value = 0.0;
@@ -769,11 +1002,16 @@ int main (int argc, char** argv)
                 state.counters["value"] = value;
                 results[c.row][name] = value;
             })->Iterations (1)->Unit (benchmark::kMillisecond);
+        }
 
     std::vector<GridRow> grid;
     addGridRows (grid);
+    addProbeRows (grid);
     for (const auto& g : grid)
         for (const auto& [name, engine] : engines)
+        {
+            if (! runs (name, g.withLongUnit))
+                continue;
             benchmark::RegisterBenchmark ((g.row + " / " + name).c_str(), [g, name, engine = engine] (benchmark::State& state)
             {
                 std::vector<double> values;
@@ -783,6 +1021,7 @@ int main (int argc, char** argv)
                 state.counters["worst"] = *std::max_element (values.begin(), values.end());
                 gridResults[g.row][name] = values;
             })->Iterations (1)->Unit (benchmark::kMillisecond);
+        }
 
     benchmark::RunSpecifiedBenchmarks();
     printTable (list);

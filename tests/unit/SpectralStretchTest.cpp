@@ -192,11 +192,14 @@ TYPED_TEST (SpectralStretch, ANoteFadingInComesUpToItsLevelWithoutSwelling)
 }
 
 // A sine moved in pitch comes out as one steady sine: what is left after fitting one at the
-// expected frequency in each short stretch is noise, not a swing at the frame rate.
+// expected frequency in each short stretch is noise, not a swing at the frame rate. Stretched
+// far and lowered, nothing in the frame but the sine and the arithmetic's noise must decide
+// which unit renders it.
 TYPED_TEST (SpectralStretch, ShiftedSineCarriesNoFrameRateSidebands)
 {
     struct Case { double ratio; float semitones; };
-    for (const auto& c : { Case { 1.0, -12.0f }, Case { 1.0, 12.0f }, Case { 1.5, 7.0f }, Case { 1.5, -5.0f }, Case { 2.0, -12.0f } })
+    for (const auto& c : { Case { 1.0, -12.0f }, Case { 1.0, 12.0f }, Case { 1.5, 7.0f }, Case { 1.5, -5.0f }, Case { 2.0, -12.0f }, Case { 2.0, -5.0f },
+                           Case { 4.0, -7.0f }, Case { 4.0, -12.0f } })
     {
         typename TestFixture::Stretcher s;
         s.library.setTransposeSemitones (c.semitones, 8000.0f / rate);

@@ -155,6 +155,33 @@ inline std::vector<float> movingHarmonicTone (const PitchMotion& motion, int sam
     return out;
 }
 
+// Three held voices of a minor chord in close position (A3, C4, E4), each with twelve harmonics
+// falling as 1/k and a slow vibrato of its own, every frequency scaled by multiplier and the
+// motion slowed by ratio: at 1 and 1 the input, otherwise what a perfect stretcher puts out.
+// Raised an octave, their partials lie 40 to 100 Hz apart around the split between the frame
+// lengths, where a skirt grown on one of them reads at once beside the next.
+inline std::vector<float> heldChord (int samples, double multiplier = 1.0, double ratio = 1.0)
+{
+    struct Voice { double hz, vibratoHz, cents, phase; };
+    const Voice voices[] = { { 220.0, 4.7, 6.0, 0.3 }, { 261.63, 5.3, 5.0, 1.1 }, { 329.63, 5.9, 7.0, 2.0 } };
+    std::vector<double> sum (static_cast<std::size_t> (samples), 0.0);
+    for (const auto& voice : voices)
+    {
+        double cycles = voice.phase;
+        for (int n = 0; n < samples; ++n)
+        {
+            const double t = (n + 0.5) / (ratio * rate);
+            double x = 0.0;
+            for (int k = 1; k <= 12 && k * voice.hz * multiplier < 16000.0; ++k)
+                x += std::sin (2.0 * pi * k * cycles + k) / k;
+            sum[static_cast<std::size_t> (n)] += 0.08 * std::min (1.0, n / (0.01 * ratio * rate)) * x;
+            cycles += multiplier * voice.hz * std::exp2 (voice.cents / 1200.0 * std::sin (2.0 * pi * voice.vibratoHz * t + voice.phase)) / rate;
+            cycles -= std::floor (cycles);
+        }
+    }
+    return { sum.begin(), sum.end() };
+}
+
 // Mean power spectrum of [from, to) of every channel together, in frames of size samples with a
 // hop of a quarter frame.
 inline std::vector<double> powerSpectrum (const Channels& x, std::size_t from, std::size_t to, int size, bool lowSidelobes)

@@ -204,6 +204,25 @@ TEST (StretchMaterial, AtHalfSpeedAToneWithVibratoIsTheSameToneAtHalfSpeed)
     }
 }
 
+// Three voices in close position, raised: their partials lie closer than a short frame parts
+// them, and a short frame's region would carry its neighbour's lobe along as a skirt beside
+// each partial (6 dB from the ideal spectrum where the long frame alone reads under 1 dB).
+TEST (StretchMaterial, AChordRaisedGrowsNoSkirtsBesideItsPartials)
+{
+    const int length = 3 * 44100;
+    const int settle = 22050;
+    struct Case { double ratio; float semitones; };
+    for (const auto& c : { Case { 1.0, 7.0f }, Case { 1.0, 12.0f }, Case { 2.0, 12.0f } })
+    {
+        const auto out = stretched ({ heldChord (length) }, c.ratio, c.semitones);
+        const auto ideal = heldChord (static_cast<int> (c.ratio * length), std::exp2 (c.semitones / 12.0), c.ratio);
+        const auto idealSettle = static_cast<std::size_t> (c.ratio * settle);
+        const double distance = spectralDistance (powerSpectrum (out.audio, static_cast<std::size_t> (out.at (c.ratio, settle)), static_cast<std::size_t> (out.at (c.ratio, length - settle)), 4096, false),
+                                                  powerSpectrum ({ ideal }, idealSettle, ideal.size() - idealSettle, 4096, false), 4096);
+        EXPECT_LT (distance, 2.0) << c.ratio << " " << c.semitones;
+    }
+}
+
 TEST (StretchMaterial, ATonesMovingPartialsKeepTheirSpectrum)
 {
     // A vibrato or a glide moves a high partial by bins between frames. Its phase carried on from

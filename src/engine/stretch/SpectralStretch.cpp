@@ -162,6 +162,15 @@ namespace
     constexpr int homingFrames = 16;
     // Where frames miss part of their window, the others are raised by at most 1 / minimumCover.
     constexpr float minimumCover = 0.25f;
+    // The upper band is left to the other unit only while the skirts its partials that sound
+    // (within 30 dB of the frame's strongest) would grow from neighbours closer than this share
+    // of its spacing, each the weaker of the two's power, hold at most crowdedShare of their
+    // power. Partials as far apart as the spacing, a low voice's harmonics, part well enough
+    // with their lobes parted (see NeighbourLobes); closer ones, a chord's notes, do not.
+    constexpr float soundingShare = 1.0e-3f;
+    constexpr double crowdingSpacing = 0.8;
+    constexpr double crowdedShare = 0.25;
+    constexpr int crowdedFramesToKeep = 4;
 } // namespace
 
 SpectralStretch::SpectralStretch (std::uint32_t seedValue)
@@ -362,20 +371,51 @@ double SpectralStretch::carriedRotation (double inputFrequency, double outputFre
     return previousRotation[static_cast<std::size_t> (bin)] + twoPi * (outputFrequency * (outputCentre - frameOutputCentre) - inputFrequency * (inputCentre - frameInputCentre));
 }
 
-bool SpectralStretch::upperPartialsApart() const noexcept
+SpectralStretch::UpperPartials SpectralStretch::upperPartials() const noexcept
 {
+    // The partials the other unit would render must lie apart on the whole: the power-weighted
+    // width of their regions. Crowded, too much of the power of those that sound (within 30 dB
+    // of the frame's strongest) lies close beside another's: the short frame would hold the
+    // neighbour's lobe in the partial's region and move it along, a skirt at the wrong place
+    // (three voices raised an octave grew one 10 to 15 dB under each partial); a weak
+    // neighbour's lobe is a weak skirt. Where none sounds there, only the window's leakage and
+    // the noise of the arithmetic lie above the split, whose peaks come and go from frame to
+    // frame: the bands changed hands with them, and a lone sine came out with sidebands 60 dB
+    // under it. The other unit has nothing there to render better.
     const double lowest = static_cast<double> (crossover) * block / std::sqrt (2.0);
-    double width = 0.0, total = 0.0;
+    float strongest = 0.0f;
+    for (int i = 0; i < peaks.count(); ++i)
+        strongest = std::max (strongest, power[static_cast<std::size_t> (peaks.peak (i))]);
+    const float sounding = strongest * soundingShare;
+    const auto sounds = [&] (int i) { return power[static_cast<std::size_t> (peaks.peak (i))] >= sounding; };
+    double width = 0.0, total = 0.0, soundingTotal = 0.0, crowded = 0.0;
+    int below = -1; // the last sounding peak's bin
     for (int i = 0; i < peaks.count(); ++i)
     {
         const int peak = peaks.peak (i);
-        if (mapFrequency (peak) < lowest)
-            continue;
         const auto p = static_cast<double> (power[static_cast<std::size_t> (peak)]);
-        width += p * (peaks.regionEnd (i) - peaks.regionStart (i));
-        total += p;
+        if (mapFrequency (peak) >= lowest)
+        {
+            width += p * (peaks.regionEnd (i) - peaks.regionStart (i));
+            total += p;
+            if (sounds (i))
+            {
+                soundingTotal += p;
+                int above = i + 1;
+                while (above < peaks.count() && ! sounds (above))
+                    ++above;
+                // What a close neighbour's lobe puts in the partial's region, or the partial's in its.
+                const auto skirt = [&] (int neighbour)
+                {
+                    const auto q = static_cast<double> (power[static_cast<std::size_t> (neighbour)]);
+                    return std::abs (neighbour - peak) < crowdingSpacing * handOverSpacing ? std::min (p, q) : 0.0;
+                };
+                crowded += (below >= 0 ? skirt (below) : 0.0) + (above < peaks.count() ? skirt (peaks.peak (above)) : 0.0);
+            }
+        }
+        below = sounds (i) ? peak : below;
     }
-    return width >= handOverSpacing * total;
+    return { soundingTotal > 0.0 && width >= handOverSpacing * total, crowded > crowdedShare * soundingTotal };
 }
 
 void SpectralStretch::chooseSplit() noexcept
@@ -420,6 +460,7 @@ void SpectralStretch::reset() noexcept
     handsOver = false;
     handedOver = false;
     handOverWanted = false;
+    crowdedFrames = 0;
     splitBin = static_cast<double> (crossover) * block;
     previousAnalysisEnd = 0;
     previousExactEnd = 0.0;
@@ -932,7 +973,12 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     }
     if (crossover > 0.0f && band == Band::below)
     {
-        handOverWanted = upperPartialsApart();
+        // Crowded partials keep the band once they have crowded for a few frames in a row: a
+        // vibrato's upper partials, smeared in the long frame, split in two for a frame or two
+        // at its swiftest, and a violin's level moved as the band changed hands with them.
+        const auto upper = upperPartials();
+        crowdedFrames = upper.crowded ? std::min (crowdedFrames + 1, crowdedFramesToKeep) : 0;
+        handOverWanted = upper.apart && crowdedFrames < crowdedFramesToKeep;
         handedOver = handsOver;
         handsOver = handOverWanted && handOverAllowed;
         if (handsOver)

@@ -250,7 +250,13 @@ private:
     void emit (float* const* outputs, Shares shares, int offset, int count) noexcept;
     void skipSilence (float* const* outputs, Shares shares, int offset, int count) noexcept;
     void recordUpperCover (std::int64_t analysisEnd) noexcept;
-    bool upperPartialsApart() const noexcept;
+    // Whether the partials above the split lie apart enough for the other unit, and whether
+    // too many of them lie close beside another (see upperPartials).
+    struct UpperPartials
+    {
+        bool apart, crowded;
+    };
+    UpperPartials upperPartials() const noexcept;
     void startLowerBand() noexcept;
     void dropLowerBand() noexcept;
     bool leavesLowerBand() const noexcept { return handsOver && lowerSplitBin > 0.0; }
@@ -317,6 +323,7 @@ private:
     bool handsOver = false;     // this frame leaves the upper band to the other unit
     bool handedOver = false;    // the frame before did
     bool handOverWanted = false;
+    int crowdedFrames = 0; // frames in a row whose upper partials crowded, up to the number that keeps the band
     bool handOverAllowed = true;
     bool resting = false;
     int restedSamples = 0; // output samples the unit has rested for, up to a block
