@@ -47,7 +47,7 @@ protected:
         mouse->moveTo (centreOf (id));
     }
 
-    // Lets the polls of the editor and the bar run until the condition holds (two seconds at most).
+    // Lets the polls of the editor and the bar run until the condition holds.
     template <typename Condition>
     bool pollUntil (Condition done) { return widgetTesting::pumpUntil (done); }
 
@@ -473,10 +473,14 @@ TEST_F (TopBarWindow, PollsRepaintOnlyWhatChanged)
         repaints.wholeRepaints = 0;
         repaints.areas.clear();
     };
-    TestHost::pumpMessages (200); // the first polls take in the state
+    // The first poll takes in the state and repaints the whole bar, the next the forward button;
+    // run here rather than waited for, which on a busy machine may take longer than any wait.
+    bar.timerCallback();
+    bar.timerCallback();
 
     forget();
-    TestHost::pumpMessages (200);
+    bar.timerCallback();
+    TestHost::pumpMessages (200); // and whatever polls the timer runs meanwhile
     EXPECT_EQ (repaints.count, 0) << "a poll that sees no change paints nothing";
 
     *processor.pitchParameter = 0.5f; // the key heard becomes "C / C#"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MessageLoop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Driving and inspecting widgets without a window: the handlers are called with an event on the
@@ -68,13 +70,10 @@ juce::Rectangle<int> extentOf (const juce::Image& image, Predicate matches)
     return extent;
 }
 
-// Runs the message loop until `done` holds, for at most two seconds.
+// Runs the message loop until `done` holds; the limit is a watchdog a busy machine never meets.
 template <typename Condition>
 bool pumpUntil (Condition done)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-    while (! done() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    return done();
+    return dispatchMessagesUntil (done);
 }
 } // namespace widgetTesting

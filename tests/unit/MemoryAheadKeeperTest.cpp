@@ -39,8 +39,10 @@ TEST (MemoryAheadKeeper, CallsOnItsOwnFromStartAndWaitsForACallInProgressWhenDes
         keeper.start();
         ASSERT_TRUE (waitFor ([&] { return started.load() == 2; })) << "a call every tenth of a second";
     }
-    // The second call was still sleeping when the keeper went; its end came first.
-    EXPECT_EQ (finished.load(), 2);
+    // The second call was still sleeping when the keeper went; its end came first. (On a busy
+    // machine the keeper may go later, after a third call: every call begun has ended.)
+    EXPECT_GE (finished.load(), 2);
+    EXPECT_EQ (finished.load(), started.load());
     const int callsAtTheEnd = started.load();
     std::this_thread::sleep_for (std::chrono::milliseconds (250));
     EXPECT_EQ (started.load(), callsAtTheEnd) << "no call after destruction";
