@@ -10,7 +10,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
   libgl-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
   libgtk-3-dev libwebkit2gtk-4.0-dev
-  libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+  libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
   lv2-dev lilv-utils
   libfftw3-dev librubberband-dev
   libgtest-dev libgmock-dev libbenchmark-dev
