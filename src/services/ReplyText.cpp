@@ -1,0 +1,11 @@
+#include "services/ReplyText.h"
+
+juce::String replyText (const juce::MemoryBlock& body)
+{
+    const auto size = body.getSize();
+    if (size > static_cast<std::size_t> (std::numeric_limits<int>::max())
+        || (size == 3 && juce::CharPointer_UTF8::isByteOrderMark (body.getData())))
+        return {};
+
+    return juce::String::createStringFromData (body.getData(), static_cast<int> (size));
+}
