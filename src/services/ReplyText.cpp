@@ -7,5 +7,8 @@ juce::String replyText (const juce::MemoryBlock& body)
         || (size == 3 && juce::CharPointer_UTF8::isByteOrderMark (body.getData())))
         return {};
 
-    return juce::String::createStringFromData (body.getData(), static_cast<int> (size));
+    // The text ends at its first zero character: the framework's JSON parser reads on past the
+    // terminator when the body holds one.
+    const auto text = juce::String::createStringFromData (body.getData(), static_cast<int> (size));
+    return juce::String::fromUTF8 (text.toRawUTF8());
 }

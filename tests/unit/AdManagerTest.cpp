@@ -109,6 +109,8 @@ TEST_F (AdManagerTest, RefusedRepliesShowNothingAndAskForNoPicture)
         // The parser reads integers into 64 bits and exponents into 32, never checking for overflow.
         { "integer beyond 64 bits", { Server::ok ("{\"ad_copy\":\"x\",\"n\":99999999999999999999}") } },
         { "exponent beyond 32 bits", { Server::ok ("{\"ad_copy\":\"x\",\"n\":[1e9999999999]}") } },
+        // The parser reads on past a zero byte, which ends the text.
+        { "zero byte inside a number", { Server::ok (std::string ("{\"ad_copy\":\"x\",\"n\":-\0" "4}", 23)) } },
         { "stall", { Server::inMode (Mode::stall) } },
         { "trickle past the deadline", { trickled } },
         { "closed mid-body", { Server::inMode (Mode::closeMidBody, adReplyJson ({})) } },
