@@ -56,7 +56,8 @@ bool isFetchablePicture (const juce::String& address)
     return isPermittedWebAddress (juce::URL (address));
 }
 
-// The parser reads integers into 64 bits and exponents into 32 without checking for overflow.
+// The parser reads integers into 64 bits and exponents into 32 without checking for overflow,
+// and reads a minus sign's next character as a digit without looking.
 bool numbersFitTheParser (const juce::String& json)
 {
     bool inString = false, escaped = false;
@@ -80,6 +81,9 @@ bool numbersFitTheParser (const juce::String& json)
         }
         else if ((c == '-' || juce::CharacterFunctions::isDigit (c)) && ! juce::CharacterFunctions::isLetterOrDigit (previous) && previous != '.')
         {
+            // The parser takes whatever follows a minus sign for a digit, the text's end included.
+            if (c == '-' && ! juce::CharacterFunctions::isDigit (*(p + 1).findEndOfWhitespace()))
+                return false;
             if (! NumberText::fitsFrameworkReaders (p, NumberText::largestFor64Bits, &p))
                 return false;
             previous = '0';

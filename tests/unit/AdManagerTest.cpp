@@ -111,6 +111,7 @@ TEST_F (AdManagerTest, RefusedRepliesShowNothingAndAskForNoPicture)
         { "exponent beyond 32 bits", { Server::ok ("{\"ad_copy\":\"x\",\"n\":[1e9999999999]}") } },
         // The parser reads on past a zero byte, which ends the text.
         { "zero byte inside a number", { Server::ok (std::string ("{\"ad_copy\":\"x\",\"n\":-\0" "4}", 23)) } },
+        { "minus sign without a digit", { Server::ok ("{\"ad_copy\":\"x\",\"n\":-}") } },
         { "stall", { Server::inMode (Mode::stall) } },
         { "trickle past the deadline", { trickled } },
         { "closed mid-body", { Server::inMode (Mode::closeMidBody, adReplyJson ({})) } },
