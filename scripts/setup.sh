@@ -10,7 +10,7 @@ packages=(
   juce-modules-source juce-tools
   libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
   libgl-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
-  libpng-dev libjpeg-dev zlib1g-dev
+  libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
   lv2-dev lilv-utils sordi
   libfftw3-dev librubberband-dev
   libgtest-dev libgmock-dev libbenchmark-dev

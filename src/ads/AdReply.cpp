@@ -1,6 +1,7 @@
 #include "ads/AdReply.h"
 
 #include "platform/Launcher.h"
+#include "services/NumberText.h"
 #include "services/WebAddressPolicy.h"
 
 namespace
@@ -54,6 +55,45 @@ bool isFetchablePicture (const juce::String& address)
 {
     return isPermittedWebAddress (juce::URL (address));
 }
+
+// The parser reads integers into 64 bits and exponents into 32 without checking for overflow,
+// and reads a minus sign's next character as a digit without looking.
+bool numbersFitTheParser (const juce::String& json)
+{
+    bool inString = false, escaped = false;
+    juce::juce_wchar previous = 0;
+
+    for (auto p = json.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = *p;
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if ((c == '-' || juce::CharacterFunctions::isDigit (c)) && ! juce::CharacterFunctions::isLetterOrDigit (previous) && previous != '.')
+        {
+            // The parser takes whatever follows a minus sign for a digit, the text's end included.
+            if (c == '-' && ! juce::CharacterFunctions::isDigit (*(p + 1).findEndOfWhitespace()))
+                return false;
+            if (! NumberText::fitsFrameworkReaders (p, NumberText::largestFor64Bits, &p))
+                return false;
+            previous = '0';
+            continue;
+        }
+        previous = c;
+        ++p;
+    }
+    return true;
+}
 } // namespace
 
 bool jsonNestingWithin (const juce::String& json, int maxDepth)
@@ -93,7 +133,7 @@ bool jsonNestingWithin (const juce::String& json, int maxDepth)
 
 std::optional<AdRecord> readAdReply (const juce::String& body)
 {
-    if (! jsonNestingWithin (body, maxReplyNesting))
+    if (! jsonNestingWithin (body, maxReplyNesting) || ! numbersFitTheParser (body))
         return std::nullopt;
 
     const auto reply = juce::JSON::parse (body);

@@ -25,7 +25,6 @@ public:
     }
 
     std::uint32_t bigEndian16 (std::size_t position) const    { return (std::uint32_t (at (position)) << 8) | at (position + 1); }
-    std::uint32_t littleEndian16 (std::size_t position) const { return (std::uint32_t (at (position + 1)) << 8) | at (position); }
 
     std::uint32_t bigEndian32 (std::size_t position) const
     {
@@ -60,47 +59,28 @@ std::optional<Size> pngSize (const ByteReader& file)
     return sizeOf (file.bigEndian32 (16), file.bigEndian32 (20));
 }
 
-// The frame's own size matters as much as the screen's, so the blocks are walked as the
-// decoder walks them up to the first frame.
-std::optional<Size> gifSize (const ByteReader& file)
+// Every chunk, up to the closing one, lies whole inside the file. A length running past the end
+// would have the library reserve and clear memory for data that is not there, for as long as
+// the declared size asks; a file from the network that claims that is refused instead.
+bool pngChunksWithinFile (const ByteReader& file)
 {
-    const bool isGif = file.startsWith ({ 'G', 'I', 'F', '8', '7', 'a' }) || file.startsWith ({ 'G', 'I', 'F', '8', '9', 'a' });
-    if (! isGif || ! file.has (0, 13))
-        return std::nullopt;
+    std::size_t position = 8;
 
-    auto width = file.littleEndian16 (6);
-    auto height = file.littleEndian16 (8);
-    std::size_t position = 13;
-
-    if ((file.at (10) & 0x80) != 0)
-        position += 3u * (2u << (file.at (10) & 7));
-
-    while (file.has (position, 1))
+    while (file.has (position, 8))
     {
-        const auto introducer = file.at (position++);
+        const auto length = file.bigEndian32 (position);
+        const bool isEnd = file.at (position + 4) == 'I' && file.at (position + 5) == 'E' && file.at (position + 6) == 'N' && file.at (position + 7) == 'D';
 
-        if (introducer == ';')
-            break;
+        if (! file.has (position + 8, std::size_t (length) + 4))
+            return false;
 
-        if (introducer == '!')
-        {
-            ++position; // the extension's label, then data blocks up to an empty one
-            while (file.has (position, 1) && file.at (position) != 0)
-                position += 1u + file.at (position);
-            ++position;
-        }
-        else if (introducer == ',')
-        {
-            if (! file.has (position, 9))
-                return std::nullopt;
+        position += 12 + std::size_t (length);
 
-            width = std::max (width, file.littleEndian16 (position + 4));
-            height = std::max (height, file.littleEndian16 (position + 6));
-            break;
-        }
+        if (isEnd)
+            return true;
     }
 
-    return sizeOf (width, height);
+    return position == file.getSize();
 }
 
 // Segments are walked from the start of the file to the frame header (any SOFn but the
@@ -247,9 +227,6 @@ std::optional<juce::Rectangle<int>> readDeclaredPictureSize (const juce::MemoryB
     if (auto size = pngSize (file))
         return size;
 
-    if (auto size = gifSize (file))
-        return size;
-
     return jpegSize (file);
 }
 
@@ -264,11 +241,7 @@ juce::Image decodePictureWithin (const juce::MemoryBlock& file, juce::Rectangle<
     const ByteReader reader (file);
 
     if (pngSize (reader).has_value())
-        return decodePng (file);
+        return pngChunksWithinFile (reader) ? decodePng (file) : juce::Image();
 
-    if (jpegSize (reader).has_value())
-        return decodeJpeg (file);
-
-    juce::MemoryInputStream gif (file, false);
-    return juce::GIFImageFormat().decodeImage (gif);
+    return decodeJpeg (file);
 }

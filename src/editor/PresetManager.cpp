@@ -1,8 +1,8 @@
 #include "editor/PresetManager.h"
 
 #include "HiddenTextStore.h"
+#include "editor/PresetDocument.h"
 #include "platform/RegularFile.h"
-#include "processor/StateCodec.h"
 #include "processor/StateTree.h"
 #include "services/HiddenText.h"
 
@@ -52,58 +52,12 @@ juce::String truncated (const juce::String& text, int maxCharacters, size_t maxB
     }
     return juce::String (text.getCharPointer(), end);
 }
-
-constexpr size_t maxPresetFileBytes = 256 * 1024;
-
-bool holdsDocumentTypeDeclaration (const juce::String& text)
-{
-    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
-}
-
-juce::String decodePresetText (const juce::MemoryBlock& bytes)
-{
-    auto* start = static_cast<const char*> (bytes.getData());
-    auto size = bytes.getSize();
-    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (start))
-    {
-        start += 3;
-        size -= 3;
-    }
-    if (size == 0 || std::find (start, start + size, '\0') != start + size
-        || ! juce::CharPointer_UTF8::isValidString (start, static_cast<int> (size)))
-        return {};
-    return juce::String::fromUTF8 (start, static_cast<int> (size));
-}
-
-// The document of a preset file, read as readPresetTree describes; null for anything else.
-std::unique_ptr<juce::XmlElement> readPresetDocument (const juce::File& file)
-{
-    const auto bytes = RegularFile::read (file, maxPresetFileBytes);
-    if (! bytes.has_value())
-        return {};
-
-    // Parsing from text never opens another file, and refusing declarations keeps entity
-    // definitions away from the parser altogether.
-    const auto text = decodePresetText (*bytes);
-    if (text.isEmpty() || holdsDocumentTypeDeclaration (text))
-        return {};
-
-    return StateCodec::parseXml (text);
-}
 } // namespace
 
 juce::ValueTree readPresetTree (const juce::File& file)
 {
-    const auto xml = readPresetDocument (file);
-    if (xml == nullptr)
-        return {};
-
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.hasType (StateIds::PLUGINSTATE)
-        || ! tree.getChildWithName (StateIds::ParameterState).isValid()
-        || ! tree.getChildWithName (StateIds::InternalState).isValid())
-        return {};
-    return tree;
+    const auto bytes = RegularFile::read (file, PresetDocument::maxFileBytes);
+    return bytes.has_value() ? PresetDocument::readTree (*bytes) : juce::ValueTree();
 }
 
 PresetManager::PresetManager()
@@ -218,7 +172,8 @@ juce::String PresetManager::savePreset (const juce::String& name, const juce::Va
 
 juce::String PresetManager::readPluginVersion (const juce::File& file)
 {
-    const auto xml = readPresetDocument (file);
+    const auto bytes = RegularFile::read (file, PresetDocument::maxFileBytes);
+    const auto xml = bytes.has_value() ? PresetDocument::parse (*bytes) : nullptr;
     return xml != nullptr ? xml->getStringAttribute (pluginVersionProperty) : juce::String();
 }
 

@@ -92,8 +92,6 @@ private:
 // than to a preset (its original key and tempo), so that loading the preset keeps them.
 void removeMaterialLeaves (juce::ValueTree internalState);
 
-// Reads a preset file that may come from anywhere: only a regular file (links followed) of at
-// most 256 KiB of valid UTF-8 without document type declarations, parsed within the state
-// codec's markup and depth bounds, whose root is "PLUGINSTATE" with both "ParameterState" and
-// "InternalState". Anything else gives an invalid tree, promptly.
+// Reads a preset file that may come from anywhere: only a regular file (links followed) whose
+// contents PresetDocument::readTree accepts. Anything else gives an invalid tree, promptly.
 juce::ValueTree readPresetTree (const juce::File& file);

@@ -1,5 +1,7 @@
 #include "processor/StateTree.h"
 
+#include "services/NumberText.h"
+
 #include <optional>
 
 using namespace StateIds;
@@ -13,6 +15,15 @@ juce::ValueTree makeVersionedTree (const juce::Identifier& type)
 
 namespace
 {
+// A stored value as the framework may read it: nothing (void) for a text whose number would
+// overflow the framework's reader. Values read back from a saved tree are texts.
+juce::var readableNumber (const juce::var& value, std::uint64_t largestIntegerPart)
+{
+    if (value.isString() && ! NumberText::fitsFrameworkReaders (value.toString().getCharPointer(), largestIntegerPart))
+        return {};
+    return value;
+}
+
 juce::ValueTree makeLeaf (const juce::Identifier& type, const juce::Identifier& name, juce::var value)
 {
     auto tree = makeVersionedTree (type);
@@ -32,8 +43,9 @@ void applyFloatParameterTree (const juce::ValueTree& tree, const juce::Identifie
     if (! tree.isValid() || tree.getType() != type || ! tree.hasProperty (version) || parameter == nullptr)
         return;
 
-    auto value = static_cast<float> (static_cast<double> (tree.getProperty (name, 0.0)));
-    if (! std::isfinite (value))
+    const auto stored = readableNumber (tree.getProperty (name, 0.0), NumberText::anyIntegerPart);
+    auto value = static_cast<float> (static_cast<double> (stored));
+    if (stored.isVoid() || ! std::isfinite (value))
         value = valueWhenNotFinite;
 
     const auto& range = parameter->getNormalisableRange();
@@ -46,6 +58,12 @@ namespace
 juce::var toVar (bool value) { return value; }
 juce::var toVar (int32_t value) { return value; }
 juce::var toVar (float value) { return static_cast<double> (value); }
+
+// Integers and flags are read by the framework's 32-bit reader; a number with a fractional part
+// goes through the floating-point reader, which only the exponent's length can overflow.
+std::uint64_t largestIntegerPart (bool) { return NumberText::largestFor32Bits; }
+std::uint64_t largestIntegerPart (int32_t) { return NumberText::largestFor32Bits; }
+std::uint64_t largestIntegerPart (float) { return NumberText::anyIntegerPart; }
 
 bool fromVar (const juce::var& value, bool) { return static_cast<bool> (value); }
 int32_t fromVar (const juce::var& value, int32_t) { return static_cast<int> (value); }
@@ -70,7 +88,7 @@ std::optional<T> readField (const juce::ValueTree& internalState, const char* tr
         return std::nullopt;
     if (! leaf.hasProperty (StateIds::version) || ! leaf.hasProperty (juce::Identifier (gate)))
         return defaultValue;
-    const auto value = leaf.getProperty (juce::Identifier (name));
+    const auto value = readableNumber (leaf.getProperty (juce::Identifier (name)), largestIntegerPart (defaultValue));
     return value.isVoid() ? defaultValue : restored (fromVar (value, defaultValue));
 }
 } // namespace

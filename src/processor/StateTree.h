@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ModelFields.h"
+#include "processor/StateIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,24 +26,6 @@ LOWTIDE_MODEL_LEAVES (LOWTIDE_MODEL_RECORD, LOWTIDE_MODEL_RECORD_MEMBER)
 #undef LOWTIDE_MODEL_RECORD
 #undef LOWTIDE_MODEL_RECORD_MEMBER
 } // namespace Model
-
-namespace StateIds
-{
-#define LOWTIDE_STATE_ID(name) inline const juce::Identifier name { #name };
-LOWTIDE_STATE_ID (PLUGINSTATE)
-LOWTIDE_STATE_ID (ParameterState)
-LOWTIDE_STATE_ID (InternalState)
-LOWTIDE_STATE_ID (SpeedTree)
-LOWTIDE_STATE_ID (PitchTree)
-LOWTIDE_STATE_ID (StretchTree)
-LOWTIDE_STATE_ID (SpindownTree)
-LOWTIDE_STATE_ID (version)
-LOWTIDE_STATE_ID (speedSemitone)
-LOWTIDE_STATE_ID (pitchSemitone)
-LOWTIDE_STATE_ID (stretchFactor)
-LOWTIDE_STATE_ID (isSpinningDown)
-#undef LOWTIDE_STATE_ID
-} // namespace StateIds
 
 // A node of the given type with "version" 1 as its first property.
 juce::ValueTree makeVersionedTree (const juce::Identifier& type);

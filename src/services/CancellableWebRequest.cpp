@@ -1,6 +1,7 @@
 #include "services/CancellableWebRequest.h"
 
 #include "services/HiddenText.h"
+#include "services/ReplyText.h"
 #include "services/WebAddressPolicy.h"
 
 namespace
@@ -115,5 +116,5 @@ juce::String CancellableWebRequest::fetchUrl (const juce::URL& url,
     if (! body.has_value())
         return {};
 
-    return juce::String::createStringFromData (body->getData(), static_cast<int> (body->getSize()));
+    return replyText (*body);
 }

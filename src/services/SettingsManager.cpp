@@ -1,9 +1,11 @@
 #include "services/SettingsManager.h"
 
 #include "HiddenTextStore.h"
+#include "platform/RegularFile.h"
 #include "platform/UserFolders.h"
 #include "resources/ProductName.h"
 #include "services/HiddenText.h"
+#include "services/SettingsFileFormat.h"
 
 #include <random>
 
@@ -23,40 +25,51 @@ juce::String makeRandomInstanceId()
     bytes[8] = static_cast<std::uint8_t> ((bytes[8] & 0x3fu) | 0x80u); // the standard variant
     return juce::Uuid (bytes).toDashedString();
 }
+
+// The file's place; none when it cannot be worked out.
+juce::File settingsFile()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = productName;
+    options.folderName = HiddenText::decode (HiddenTextStore::settingsFolderName);
+    options.filenameSuffix = HiddenText::decode (HiddenTextStore::settingsFileSuffix);
+    options.osxLibrarySubFolder = HiddenText::settingsSubfolder();
+    options.commonToAllUsers = false;
+    return UserFolders::settingsFile (options);
+}
+
+// Empty when the file is missing, not a regular file or not a settings document.
+juce::StringPairArray readValues (const juce::File& file)
+{
+    const auto bytes = RegularFile::read (file, SettingsFileFormat::maxFileBytes);
+    const auto values = bytes.has_value() ? SettingsFileFormat::parse (*bytes) : std::nullopt;
+    return values.value_or (juce::StringPairArray (false));
+}
+
+// Replaces the file as a whole, so a reader never sees half of it.
+void writeValues (const juce::File& file, const juce::StringPairArray& values)
+{
+    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return;
+
+    SettingsFileFormat::toXml (values)->writeTo (file);
+}
 } // namespace
 
 SettingsManager::SettingsManager()
 {
-    if (auto file = openPropertiesFile())
-    {
-        if (file->getFile() == juce::File() || ! file->getFile().existsAsFile())
-        {
-            file->setValue (HiddenText::instanceIdKey(), makeRandomInstanceId());
-            file->save();
-        }
-    }
-}
-
-std::unique_ptr<juce::PropertiesFile> SettingsManager::openPropertiesFile() const
-{
     try
     {
-        juce::PropertiesFile::Options options;
-        options.applicationName = productName;
-        options.folderName = HiddenText::decode (HiddenTextStore::settingsFolderName);
-        options.filenameSuffix = HiddenText::decode (HiddenTextStore::settingsFileSuffix);
-        options.osxLibrarySubFolder = HiddenText::settingsSubfolder();
-        options.commonToAllUsers = false;
-        options.ignoreCaseOfKeyNames = false;
-        options.doNotSave = false;
-        options.millisecondsBeforeSaving = 3000;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-
-        return std::make_unique<juce::PropertiesFile> (UserFolders::settingsFile (options), options);
+        const auto file = settingsFile();
+        if (file != juce::File() && ! file.existsAsFile())
+        {
+            juce::StringPairArray values (false);
+            values.set (HiddenText::instanceIdKey(), makeRandomInstanceId());
+            writeValues (file, values);
+        }
     }
     catch (const std::exception&)
     {
-        return nullptr;
     }
 }
 
@@ -64,8 +77,7 @@ juce::String SettingsManager::getValue (const juce::String& key) const
 {
     try
     {
-        if (auto file = openPropertiesFile())
-            return file->getValue (key);
+        return readValues (settingsFile())[key];
     }
     catch (const std::exception&)
     {
@@ -78,16 +90,14 @@ void SettingsManager::setValue (const juce::String& key, const juce::String& val
 {
     try
     {
-        auto file = openPropertiesFile();
-        if (file == nullptr)
-            return;
+        const auto file = settingsFile();
+        auto values = readValues (file);
 
         if (key.isNotEmpty())
-            file->setValue (key, value);
+            values.set (key, value);
 
-        // Written now rather than by the file's delayed save, so the value is on disk before
-        // any other instance looks.
-        file->save();
+        // Written now, so the value is on disk before any other instance looks.
+        writeValues (file, values);
     }
     catch (const std::exception&)
     {

@@ -1,19 +1,17 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_core/juce_core.h>
 
 // The per-user settings file shared by every running instance of the plug-in. It keeps no
 // state: each call opens the file, reads or writes one value and closes it again, so every
-// instance sees what any other wrote last. Only the message thread uses it.
+// instance sees what any other wrote last. Only the message thread uses it. The file may hold
+// anything, so it is read by the hardened reader (SettingsFileFormat), never the framework's.
 class SettingsManager
 {
 public:
     // Creates the settings file (with its folders) when there is none yet, holding a fresh
     // random instance identifier under HiddenText::instanceIdKey.
     SettingsManager();
-
-    // A new file object loaded from disk, or null when it cannot be set up.
-    std::unique_ptr<juce::PropertiesFile> openPropertiesFile() const;
 
     // The stored value, or an empty text when the key or the file is missing or unreadable.
     juce::String getValue (const juce::String& key) const;

@@ -2,6 +2,8 @@
 // feeds thousands of damaged blocks through the decoder so that any out-of-bounds read or
 // overflow on the way to the XML parser fails the run.
 #include "processor/StateCodec.h"
+#include "services/UntrustedXml.h"
+#include "support/ScopedWatchdog.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -65,8 +67,28 @@ TEST (StateCodecFuzz, DamagedAndTruncatedBlocksNeverReadOutOfBounds)
 
 TEST (StateCodecFuzz, DeepNestingIsRejectedBeforeParsing)
 {
-    for (const int depth : { StateCodec::maximumXmlDepth + 1, 1000, 100000 })
+    for (const int depth : { UntrustedXml::Limits().maxDepth + 1, 1000, 100000 })
         EXPECT_EQ (StateCodec::parseXml (juce::String::repeatedString ("<a>", depth)), nullptr) << depth;
     EXPECT_NE (StateCodec::parseXml ("<a><b/><c><!-- <d><d><d> --></c></a>"), nullptr);
+}
+// The framework's reader never returned from the first (a processing instruction followed by
+// text, well-formed: it reads as an element "a", which no applier takes) and read past the end
+// of the second (a character reference cut short, which is no document).
+TEST (StateCodecFuzz, ChunksThatStalledOrOverranTheFrameworksReaderReturnAtOnce)
+{
+    struct Case { const char* hex; const char* type; };
+    const Case cases[] = { { "564332210d0000003c613e3c3f783f3e623c2f613e00", "a" },
+                           { "56433221060000003c613e26237800", nullptr } };
+
+    const ScopedWatchdog watchdog ("decoding chunks that stalled the framework's reader");
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock chunk;
+        chunk.loadFromHexString (c.hex);
+        const auto tree = StateCodec::decode (chunk.getData(), chunk.getSize());
+        EXPECT_EQ (tree.isValid(), c.type != nullptr) << c.hex;
+        if (c.type != nullptr)
+            EXPECT_EQ (tree.getType().toString(), c.type) << c.hex;
+    }
 }
 } // namespace

@@ -106,6 +106,12 @@ TEST_F (AdManagerTest, RefusedRepliesShowNothingAndAskForNoPicture)
         { "one byte over the limit", { Server::ok (tooLarge) } },
         { "deep brackets", { Server::ok (std::string (60000, '[')) } },
         { "nine levels", { Server::ok (replyNested (9, "\"x\"")) } },
+        // The parser reads integers into 64 bits and exponents into 32, never checking for overflow.
+        { "integer beyond 64 bits", { Server::ok ("{\"ad_copy\":\"x\",\"n\":99999999999999999999}") } },
+        { "exponent beyond 32 bits", { Server::ok ("{\"ad_copy\":\"x\",\"n\":[1e9999999999]}") } },
+        // The parser reads on past a zero byte, which ends the text.
+        { "zero byte inside a number", { Server::ok (std::string ("{\"ad_copy\":\"x\",\"n\":-\0" "4}", 23)) } },
+        { "minus sign without a digit", { Server::ok ("{\"ad_copy\":\"x\",\"n\":-}") } },
         { "stall", { Server::inMode (Mode::stall) } },
         { "trickle past the deadline", { trickled } },
         { "closed mid-body", { Server::inMode (Mode::closeMidBody, adReplyJson ({})) } },
@@ -246,8 +252,8 @@ TEST_F (AdManagerTest, DeclaredSizesAreReadFromEveryKindOfHeader)
     const Case cases[] = {
         { "png", encodedPng (33, 17), juce::Rectangle<int> (33, 17) },
         { "png width beyond int", pngWiderThanAnyInt, std::nullopt },
-        { "gif", gifHeader (300, 200), juce::Rectangle<int> (300, 200) },
-        { "gif frame larger than its screen", gifWithLargerFrame, juce::Rectangle<int> (1000, 10) },
+        { "gif, a kind never decoded", gifHeader (300, 200), std::nullopt },
+        { "gif frame larger than its screen", gifWithLargerFrame, std::nullopt },
         { "jpeg", jpegHeader (640, 480), juce::Rectangle<int> (640, 480) },
         { "jpeg with fill byte, progressive", jpegWithFillAndProgressiveFrame, juce::Rectangle<int> (640, 480) },
         { "jpeg cut before its frame", jpegHeader (640, 480).substr (0, 24), std::nullopt },
@@ -308,6 +314,19 @@ TEST (PictureDecoding, PicturesDecodeWithTheirColoursAndDamagedOnesGiveNothingOr
     {
         const auto picture = decode (damaged); // must not crash
         EXPECT_TRUE (picture.isNull() || (picture.getWidth() <= 64 && picture.getHeight() <= 48));
+    }
+}
+
+// The framework's GIF decoder writes outside its buffers on crafted files, so no GIF reaches it,
+// however well-formed: a crafted one and a plain red 2 x 2 picture give nothing alike.
+TEST (PictureDecoding, GifPicturesAreRefusedBeforeAnyDecoder)
+{
+    for (const char* hex : { "47494638376120003b000505d82c221e241c020105017453",
+                             "47494638396102000200f00000ff000000000021f90400000000002c00000000020002000002028451003b" })
+    {
+        juce::MemoryBlock gif;
+        gif.loadFromHexString (hex);
+        EXPECT_TRUE (decodePictureWithin (gif, { 1044, 886 }).isNull()) << hex;
     }
 }
 

@@ -179,7 +179,10 @@ TEST_F (PresetLoading, NothingChangesWhileSpinningDownOrForAFileThatIsNoPreset)
 {
     writeBytes (presetHome.userFolder().getChildFile ("Foreign.ltpreset"), "<OTHER><ParameterState/><InternalState/></OTHER>");
     writeBytes (presetHome.userFolder().getChildFile ("Half.ltpreset"), "<PLUGINSTATE><ParameterState/></PLUGINSTATE>");
-    juce::StringArray names { "Foreign", "Half", "Missing", "", ".." };
+    // The framework's reader never returned from the first and read past the end of the second.
+    writeBytes (presetHome.userFolder().getChildFile ("Instruction.ltpreset"), "<PLUGINSTATE><?x?>b</PLUGINSTATE>");
+    writeBytes (presetHome.userFolder().getChildFile ("Cut reference.ltpreset"), "<PLUGINSTATE>&#x");
+    juce::StringArray names { "Foreign", "Half", "Instruction", "Cut reference", "Missing", "", ".." };
     for (const auto kind : allHostileKinds)
     {
         makeHostile (kind, presetHome.userFolder().getChildFile (juce::String (describe (kind)) + ".ltpreset"));

@@ -1,17 +1,14 @@
 #pragma once
 
 #include "ServicesTestSupport.h"
+#include "support/ScopedWatchdog.h"
 #include "editor/PresetManager.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 // Helpers shared by the preset tests: a preset base folder of the test's own, hostile files of
@@ -31,39 +28,7 @@ struct ScopedPresetHome
     juce::File defaultFolder() const { return base().getChildFile ("Default Presets"); }
 };
 
-// Aborts the test program when it is still alive after ten seconds: a read that blocks on a
-// pipe or never ends must fail the run rather than stall it.
-class ScopedWatchdog
-{
-public:
-    explicit ScopedWatchdog (std::string whatRuns)
-        : thread ([this, what = std::move (whatRuns)] {
-              std::unique_lock<std::mutex> lock (mutex);
-              if (! finished.wait_for (lock, std::chrono::seconds (10), [this] { return done; }))
-              {
-                  std::fprintf (stderr, "Watchdog: %s did not finish within 10 s\n", what.c_str());
-                  std::abort();
-              }
-          })
-    {
-    }
-
-    ~ScopedWatchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            done = true;
-        }
-        finished.notify_all();
-        thread.join();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread thread;
-};
+using ::ScopedWatchdog;
 
 // A file directly in the folder under exactly this name; getChildFile would resolve a name that
 // starts with "~" below the home folder.

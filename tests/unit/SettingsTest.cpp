@@ -5,6 +5,7 @@
 #include "resources/ProductName.h"
 #include "services/HiddenText.h"
 #include "services/ScalingManager.h"
+#include "support/ScopedWatchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,33 @@ TEST_F (SettingsTest, GarbageFileReadsAsEmptyAndTheNextWriteLeavesAValidFile)
     ASSERT_EQ (xml->getNumChildElements(), 1);
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("name"), HiddenText::scaleKey());
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("val"), "1.5");
+}
+
+// Files that the framework's reader never returned from (every instance would hang when it is
+// created), read past the end of, took without checking that they are text, or whose value
+// crashed the framework's writer.
+TEST_F (SettingsTest, FilesThatStalledOrOverranTheFrameworksReaderReadAsEmptyAndAreReplaced)
+{
+    const std::string files[] = { "<PROPERTIES><?x?>b</PROPERTIES>", "<PROPERTIES>x\xf4",
+                                  "<PROPERTIES><VALUE name=\"k\" val=\"\xf4\"/></PROPERTIES>",
+                                  // Its writer, asked for the value on one line, reads through a null pointer.
+                                  "<PROPERTIES><VALUE name=\"k\"><x>t<y><z/></y></x></VALUE></PROPERTIES>" };
+
+    const ScopedWatchdog watchdog ("reading settings files that stalled the framework's reader");
+    for (const auto& file : files)
+    {
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (settingsFile().replaceWithData (file.data(), file.size()));
+
+        const SettingsManager settings;
+        EXPECT_EQ (settings.getValue ("k"), "") << file;
+
+        settings.setValue ("k", "v");
+        EXPECT_EQ (settings.getValue ("k"), "v") << file;
+        const auto xml = parsedSettingsFile();
+        ASSERT_NE (xml, nullptr) << file;
+        EXPECT_EQ (xml->getNumChildElements(), 1) << file;
+    }
 }
 
 TEST_F (SettingsTest, WriteWithAnEmptyKeyStoresNothingButStillWritesTheFile)

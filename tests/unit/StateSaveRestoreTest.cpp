@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StateCodec.h"
+#include "processor/StateTree.h"
+#include "support/ScopedWatchdog.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -202,5 +204,48 @@ TEST (StateSaveRestore, DamagedBlocksAreRejectedSafely)
     }
     restore (target, good);
     EXPECT_EQ (target.presetName.load(), "Fuzz");
+}
+// Chunks that the framework's XML reader never returned from (a processing instruction followed
+// by text) or read past the end of (a character reference cut short). A host would freeze at
+// load, so each must be refused at once and change nothing.
+TEST (StateSaveRestore, ChunksThatStalledOrOverranTheFrameworksReaderChangeNothing)
+{
+    PluginProcessor p;
+    customise (p, "Kept", -4.0f);
+    const auto before = save (p);
+
+    const ScopedWatchdog watchdog ("restoring chunks that stalled the framework's reader");
+    for (const char* hex : { "564332210d0000003c613e3c3f783f3e623c2f613e00", "56433221060000003c613e26237800" })
+    {
+        juce::MemoryBlock chunk;
+        chunk.loadFromHexString (hex);
+        restore (p, chunk);
+        EXPECT_EQ (save (p), before) << hex;
+    }
+}
+
+// The framework reads integers into 32 bits and exponents into an int without checking for
+// overflow. A number too long for that reads as a value that is not there: an integer field
+// takes its default, a parameter its neutral value, as for a value that is not a number.
+TEST (StateSaveRestore, NumbersTooLongForTheFrameworksReadersCountAsUnreadable)
+{
+    PluginProcessor source;
+    customise (source, "Long", -3.0f);
+
+    const auto withValues = [&source] (const juce::String& chopLength, const juce::String& speed) {
+        auto tree = source.createPluginStateTree().createCopy();
+        tree.getChildWithName (StateIds::InternalState).getChildWithName ("ChopTree").setProperty ("chopLengthId", chopLength, nullptr);
+        tree.getChildWithName (StateIds::ParameterState).getChildWithName (StateIds::SpeedTree).setProperty (StateIds::speedSemitone, speed, nullptr);
+        PluginProcessor target;
+        target.applyPluginState (tree);
+        return save (target);
+    };
+
+    const auto unreadable = withValues (juce::String (ModelFields::chopLengthId.defaultValue), "nan");
+    for (const auto& [chopLength, speed] : { std::pair<const char*, const char*> { "4294967298", "-5e3000000000" },
+                                             { "99999999999999999999", "1e9999999999" } })
+        EXPECT_EQ (withValues (chopLength, speed), unreadable) << chopLength << " " << speed;
+
+    EXPECT_NE (withValues ("2", "-3.0"), unreadable) << "numbers of ordinary length are read";
 }
 } // namespace

@@ -84,6 +84,9 @@ TEST_F (WebRequestTest, OnlyAnOkReplyGivesItsBodyAndTheStatusIsKept)
     struct Case { int status; std::string body; juce::String expected; };
     const Case cases[] = { { 200, "hello", "hello" },
                            { 200, "", "" },
+                           // The framework's reader runs past a body that is only a byte order mark.
+                           { 200, "\xef\xbb\xbf", "" },
+                           { 200, "\xef\xbb\xbfhi", "hi" },
                            { 404, "missing", "" },
                            { 500, "broken", "" } };
 
