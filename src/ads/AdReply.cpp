@@ -56,16 +56,13 @@ bool isFetchablePicture (const juce::String& address)
     return isPermittedWebAddress (juce::URL (address));
 }
 
-// The parser reads integers into 64 bits and exponents into 32 without checking for overflow,
-// and reads a minus sign's next character as a digit without looking.
-bool numbersFitTheParser (const juce::String& json)
+// Follows a JSON text character by character and says whether each one lies inside a string
+// (its quotes included), so that the scans below look only at the structure around strings.
+class JsonStringTracker
 {
-    bool inString = false, escaped = false;
-    juce::juce_wchar previous = 0;
-
-    for (auto p = json.getCharPointer(); ! p.isEmpty();)
+public:
+    bool isInString (juce::juce_wchar c)
     {
-        const auto c = *p;
         if (inString)
         {
             if (escaped)
@@ -74,12 +71,31 @@ bool numbersFitTheParser (const juce::String& json)
                 escaped = true;
             else if (c == '"')
                 inString = false;
+            return true;
         }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if ((c == '-' || juce::CharacterFunctions::isDigit (c)) && ! juce::CharacterFunctions::isLetterOrDigit (previous) && previous != '.')
+
+        inString = c == '"';
+        return inString;
+    }
+
+private:
+    bool inString = false, escaped = false;
+};
+
+// The parser reads integers into 64 bits and exponents into 32 without checking for overflow,
+// and reads a minus sign's next character as a digit without looking.
+bool numbersFitTheParser (const juce::String& json)
+{
+    JsonStringTracker strings;
+    juce::juce_wchar previous = 0;
+
+    for (auto p = json.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = *p;
+        const bool startsNumber = ! strings.isInString (c)
+                                  && (c == '-' || juce::CharacterFunctions::isDigit (c))
+                                  && ! juce::CharacterFunctions::isLetterOrDigit (previous) && previous != '.';
+        if (startsNumber)
         {
             // The parser takes whatever follows a minus sign for a digit, the text's end included.
             if (c == '-' && ! juce::CharacterFunctions::isDigit (*(p + 1).findEndOfWhitespace()))
@@ -99,25 +115,14 @@ bool numbersFitTheParser (const juce::String& json)
 bool jsonNestingWithin (const juce::String& json, int maxDepth)
 {
     int depth = 0;
-    bool inString = false;
-    bool escaped = false;
+    JsonStringTracker strings;
 
     for (auto c : json)
     {
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
+        if (strings.isInString (c))
+            continue;
+
+        if (c == '[' || c == '{')
         {
             if (++depth > maxDepth)
                 return false;
