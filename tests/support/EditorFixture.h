@@ -3,6 +3,7 @@
 #include "editor/PluginProcessorEditor.h"
 #include "screens/PluginInterface.h"
 #include "services/HiddenText.h"
+#include "support/MessageLoop.h"
 #include "support/ProcessorFixture.h"
 #include "unit/ServicesTestSupport.h"
 
@@ -73,7 +74,7 @@ protected:
     PluginInterface& root() { return *editor->getPluginInterface(); }
 
     // Lets the 60 Hz timers of the editor and its views run at least once.
-    static void tick() { TestHost::pumpMessages (50); }
+    static void tick() { dispatchUntilFastTimersHaveRun (50); }
 
     void listenToHost() { host.processor.addListener (&notices); }
 

@@ -18,3 +18,22 @@ inline void dispatchMessagesFor (int milliseconds)
 {
     dispatchMessagesUntil ([] { return false; }, milliseconds);
 }
+
+// Delivers messages for at least the given time and until every message-thread timer running at
+// 60 Hz or faster has called back at least once since the call began. The framework calls due
+// timers in the order they fall due, so once a timer of that rate started here has called back
+// twice, every such timer that was already running has called back at least once, however late a
+// busy machine delivers them. The limit is a watchdog, not a measurement.
+inline bool dispatchUntilFastTimersHaveRun (int atLeastMs, int limitMs = 10000)
+{
+    struct Probe : juce::Timer
+    {
+        void timerCallback() override { ++calls; }
+        int calls = 0;
+    } probe;
+
+    probe.startTimerHz (60);
+    const auto earliest = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (atLeastMs);
+    return dispatchMessagesUntil ([&] { return probe.calls >= 2 && juce::Time::getMillisecondCounter() >= earliest; },
+                                  limitMs);
+}
