@@ -16,6 +16,7 @@
 // passed through it.
 
 #include "engine/StftStretcher.h"
+#include "render/HostParameterAccess.h"
 #include "processor/PluginProcessor.h"
 #include "render/FakePlayHead.h"
 
@@ -97,8 +98,8 @@ struct PreparedProcessor
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
         processor.setBusesLayout (layout);
         processor.playbackMode.store (setting.playbackMode);
-        processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (setting.speed));
-        processor.stretchParameter->setValueNotifyingHost (processor.stretchParameter->convertTo0to1 (setting.stretch));
+        render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (setting.speed));
+        render::floatParameter (processor, HostParameter::stretch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::stretch)->convertTo0to1 (setting.stretch));
         processor.setPlayHead (&playHead);
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);

@@ -138,12 +138,12 @@ void DialogsSection::showManualValueDialog (std::unique_ptr<ManualValueDialog> d
 {
     const auto& row = dialog->row;
     dialog->onSave = [self = juce::Component::SafePointer<DialogsSection> (this), takeRequest = requestTaker (row.request),
-                      change = row.parameter->change] (float value) {
+                      which = row.parameter->which] (float value) {
         if (takeRequest())
-            (self->edit.*change) (true, true, value);
+            self->edit.changeParameter (which, true, true, value);
     };
     dialog->onCancel = [takeRequest = requestTaker (row.request)] { takeRequest(); };
-    dialog->value = row.parameter->valueIn (edit);
+    dialog->value = edit.parameterValue (row.parameter->which);
     present (row.request, std::move (dialog));
 }
 
@@ -201,12 +201,12 @@ void DialogsSection::applyTempoEdit (float targetBpm, bool redoSpeed)
         const float ratio = targetBpm / originalTempo;
         if (redoSpeed)
         {
-            edit.changePitch (false, true, 0.0f);
-            edit.changeStretch (true, false, ratio);
+            edit.changeParameter (HostParameter::pitch, false, true, 0.0f);
+            edit.changeParameter (HostParameter::stretch, true, false, ratio);
         }
         else
         {
-            edit.changeStretch (true, true, ratio);
+            edit.changeParameter (HostParameter::stretch, true, true, ratio);
         }
         return;
     }
@@ -214,17 +214,17 @@ void DialogsSection::applyTempoEdit (float targetBpm, bool redoSpeed)
     const float semitones = -12.0f * std::log2 (originalTempo / targetBpm);
     if (redoSpeed)
     {
-        edit.changePitch (false, true, 0.0f);
-        edit.changeSpeed (true, false, semitones);
+        edit.changeParameter (HostParameter::pitch, false, true, 0.0f);
+        edit.changeParameter (HostParameter::speed, true, false, semitones);
         return;
     }
 
     // The pitch takes up what the speed change moves, so speed plus pitch stays as it was.
-    const float speedBefore = edit.parameters().speed->get();
-    const float pitchBefore = edit.parameters().pitch->get();
-    const float newSpeed = EditableParameters::speed.range.clamp (semitones);
-    edit.changeSpeed (true, true, newSpeed);
-    edit.changePitch (false, false, speedBefore - newSpeed + pitchBefore);
+    const float speedBefore = edit.parameterValue (HostParameter::speed);
+    const float pitchBefore = edit.parameterValue (HostParameter::pitch);
+    const float newSpeed = parameterInfo (HostParameter::speed).range.clamp (semitones);
+    edit.changeParameter (HostParameter::speed, true, true, newSpeed);
+    edit.changeParameter (HostParameter::pitch, false, false, speedBefore - newSpeed + pitchBefore);
 }
 
 void DialogsSection::savePresetFromDialog (const juce::String& typedName)

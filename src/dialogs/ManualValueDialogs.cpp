@@ -8,7 +8,7 @@ namespace
 // The stretch dialog names its range, as the parameter declares it.
 juce::String stretchRangeMessage()
 {
-    const auto& range = EditableParameters::stretch.range;
+    const auto& range = parameterInfo (HostParameter::stretch).range;
     return "Specify the desired stretch factor, from " + formatTwoDecimals (static_cast<double> (range.lowest)) + " to "
          + formatTwoDecimals (static_cast<double> (range.highest)) + ".";
 }
@@ -19,17 +19,17 @@ const std::array<ManualValueDialog::Row, 5>& manualValueDialogRows()
     // The chop dialogs edit the Simple mode's speed and pitch under titles of their own.
     static const std::array<ManualValueDialog::Row, 5> rows { {
         { DialogRequest::manualSpeed, "Manual Speed Edit", "Specify the desired speed in semitones.",
-          { "New Speed (Semitones)", "manualSpeedInput", "manualSpeedCancelButton", "manualSpeedSaveButton" }, &EditableParameters::speed },
+          { "New Speed (Semitones)", "manualSpeedInput", "manualSpeedCancelButton", "manualSpeedSaveButton" }, &parameterInfo (HostParameter::speed) },
         { DialogRequest::manualPitch, "Manual Pitch Edit", "Specify the desired pitch in semitones.",
-          { "New Pitch (Semitones)", "manualPitchInput", "manualPitchCancelButton", "manualPitchSaveButton" }, &EditableParameters::pitch },
+          { "New Pitch (Semitones)", "manualPitchInput", "manualPitchCancelButton", "manualPitchSaveButton" }, &parameterInfo (HostParameter::pitch) },
         { DialogRequest::manualChopSpeed, "Manual Chop Speed Edit", "Specify the desired chop speed in semitones.",
           { "New Chop Speed (Semitones)", "manualChopSpeedInput", "manualChopSpeedCancelButton", "manualChopSpeedSaveButton" },
-          &EditableParameters::speed },
+          &parameterInfo (HostParameter::speed) },
         { DialogRequest::manualChopPitch, "Manual Chop Pitch Edit", "Specify the desired chop pitch in semitones.",
           { "New Chop Pitch (Semitones)", "manualChopPitchInput", "manualChopPitchCancelButton", "manualChopPitchSaveButton" },
-          &EditableParameters::pitch },
+          &parameterInfo (HostParameter::pitch) },
         { DialogRequest::manualStretch, "Manual Stretch Edit", stretchRangeMessage(),
-          { "New Stretch (Factor)", "manualStretchInput", "manualStretchCancelButton", "manualStretchSaveButton" }, &EditableParameters::stretch },
+          { "New Stretch (Factor)", "manualStretchInput", "manualStretchCancelButton", "manualStretchSaveButton" }, &parameterInfo (HostParameter::stretch) },
     } };
     return rows;
 }

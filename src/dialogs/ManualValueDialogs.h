@@ -18,7 +18,7 @@ public:
         juce::String title;
         juce::String message;
         ValueDialogTexts ids;
-        const EditableParameter* parameter;
+        const HostParameterInfo* parameter;
     };
 
     ManualValueDialog (const Row&, juce::Component* owner);

@@ -1,23 +1,13 @@
 #pragma once
 
 #include "editor/DialogRequest.h"
-#include "processor/ParameterRanges.h"
+#include "processor/HostParameters.h"
 #include "processor/SharedStateBlock.h"
 #include "processor/StateTree.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 struct LevelHistory;
-
-// The four host parameters, for reading. Every write goes through an edit helper, which opens
-// the host gesture and records the undo step.
-struct HostParameters
-{
-    const juce::AudioParameterFloat* speed = nullptr;
-    const juce::AudioParameterFloat* pitch = nullptr;
-    const juce::AudioParameterBool* spindown = nullptr;
-    const juce::AudioParameterFloat* stretch = nullptr;
-};
 
 // The material's tempo at the current speed or stretch, and the tempo heard while a spin-down
 // slows it further, both in beats per minute.
@@ -40,10 +30,15 @@ public:
 
     // --- Reading -------------------------------------------------------------------------
     virtual const SharedStateBlock& state() const = 0;
-    virtual const HostParameters& parameters() const = 0;
+
+    // A host parameter's value in its own units (a toggle's as 0 or 1), and the parameter as the
+    // host knows it, for the host's own menu of it. Every write goes through an edit below,
+    // which opens the host gesture and records the undo step.
+    virtual float parameterValue (HostParameter) const = 0;
+    virtual const juce::AudioProcessorParameter& hostParameter (HostParameter) const = 0;
 
     // Whether a spin-down runs; controls locked during it then do nothing.
-    bool isSpinningDown() const { return parameters().spindown != nullptr && parameters().spindown->get(); }
+    bool isSpinningDown() const { return parameterValue (HostParameter::spindown) >= 0.5f; }
 
     // The level ring the waveform view drains (its only reader).
     virtual LevelHistory& levelHistory() const = 0;
@@ -68,25 +63,18 @@ public:
     virtual void setHint (const juce::String&) = 0;
 
     // --- Undoable edits ------------------------------------------------------------------
-    // One parameter, clamped to its range. With newTransaction false the edit joins the step
-    // of the edit before it (a compound edit) and leaves the preset mark; requestForward asks
-    // for a jump to the live input after each perform, undo and redo.
-    virtual void changeSpeed (bool requestForward, bool newTransaction, float semitones) = 0;
-    virtual void changePitch (bool requestForward, bool newTransaction, float semitones) = 0;
-    virtual void changeStretch (bool requestForward, bool newTransaction, float factor) = 0;
+    // One parameter, clamped to its range, as the step "<stem> Change". With newTransaction
+    // false the edit joins the step of the edit before it (a compound edit) and leaves the
+    // preset mark; requestForward asks for a jump to the live input after each perform, undo
+    // and redo.
+    virtual void changeParameter (HostParameter, bool requestForward, bool newTransaction, float value) = 0;
 
-    // A slider drag: the start remembers the value and opens the host gesture, previews write
-    // inside it without a step, the end records one step (none when the value came back) and
-    // closes the gesture.
-    virtual void beginSpeedDrag() = 0;
-    virtual void beginPitchDrag() = 0;
-    virtual void beginStretchDrag() = 0;
-    virtual void previewSpeed (float semitones) = 0;
-    virtual void previewPitch (float semitones) = 0;
-    virtual void previewStretch (float factor) = 0;
-    virtual void commitSpeedDrag() = 0;
-    virtual void commitPitchDrag() = 0;
-    virtual void commitStretchDrag() = 0;
+    // A slider drag of a continuous parameter: the start remembers the value and opens the host
+    // gesture, previews write inside it without a step, the end records one step (none when the
+    // value came back) and closes the gesture.
+    virtual void beginParameterDrag (HostParameter) = 0;
+    virtual void previewParameter (HostParameter, float value) = 0;
+    virtual void commitParameterDrag (HostParameter) = 0;
 
     // Simple (1), Chop (4) or Stretch (5); other modes and the current one are ignored.
     virtual void changePlaybackMode (int mode) = 0;
@@ -135,33 +123,3 @@ public:
     // `value`. Needs no editor.
     static void openWebLink (const juce::String& value);
 };
-
-// What the controls of one continuous host parameter share: its range and default, the
-// parameter to read, and the edit helpers that change it outright and by a slider drag.
-struct EditableParameter
-{
-    const ParameterRange& range;
-    const juce::AudioParameterFloat* HostParameters::*parameter;
-    void (EditContext::*change) (bool requestForward, bool newTransaction, float value);
-    void (EditContext::*beginDrag)();
-    void (EditContext::*previewDrag) (float value);
-    void (EditContext::*commitDrag)();
-
-    // The parameter's current value in its own units; its default when the context has no
-    // such parameter.
-    float valueIn (const EditContext& edit) const
-    {
-        const auto* p = edit.parameters().*parameter;
-        return p != nullptr ? p->get() : range.defaultValue;
-    }
-};
-
-namespace EditableParameters
-{
-inline const EditableParameter speed { ParameterRanges::speed, &HostParameters::speed, &EditContext::changeSpeed,
-                                       &EditContext::beginSpeedDrag, &EditContext::previewSpeed, &EditContext::commitSpeedDrag };
-inline const EditableParameter pitch { ParameterRanges::pitch, &HostParameters::pitch, &EditContext::changePitch,
-                                       &EditContext::beginPitchDrag, &EditContext::previewPitch, &EditContext::commitPitchDrag };
-inline const EditableParameter stretch { ParameterRanges::stretch, &HostParameters::stretch, &EditContext::changeStretch,
-                                         &EditContext::beginStretchDrag, &EditContext::previewStretch, &EditContext::commitStretchDrag };
-} // namespace EditableParameters

@@ -1,52 +1,29 @@
 // The edit path: every change a view makes to the model runs through these helpers of the editor.
 #include "editor/PluginProcessorEditor.h"
 
-#include "editor/ParameterGesture.h"
 #include "platform/Launcher.h"
-#include "processor/ParameterRanges.h"
 #include "services/HiddenText.h"
 #include "HiddenTextStore.h"
 
-// What differs between the speed, pitch and stretch edits.
-struct PluginProcessorEditor::ParameterEdit
+namespace
 {
-    juce::AudioParameterFloat* PluginProcessor::*parameter;
-    bool PluginProcessor::*gestureActive;
-    juce::ValueTree (*build) (const juce::AudioParameterFloat*);
-    void (*apply) (const juce::ValueTree&, juce::AudioParameterFloat*);
-    UndoableStateCommand::Action (*makeAction) (PluginProcessor&, const juce::ValueTree&, const juce::ValueTree&, UndoableStateCommand::Function);
-    juce::ValueTree PluginProcessorEditor::*dragStartTree;
-    const juce::Identifier* property;
-    const ParameterRange* range;
-    const char* transactionName;
+// The parameter's leaf tree holding `value`. Out-of-range values are pulled in; a value that is
+// not a number passes, and the tree's applier writes the parameter's default for it.
+juce::ValueTree treeWithValue (HostParameter which, float value)
+{
+    return buildParameterTree (which, parameterInfo (which).range.clamp (value));
+}
 
-    // Out-of-range values are pulled in; a value that is not a number passes, and the tree's
-    // applier writes the parameter's neutral value for it.
-    juce::ValueTree treeWithValue (const PluginProcessor& p, float value) const
-    {
-        auto tree = build (p.*parameter);
-        tree.setProperty (*property, range->clamp (value), nullptr);
-        return tree;
-    }
-};
+float valueIn (HostParameter which, const juce::ValueTree& tree)
+{
+    return static_cast<float> (static_cast<double> (tree[juce::Identifier (parameterInfo (which).property)]));
+}
 
-const PluginProcessorEditor::ParameterEdit PluginProcessorEditor::speedEdit {
-    &PluginProcessor::speedParameter, &PluginProcessor::speedGestureActive, &buildSpeedTree, &applySpeedTree,
-    &UndoableStateCommand::makeSpeedAction, &PluginProcessorEditor::speedDragStartTree, &StateIds::speedSemitone,
-    &ParameterRanges::speed, "Speed Change"
-};
-
-const PluginProcessorEditor::ParameterEdit PluginProcessorEditor::pitchEdit {
-    &PluginProcessor::pitchParameter, &PluginProcessor::pitchGestureActive, &buildPitchTree, &applyPitchTree,
-    &UndoableStateCommand::makePitchAction, &PluginProcessorEditor::pitchDragStartTree, &StateIds::pitchSemitone,
-    &ParameterRanges::pitch, "Pitch Change"
-};
-
-const PluginProcessorEditor::ParameterEdit PluginProcessorEditor::stretchEdit {
-    &PluginProcessor::stretchParameter, &PluginProcessor::stretchGestureActive, &buildStretchTree, &applyStretchTree,
-    &UndoableStateCommand::makeStretchAction, &PluginProcessorEditor::stretchDragStartTree, &StateIds::stretchFactor,
-    &ParameterRanges::stretch, "Stretch Change"
-};
+juce::String changeStepName (HostParameter which)
+{
+    return juce::String (parameterInfo (which).stem) + " Change";
+}
+} // namespace
 
 void PluginProcessorEditor::publishStateChange()
 {
@@ -65,15 +42,15 @@ void PluginProcessorEditor::performUndoableAction (std::unique_ptr<juce::Undoabl
     publishStateChange();
 }
 
-void PluginProcessorEditor::changeParameter (const ParameterEdit& edit, bool requestForward, bool newTransaction, float value)
+void PluginProcessorEditor::changeParameter (HostParameter which, bool requestForward, bool newTransaction, float value)
 {
-    const auto after = edit.treeWithValue (pluginProcessor, value);
-    const auto before = edit.build (pluginProcessor.*edit.parameter);
-    std::unique_ptr<juce::UndoableAction> action = edit.makeAction (pluginProcessor, before, after, makePostAction (requestForward));
+    const auto before = pluginProcessor.hostParameters().buildTree (which);
+    std::unique_ptr<juce::UndoableAction> action =
+        UndoableStateCommand::makeParameterAction (pluginProcessor, which, before, treeWithValue (which, value), makePostAction (requestForward));
 
     if (newTransaction)
     {
-        performUndoableAction (action, edit.transactionName);
+        performUndoableAction (action, changeStepName (which));
         return;
     }
 
@@ -83,53 +60,34 @@ void PluginProcessorEditor::changeParameter (const ParameterEdit& edit, bool req
     publishStateChange();
 }
 
-void PluginProcessorEditor::beginParameterDrag (const ParameterEdit& edit)
+void PluginProcessorEditor::beginParameterDrag (HostParameter which)
 {
-    auto* parameter = pluginProcessor.*edit.parameter;
-    this->*edit.dragStartTree = edit.build (parameter);
-    auto& gestureActive = pluginProcessor.*edit.gestureActive;
-    if (parameter != nullptr && ! gestureActive)
-    {
-        gestureActive = true;
-        parameter->beginChangeGesture();
-    }
+    auto& parameters = pluginProcessor.hostParameters();
+    dragStartTrees[parameterInfo (which).index()] = parameters.buildTree (which);
+    parameters.openGesture (which);
 }
 
-void PluginProcessorEditor::previewParameter (const ParameterEdit& edit, float value)
+void PluginProcessorEditor::previewParameter (HostParameter which, float value)
 {
-    edit.apply (edit.treeWithValue (pluginProcessor, value), pluginProcessor.*edit.parameter);
+    pluginProcessor.hostParameters().applyTree (which, treeWithValue (which, value));
     makePostAction (false)();
     pluginProcessor.countStateChange();
 }
 
-void PluginProcessorEditor::commitParameterDrag (const ParameterEdit& edit)
+void PluginProcessorEditor::commitParameterDrag (HostParameter which)
 {
-    auto* parameter = pluginProcessor.*edit.parameter;
-    const auto now = edit.build (parameter);
-    const auto& start = this->*edit.dragStartTree;
+    auto& parameters = pluginProcessor.hostParameters();
+    const auto now = parameters.buildTree (which);
+    const auto& start = dragStartTrees[parameterInfo (which).index()];
 
-    const auto valueIn = [&edit] (const juce::ValueTree& tree) { return static_cast<float> (static_cast<double> (tree[*edit.property])); };
-    if (! (valueIn (now) == valueIn (start)))
+    if (! (valueIn (which, now) == valueIn (which, start)))
     {
-        std::unique_ptr<juce::UndoableAction> action = edit.makeAction (pluginProcessor, start, now, makePostAction (false));
-        performUndoableAction (action, edit.transactionName);
+        std::unique_ptr<juce::UndoableAction> action = UndoableStateCommand::makeParameterAction (pluginProcessor, which, start, now, makePostAction (false));
+        performUndoableAction (action, changeStepName (which));
     }
 
-    ParameterGesture::endIfOpen (parameter, pluginProcessor.*edit.gestureActive);
+    parameters.closeGestureIfOpen (which);
 }
-
-void PluginProcessorEditor::changeSpeed (bool requestForward, bool newTransaction, float semitones) { changeParameter (speedEdit, requestForward, newTransaction, semitones); }
-void PluginProcessorEditor::changePitch (bool requestForward, bool newTransaction, float semitones) { changeParameter (pitchEdit, requestForward, newTransaction, semitones); }
-void PluginProcessorEditor::changeStretch (bool requestForward, bool newTransaction, float factor) { changeParameter (stretchEdit, requestForward, newTransaction, factor); }
-void PluginProcessorEditor::beginSpeedDrag() { beginParameterDrag (speedEdit); }
-void PluginProcessorEditor::beginPitchDrag() { beginParameterDrag (pitchEdit); }
-void PluginProcessorEditor::beginStretchDrag() { beginParameterDrag (stretchEdit); }
-void PluginProcessorEditor::previewSpeed (float semitones) { previewParameter (speedEdit, semitones); }
-void PluginProcessorEditor::previewPitch (float semitones) { previewParameter (pitchEdit, semitones); }
-void PluginProcessorEditor::previewStretch (float factor) { previewParameter (stretchEdit, factor); }
-void PluginProcessorEditor::commitSpeedDrag() { commitParameterDrag (speedEdit); }
-void PluginProcessorEditor::commitPitchDrag() { commitParameterDrag (pitchEdit); }
-void PluginProcessorEditor::commitStretchDrag() { commitParameterDrag (stretchEdit); }
 
 // The latency a speed, stretch or limiter edit changes is reported by the processor itself
 // whenever the values it depends on change, so the post actions only carry the forward jump.
@@ -140,10 +98,6 @@ PluginProcessorEditor::PostAction PluginProcessorEditor::makePostAction (bool re
             editor->requestForward();
     };
 }
-
-PluginProcessorEditor::PostAction PluginProcessorEditor::makeSpeedPostAction (bool requestForward) { return makePostAction (requestForward); }
-PluginProcessorEditor::PostAction PluginProcessorEditor::makePitchPostAction (bool requestForward) { return makePostAction (requestForward); }
-PluginProcessorEditor::PostAction PluginProcessorEditor::makeStretchPostAction (bool requestForward) { return makePostAction (requestForward); }
 
 void PluginProcessorEditor::performNewStep (std::unique_ptr<juce::UndoableAction> action, const juce::String& transactionName)
 {
@@ -171,9 +125,10 @@ void PluginProcessorEditor::changeOriginalKey (int32_t key)
 
 void PluginProcessorEditor::changeSpindown (bool start)
 {
-    auto tree = buildSpindownTree (pluginProcessor.spindownParameter);
-    tree.setProperty (StateIds::isSpinningDown, start ? 1 : 0, nullptr);
-    performNewStep (UndoableStateCommand::makeSpindownAction (pluginProcessor, tree), start ? "Spindown Start" : "Spindown Cancel");
+    constexpr auto spindown = HostParameter::spindown;
+    const auto before = pluginProcessor.hostParameters().buildTree (spindown);
+    performNewStep (UndoableStateCommand::makeParameterAction (pluginProcessor, spindown, before, buildParameterTree (spindown, start ? 1.0f : 0.0f), {}),
+                    start ? "Spindown Start" : "Spindown Cancel");
 }
 
 void PluginProcessorEditor::changeChopLength (int32_t lengthId)
@@ -198,12 +153,13 @@ void PluginProcessorEditor::redo()
         finishHistoryStep (undoManager.redo());
 }
 
-// A drag holds its parameter's gesture open from its start to its commit; a step performed
+// A drag (of a continuous parameter: a toggle has none) holds its parameter's gesture open from its start to its commit; a step performed
 // outside a drag opens and closes its own within the call.
 bool PluginProcessorEditor::isSliderDragUnderway() const
 {
-    const auto& p = pluginProcessor;
-    return p.speedGestureActive || p.pitchGestureActive || p.stretchGestureActive;
+    const auto& parameters = pluginProcessor.hostParameters();
+    return std::any_of (std::begin (hostParameterTable), std::end (hostParameterTable),
+                        [&] (const auto& info) { return ! info.isToggle() && parameters.isGestureOpen (info.which); });
 }
 
 // The steps write the model themselves; the history's bookkeeping is left to do.

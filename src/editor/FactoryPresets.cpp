@@ -1,23 +1,11 @@
 #include "editor/FactoryPresets.h"
 
 #include "editor/PresetManager.h"
-#include "processor/PluginProcessor.h"
 #include "processor/StateTree.h"
 
 namespace
 {
-// The builders read a parameter's current value; a detached twin at the default gives them
-// the default without touching the processor's parameter or its host.
-juce::ValueTree buildAtDefault (juce::ValueTree (*build) (const juce::AudioParameterFloat*), const juce::AudioParameterFloat& parameter)
-{
-    const juce::AudioParameterFloat atDefault (juce::ParameterID { parameter.getParameterID(), parameter.getVersionHint() },
-                                               parameter.getName (1024),
-                                               parameter.getNormalisableRange(),
-                                               parameter.convertFrom0to1 (static_cast<const juce::AudioProcessorParameter&> (parameter).getDefaultValue()));
-    return build (&atDefault);
-}
-
-juce::ValueTree makeDefaultPresetState (const PluginProcessor& processor)
+juce::ValueTree makeDefaultPresetState()
 {
     // The default model as the field table declares it, without what belongs to the material.
     auto internal = makeInternalStateTree (ModelValues {}, PresetNameField::defaultValue);
@@ -25,10 +13,11 @@ juce::ValueTree makeDefaultPresetState (const PluginProcessor& processor)
     // The file has always listed the preset's own leaf last.
     internal.moveChild (internal.indexOf (internal.getChildWithName (PresetNameField::tree)), -1, nullptr);
 
+    // The parameters a preset carries, at their defaults.
     auto parameters = makeVersionedTree (StateIds::ParameterState);
-    parameters.appendChild (buildAtDefault (buildSpeedTree, *processor.speedParameter), nullptr);
-    parameters.appendChild (buildAtDefault (buildPitchTree, *processor.pitchParameter), nullptr);
-    parameters.appendChild (buildAtDefault (buildStretchTree, *processor.stretchParameter), nullptr);
+    for (const auto which : savedParameterOrder)
+        if (const auto& info = parameterInfo (which); info.saving == ParameterSaving::sessionAndPresets)
+            parameters.appendChild (buildParameterTree (which, info.range.defaultValue), nullptr);
 
     auto state = makeVersionedTree (StateIds::PLUGINSTATE);
     state.appendChild (internal, nullptr);
@@ -37,7 +26,7 @@ juce::ValueTree makeDefaultPresetState (const PluginProcessor& processor)
 }
 } // namespace
 
-std::vector<FactoryPreset> makeFactoryPresets (const PluginProcessor& processor)
+std::vector<FactoryPreset> makeFactoryPresets()
 {
-    return { { "Default Preset", makeDefaultPresetState (processor) } };
+    return { { "Default Preset", makeDefaultPresetState() } };
 }

@@ -4,8 +4,6 @@
 
 #include <vector>
 
-class PluginProcessor;
-
 // A preset the plug-in ships and keeps written in "Default Presets" itself.
 struct FactoryPreset
 {
@@ -16,4 +14,4 @@ struct FactoryPreset
 // The factory presets, without version stamp. "Default Preset" holds the parameters at their
 // defaults and the default model, but no key, original tempo or spin-down, so loading it
 // leaves those as they are.
-std::vector<FactoryPreset> makeFactoryPresets (const PluginProcessor& processor);
+std::vector<FactoryPreset> makeFactoryPresets();

@@ -2,7 +2,6 @@
 
 #include "editor/EditorSize.h"
 #include "editor/KeyNames.h"
-#include "editor/ParameterGesture.h"
 #include "infobar/DiagnosticsReport.h"
 #include "screens/PluginInterface.h"
 
@@ -10,9 +9,7 @@
 
 PluginProcessorEditor::PluginProcessorEditor (PluginProcessor& processorToEdit, AdServiceEndpoints adService)
     : juce::AudioProcessorEditor (processorToEdit),
-      pluginProcessor (processorToEdit),
-      hostParameters { processorToEdit.speedParameter, processorToEdit.pitchParameter, processorToEdit.spindownParameter,
-                       processorToEdit.stretchParameter }
+      pluginProcessor (processorToEdit)
 {
     scalingManager.loadSavedScale();
 
@@ -20,7 +17,7 @@ PluginProcessorEditor::PluginProcessorEditor (PluginProcessor& processorToEdit, 
     addAndMakeVisible (*pluginInterface);
 
     presetManager = std::make_unique<PresetManager>();
-    presetManager->refreshFactoryPresets (makeFactoryPresets (pluginProcessor));
+    presetManager->refreshFactoryPresets (makeFactoryPresets());
 
     applySavedScale();
     repaint();
@@ -33,12 +30,12 @@ PluginProcessorEditor::~PluginProcessorEditor()
 {
     stopTimer();
 
-    // A drag cut short by closing the window must not leave the host inside a gesture. A
-    // spin-down gesture belongs to its button, which ends it itself.
-    auto& p = pluginProcessor;
-    ParameterGesture::endIfOpen (p.speedParameter, p.speedGestureActive);
-    ParameterGesture::endIfOpen (p.pitchParameter, p.pitchGestureActive);
-    ParameterGesture::endIfOpen (p.stretchParameter, p.stretchGestureActive);
+    // A drag cut short by closing the window must not leave the host inside a gesture. Only
+    // continuous parameters are dragged; a toggle's gesture belongs to its button, which ends
+    // it itself.
+    for (const auto& info : hostParameterTable)
+        if (! info.isToggle())
+            pluginProcessor.hostParameters().closeGestureIfOpen (info.which);
 
     // The views may still reach the undo history while they go, so they go first.
     pluginInterface.reset();
@@ -131,7 +128,7 @@ float PluginProcessorEditor::liveSpindownRate() const
 float PluginProcessorEditor::liveSpindownSemitones() const
 {
     const auto& engine = pluginProcessor.realtimeManager->readouts();
-    if (! pluginProcessor.spindownParameter->get() || engine.isNotBuilt.load (std::memory_order_relaxed))
+    if (! isSpinningDown() || engine.isNotBuilt.load (std::memory_order_relaxed))
         return 0.0f;
 
     constexpr float lowest = -48.0f;
@@ -148,12 +145,12 @@ float PluginProcessorEditor::liveSpindownSemitones() const
 TempoReadouts PluginProcessorEditor::tempoReadouts() const
 {
     auto& p = pluginProcessor;
-    const float factor = p.playbackMode.load() == PlaybackMode::stretch ? p.stretchParameter->get()
-                                                                        : std::exp2 (p.speedParameter->get() / 12.0f);
+    const float factor = p.playbackMode.load() == PlaybackMode::stretch ? parameterValue (HostParameter::stretch)
+                                                                        : std::exp2 (parameterValue (HostParameter::speed) / 12.0f);
     TempoReadouts readouts;
     readouts.effective = p.originalTempo.load() * factor;
     readouts.resulting = readouts.effective;
-    if (p.spindownParameter->get() && ! p.realtimeManager->readouts().isNotBuilt.load (std::memory_order_relaxed))
+    if (isSpinningDown() && ! p.realtimeManager->readouts().isNotBuilt.load (std::memory_order_relaxed))
         readouts.resulting *= liveSpindownRate();
     return readouts;
 }
@@ -175,8 +172,8 @@ juce::String PluginProcessorEditor::getOriginalKeyName() const
 juce::String PluginProcessorEditor::getCurrentKeyText() const
 {
     auto& p = pluginProcessor;
-    const float speed = p.playbackMode.load() == PlaybackMode::stretch ? 0.0f : p.speedParameter->get();
-    return KeyNames::shiftedKeyText (p.originalKey.load(), p.pitchParameter->get() + speed + liveSpindownSemitones());
+    const float speed = p.playbackMode.load() == PlaybackMode::stretch ? 0.0f : parameterValue (HostParameter::speed);
+    return KeyNames::shiftedKeyText (p.originalKey.load(), parameterValue (HostParameter::pitch) + speed + liveSpindownSemitones());
 }
 
 juce::String PluginProcessorEditor::diagnosticsReport() const

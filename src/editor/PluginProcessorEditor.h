@@ -28,7 +28,8 @@ public:
 
     // --- Reading -------------------------------------------------------------------------
     const SharedStateBlock& state() const override { return pluginProcessor; }
-    const HostParameters& parameters() const override { return hostParameters; }
+    float parameterValue (HostParameter which) const override { return pluginProcessor.hostParameters().value (which); }
+    const juce::AudioProcessorParameter& hostParameter (HostParameter which) const override { return pluginProcessor.hostParameters().parameter (which); }
     LevelHistory& levelHistory() const override { return *pluginProcessor.levelHistory; }
     TempoReadouts tempoReadouts() const override;
     juce::String getOriginalKeyName() const override;
@@ -45,34 +46,26 @@ public:
     // marks the preset changed, counts the change, refreshes the saved state and tells the host.
     void performUndoableAction (std::unique_ptr<juce::UndoableAction>& action, const juce::String& transactionName);
 
-    // Set one parameter as an undoable edit, clamped to its range. With newTransaction false
-    // the edit joins the step of the edit before it (a compound edit) and leaves the preset mark.
-    void changeSpeed (bool requestForward, bool newTransaction, float semitones) override;
-    void changePitch (bool requestForward, bool newTransaction, float semitones) override;
-    void changeStretch (bool requestForward, bool newTransaction, float factor) override;
+    // Set one parameter as an undoable edit "<stem> Change", clamped to its range. With
+    // newTransaction false the edit joins the step of the edit before it (a compound edit) and
+    // leaves the preset mark. requestForward asks for a jump back to the live input after each
+    // perform, undo and redo of the step (nothing once the editor has gone).
+    void changeParameter (HostParameter, bool requestForward, bool newTransaction, float value) override;
 
     // At a slider's drag start: remembers the parameter's tree for the drag's undo step and
     // opens the parameter's host gesture unless one is open.
-    void beginSpeedDrag() override;
-    void beginPitchDrag() override;
-    void beginStretchDrag() override;
+    void beginParameterDrag (HostParameter) override;
 
     // While a slider drag holds the parameter's gesture open: write without an undo step.
-    void previewSpeed (float semitones) override;
-    void previewPitch (float semitones) override;
-    void previewStretch (float factor) override;
+    void previewParameter (HostParameter, float value) override;
 
     // At drag end: one undo step from the drag-start tree to the current value (none when the
     // value came back to its start), then the drag's gesture ends.
-    void commitSpeedDrag() override;
-    void commitPitchDrag() override;
-    void commitStretchDrag() override;
+    void commitParameterDrag (HostParameter) override;
 
-    // What runs after each perform, undo and redo of a speed, pitch or stretch step: a
-    // requested jump back to the live input. Does nothing once the editor has gone.
-    PostAction makeSpeedPostAction (bool requestForward);
-    PostAction makePitchPostAction (bool requestForward);
-    PostAction makeStretchPostAction (bool requestForward);
+    // What runs after each perform, undo and redo of a parameter step: a requested jump back to
+    // the live input. Does nothing once the editor has gone.
+    PostAction makePostAction (bool requestForward);
 
     // Simple (1), Chop (4) or Stretch (5) as an undoable edit; other modes and the current
     // one are ignored.
@@ -159,7 +152,6 @@ public:
     ScalingManager scalingManager;
 
 private:
-    const HostParameters hostParameters;
     bool scaleRecheckDone = false;
     std::unique_ptr<PluginInterface> pluginInterface;
 
@@ -167,16 +159,11 @@ public:
     juce::UndoManager undoManager { 30000, 30 };
     std::unique_ptr<PresetManager> presetManager; // made after the view tree: no view uses it while being built
     juce::String hintText;
-    juce::ValueTree speedDragStartTree;
-    juce::ValueTree pitchDragStartTree;
-    juce::ValueTree stretchDragStartTree;
+    std::array<juce::ValueTree, numHostParameters> dragStartTrees;
 
     PluginInterface* getPluginInterface() const noexcept { return pluginInterface.get(); }
 
 private:
-    struct ParameterEdit;
-    static const ParameterEdit speedEdit, pitchEdit, stretchEdit;
-
     void timerCallback() override;
     // The load behind loadPreset, for a file already chosen (by name or by its folder).
     void loadPresetFile (const juce::File& file);
@@ -186,11 +173,6 @@ private:
     float liveSpindownRate() const;
     float liveSpindownSemitones() const;
 
-    void changeParameter (const ParameterEdit&, bool requestForward, bool newTransaction, float value);
-    void beginParameterDrag (const ParameterEdit&);
-    void previewParameter (const ParameterEdit&, float value);
-    void commitParameterDrag (const ParameterEdit&);
-    PostAction makePostAction (bool requestForward);
     void performNewStep (std::unique_ptr<juce::UndoableAction> action, const juce::String& transactionName);
     void finishHistoryStep (bool done);
     bool isSliderDragUnderway() const;

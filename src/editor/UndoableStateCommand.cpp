@@ -1,32 +1,9 @@
 #include "editor/UndoableStateCommand.h"
 
-#include "editor/ParameterGesture.h"
-
 namespace
 {
 using Function = UndoableStateCommand::Function;
 using Action = UndoableStateCommand::Action;
-
-template <typename Parameter>
-using Applier = void (*) (const juce::ValueTree&, Parameter*);
-
-template <typename Parameter>
-Action makeParameterAction (PluginProcessor& processor,
-                            Parameter* PluginProcessor::*parameter,
-                            bool PluginProcessor::*gestureActive,
-                            Applier<Parameter> apply,
-                            const juce::ValueTree& before,
-                            const juce::ValueTree& after,
-                            Function post)
-{
-    auto applyState = [&processor, parameter, gestureActive, apply, post = std::move (post)] (const juce::ValueTree& state) {
-        ParameterGesture::writeWithin (processor.*parameter, processor.*gestureActive, [&] { apply (state, processor.*parameter); });
-        if (post)
-            post();
-    };
-    return std::make_unique<UndoableStateCommand::SimpleAction> ([applyState, after] { applyState (after); },
-                                                                 [applyState, before] { applyState (before); });
-}
 
 // Each record read from and written into the shared state block, field by field, as the field
 // table declares it.
@@ -55,25 +32,15 @@ Action makeRecordAction (PluginProcessor& processor, const Record& newValue)
 }
 } // namespace
 
-Action UndoableStateCommand::makeSpeedAction (PluginProcessor& p, const juce::ValueTree& before, const juce::ValueTree& after, Function post)
+Action UndoableStateCommand::makeParameterAction (PluginProcessor& processor, HostParameter which, const juce::ValueTree& before,
+                                                 const juce::ValueTree& after, Function post)
 {
-    return makeParameterAction (p, &PluginProcessor::speedParameter, &PluginProcessor::speedGestureActive, &applySpeedTree, before, after, std::move (post));
-}
-
-Action UndoableStateCommand::makePitchAction (PluginProcessor& p, const juce::ValueTree& before, const juce::ValueTree& after, Function post)
-{
-    return makeParameterAction (p, &PluginProcessor::pitchParameter, &PluginProcessor::pitchGestureActive, &applyPitchTree, before, after, std::move (post));
-}
-
-Action UndoableStateCommand::makeStretchAction (PluginProcessor& p, const juce::ValueTree& before, const juce::ValueTree& after, Function post)
-{
-    return makeParameterAction (p, &PluginProcessor::stretchParameter, &PluginProcessor::stretchGestureActive, &applyStretchTree, before, after, std::move (post));
-}
-
-Action UndoableStateCommand::makeSpindownAction (PluginProcessor& p, const juce::ValueTree& newState)
-{
-    return makeParameterAction (p, &PluginProcessor::spindownParameter, &PluginProcessor::spindownGestureActive, &applySpindownTree,
-                                buildSpindownTree (p.spindownParameter), newState, {});
+    auto applyState = [&processor, which, post = std::move (post)] (const juce::ValueTree& state) {
+        processor.hostParameters().applyTreeWithinGesture (which, state);
+        if (post)
+            post();
+    };
+    return std::make_unique<SimpleAction> ([applyState, after] { applyState (after); }, [applyState, before] { applyState (before); });
 }
 
 Action UndoableStateCommand::makeKeyAction (PluginProcessor& p, const Model::Key& key) { return makeRecordAction (p, key); }

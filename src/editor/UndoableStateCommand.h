@@ -42,12 +42,9 @@ public:
 
     using Action = std::unique_ptr<SimpleAction>;
 
-    // Parameter steps apply "SpeedTree", "PitchTree" or "StretchTree" states inside a host
-    // gesture (joining a drag's open one) and then run `post`, on undo and redo too.
-    static Action makeSpeedAction (PluginProcessor&, const juce::ValueTree& before, const juce::ValueTree& after, Function post);
-    static Action makePitchAction (PluginProcessor&, const juce::ValueTree& before, const juce::ValueTree& after, Function post);
-    static Action makeStretchAction (PluginProcessor&, const juce::ValueTree& before, const juce::ValueTree& after, Function post);
-    static Action makeSpindownAction (PluginProcessor&, const juce::ValueTree& newState);
+    // A parameter step applies the parameter's leaf trees inside a host gesture (joining a
+    // drag's open one) and then runs `post` when there is one, on undo and redo too.
+    static Action makeParameterAction (PluginProcessor&, HostParameter, const juce::ValueTree& before, const juce::ValueTree& after, Function post);
 
     // Field steps store model fields; the old values are the processor's when the factory runs.
     static Action makeKeyAction (PluginProcessor&, const Model::Key&);

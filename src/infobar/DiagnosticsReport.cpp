@@ -190,10 +190,10 @@ void addSettings (ReportText& report, const PluginProcessor& processor)
     const auto& engine = *processor.realtimeManager;
     const auto& varispeed = engine.getVarispeedSpindown();
 
-    report.add ("SpeedSemitone", plainNumber (processor.speedParameter->get()));
-    report.add ("PitchSemitone", plainNumber (processor.pitchParameter->get()));
-    report.add ("StretchFactor", plainNumber (processor.stretchParameter->get()));
-    report.add ("Spindown", onOff (processor.spindownParameter->get()));
+    report.add ("SpeedSemitone", plainNumber (processor.hostParameters().value (HostParameter::speed)));
+    report.add ("PitchSemitone", plainNumber (processor.hostParameters().value (HostParameter::pitch)));
+    report.add ("StretchFactor", plainNumber (processor.hostParameters().value (HostParameter::stretch)));
+    report.add ("Spindown", onOff (processor.hostParameters().valueAs<bool> (HostParameter::spindown)));
     report.add ("Spindown Engine", spindownEngineName (processor.spindownEngine.load()));
     report.add ("Spindown Engine Active", spindownEngineName (engine.readouts().activeSpindownEngine.load()));
     report.add ("Spindown Phase", spindownPhaseText (engine));

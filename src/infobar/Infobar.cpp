@@ -222,7 +222,7 @@ void Infobar::updatePlaybackSummary()
     if (state.isPlaying.load() && original > 0.0f)
     {
         const float effective = state.effectiveTempo.load();
-        const float pitch = edit.parameters().pitch->get();
+        const float pitch = edit.parameterValue (HostParameter::pitch);
         playbackSummary = "The current playback speed is " + formatTwoDecimals (effective / original) + "x, with tempo "
                         + formatTwoDecimals (effective) + " BPM, pitched " + (pitch >= 0.0f ? "up" : "down") + " "
                         + formatTwoDecimals (std::abs (pitch)) + " semitones.";

@@ -3,8 +3,6 @@
 #include "editor/PluginProcessorEditor.h"
 #include "engine/EngineLimits.h"
 #include "platform/StandaloneTransport.h"
-#include "processor/ParameterIds.h"
-#include "processor/ParameterRanges.h"
 #include "processor/ProcessorCreation.h"
 #include "processor/StateCodec.h"
 #include "processor/StateTree.h"
@@ -52,27 +50,7 @@ PluginProcessor::~PluginProcessor()
 
 void PluginProcessor::createParameters()
 {
-    const auto makeFloat = [] (const char* id, const char* name, const ParameterRange& range) {
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
-                                                            juce::NormalisableRange<float> (range.lowest, range.highest, 0.00001f),
-                                                            range.defaultValue);
-    };
-
-    auto speed = makeFloat (ParameterIds::speed, "Speed Semitone", ParameterRanges::speed);
-    auto pitch = makeFloat (ParameterIds::pitch, "Pitch Semitone", ParameterRanges::pitch);
-    auto spindown = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIds::spindown, 1 }, "Spin Down", false);
-    auto stretch = makeFloat (ParameterIds::stretch, "Stretch Factor", ParameterRanges::stretch);
-
-    speedParameter = speed.get();
-    pitchParameter = pitch.get();
-    spindownParameter = spindown.get();
-    stretchParameter = stretch.get();
-
-    addParameter (speed.release());
-    addParameter (pitch.release());
-    addParameter (spindown.release());
-    addParameter (stretch.release());
-
+    parameterSet.createIn (*this);
     for (auto* parameter : getParameters())
         parameter->addListener (this);
 }
@@ -122,10 +100,10 @@ int PluginProcessor::reportedLatency() const noexcept
 EngineSettings PluginProcessor::engineSettings() const noexcept
 {
     EngineSettings settings;
-    settings.speed = speedParameter->get();
-    settings.pitch = pitchParameter->get();
-    settings.stretch = stretchParameter->get();
-    settings.spinning = spindownParameter->get();
+#define LOWTIDE_PARAMETER_INTO_SETTINGS(name, stem, property, label, kind, lowest, highest, value, saving, engineField) \
+    settings.engineField = parameterSet.valueAs<decltype (settings.engineField)> (HostParameter::name);
+    LOWTIDE_HOST_PARAMETERS (LOWTIDE_PARAMETER_INTO_SETTINGS)
+#undef LOWTIDE_PARAMETER_INTO_SETTINGS
     settings.sampleRate = sampleRate.load();
     settings.numChannels = numChannels.load();
     settings.maxBlockSize = maxBlockSize.load();
@@ -274,10 +252,8 @@ void PluginProcessor::takeInWhileCueing (const juce::AudioBuffer<float>& buffer)
 juce::ValueTree PluginProcessor::createParameterStateTree() const
 {
     auto tree = makeVersionedTree (ParameterState);
-    tree.appendChild (buildSpeedTree (speedParameter), nullptr);
-    tree.appendChild (buildPitchTree (pitchParameter), nullptr);
-    tree.appendChild (buildStretchTree (stretchParameter), nullptr);
-    tree.appendChild (buildSpindownTree (spindownParameter), nullptr);
+    for (const auto which : savedParameterOrder)
+        tree.appendChild (parameterSet.buildTree (which), nullptr);
     return tree;
 }
 
@@ -296,10 +272,8 @@ juce::ValueTree PluginProcessor::createPluginStateTree() const
 
 void PluginProcessor::applyParameterState (const juce::ValueTree& parameterState)
 {
-    applySpeedTree (parameterState.getChildWithName (SpeedTree), speedParameter);
-    applyPitchTree (parameterState.getChildWithName (PitchTree), pitchParameter);
-    applyStretchTree (parameterState.getChildWithName (StretchTree), stretchParameter);
-    applySpindownTree (parameterState.getChildWithName (SpindownTree), spindownParameter);
+    for (const auto which : savedParameterOrder)
+        parameterSet.applyTree (which, parameterState.getChildWithName (juce::Identifier (parameterInfo (which).tree)));
 }
 
 void PluginProcessor::applyInternalState (const juce::ValueTree& internalState)

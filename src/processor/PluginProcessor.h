@@ -2,6 +2,7 @@
 
 #include "engine/RealtimeManager.h"
 #include "processor/FadeState.h"
+#include "processor/HostParameterSet.h"
 #include "processor/LatencyReporter.h"
 #include "processor/MemoryAheadKeeper.h"
 #include "processor/LevelHistory.h"
@@ -69,15 +70,10 @@ public:
     // (the one-shot requests left alone). Any thread.
     EngineSettings engineSettings() const noexcept;
 
-    // Host parameters. The base class owns them; these are views.
-    juce::AudioParameterFloat* speedParameter = nullptr;
-    bool speedGestureActive = false;
-    juce::AudioParameterFloat* pitchParameter = nullptr;
-    bool pitchGestureActive = false;
-    juce::AudioParameterBool* spindownParameter = nullptr;
-    bool spindownGestureActive = false;
-    juce::AudioParameterFloat* stretchParameter = nullptr;
-    bool stretchGestureActive = false;
+    // The host parameters and their open gestures. Reading is any thread; writing goes through
+    // the set's named operations on the message thread.
+    const HostParameterSet& hostParameters() const noexcept { return parameterSet; }
+    HostParameterSet& hostParameters() noexcept { return parameterSet; }
 
     // Every message the processor posts holds this link and acts only while `owner` is set, so
     // a message delivered after the processor has gone does nothing.
@@ -88,6 +84,8 @@ public:
     };
 
 private:
+    HostParameterSet parameterSet;
+
     // Never called after construction: constructing it creates the per-user settings file on a
     // machine where the plug-in has not run yet, before any window that reads it opens.
     SettingsManager settingsManager;

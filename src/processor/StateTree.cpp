@@ -24,37 +24,6 @@ juce::var readableNumber (const juce::var& value, std::uint64_t largestIntegerPa
     return value;
 }
 
-juce::ValueTree makeLeaf (const juce::Identifier& type, const juce::Identifier& name, juce::var value)
-{
-    auto tree = makeVersionedTree (type);
-    tree.setProperty (name, std::move (value), nullptr);
-    return tree;
-}
-
-juce::ValueTree buildFloatParameterTree (const juce::Identifier& type, const juce::Identifier& name, const juce::AudioParameterFloat* parameter)
-{
-    const double value = parameter != nullptr ? static_cast<double> (parameter->get()) : 0.0;
-    return makeLeaf (type, name, value);
-}
-
-void applyFloatParameterTree (const juce::ValueTree& tree, const juce::Identifier& type, const juce::Identifier& name,
-                              float valueWhenNotFinite, juce::AudioParameterFloat* parameter)
-{
-    if (! tree.isValid() || tree.getType() != type || ! tree.hasProperty (version) || parameter == nullptr)
-        return;
-
-    const auto stored = readableNumber (tree.getProperty (name, 0.0), NumberText::anyIntegerPart);
-    auto value = static_cast<float> (static_cast<double> (stored));
-    if (stored.isVoid() || ! std::isfinite (value))
-        value = valueWhenNotFinite;
-
-    const auto& range = parameter->getNormalisableRange();
-    parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, (value - range.start) / (range.end - range.start)));
-}
-} // namespace
-
-namespace
-{
 juce::var toVar (bool value) { return value; }
 juce::var toVar (int32_t value) { return value; }
 juce::var toVar (float value) { return static_cast<double> (value); }
@@ -127,23 +96,32 @@ void applyInternalStateTree (const juce::ValueTree& internalState, ModelValues& 
                       : juce::String (PresetNameField::defaultValue);
 }
 
-juce::ValueTree buildSpeedTree (const juce::AudioParameterFloat* speed) { return buildFloatParameterTree (SpeedTree, speedSemitone, speed); }
-juce::ValueTree buildPitchTree (const juce::AudioParameterFloat* pitch) { return buildFloatParameterTree (PitchTree, pitchSemitone, pitch); }
-juce::ValueTree buildStretchTree (const juce::AudioParameterFloat* stretch) { return buildFloatParameterTree (StretchTree, stretchFactor, stretch); }
-
-juce::ValueTree buildSpindownTree (const juce::AudioParameterBool* spindown)
+juce::ValueTree buildParameterTree (HostParameter which, float value)
 {
-    const bool spinning = spindown != nullptr && static_cast<const juce::AudioProcessorParameter*> (spindown)->getValue() >= 0.5f;
-    return makeLeaf (SpindownTree, isSpinningDown, spinning);
+    const auto& info = parameterInfo (which);
+    auto tree = makeVersionedTree (juce::Identifier (info.tree));
+    tree.setProperty (juce::Identifier (info.property), info.isToggle() ? juce::var (value >= 0.5f) : juce::var (static_cast<double> (value)), nullptr);
+    return tree;
 }
 
-void applySpeedTree (const juce::ValueTree& tree, juce::AudioParameterFloat* speed) { applyFloatParameterTree (tree, SpeedTree, speedSemitone, 0.0f, speed); }
-void applyPitchTree (const juce::ValueTree& tree, juce::AudioParameterFloat* pitch) { applyFloatParameterTree (tree, PitchTree, pitchSemitone, 0.0f, pitch); }
-void applyStretchTree (const juce::ValueTree& tree, juce::AudioParameterFloat* stretch) { applyFloatParameterTree (tree, StretchTree, stretchFactor, 1.0f, stretch); }
-
-void applySpindownTree (const juce::ValueTree& tree, juce::AudioParameterBool* spindown)
+void applyParameterTree (const juce::ValueTree& tree, HostParameter which, juce::RangedAudioParameter& parameter)
 {
-    if (! tree.isValid() || tree.getType() != SpindownTree || ! tree.hasProperty (version) || spindown == nullptr)
+    const auto& info = parameterInfo (which);
+    if (! tree.isValid() || tree.getType() != juce::Identifier (info.tree) || ! tree.hasProperty (version))
         return;
-    spindown->setValueNotifyingHost (static_cast<bool> (tree.getProperty (isSpinningDown, false)) ? 1.0f : 0.0f);
+
+    const juce::Identifier property (info.property);
+    if (info.isToggle())
+    {
+        parameter.setValueNotifyingHost (static_cast<bool> (tree.getProperty (property, false)) ? 1.0f : 0.0f);
+        return;
+    }
+
+    const auto stored = readableNumber (tree.getProperty (property, 0.0), NumberText::anyIntegerPart);
+    auto value = static_cast<float> (static_cast<double> (stored));
+    if (stored.isVoid() || ! std::isfinite (value))
+        value = info.range.defaultValue;
+
+    const auto& range = parameter.getNormalisableRange();
+    parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, (value - range.start) / (range.end - range.start)));
 }

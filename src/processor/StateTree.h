@@ -1,12 +1,13 @@
 #pragma once
 
 #include "model/ModelFields.h"
+#include "processor/HostParameters.h"
 #include "processor/StateIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The plug-in's state as one value tree: "PLUGINSTATE" with "ParameterState" (the four host
-// parameters) and "InternalState" (the persisted model, whose fields are declared in
+// The plug-in's state as one value tree: "PLUGINSTATE" with "ParameterState" (the host
+// parameters, declared in processor/HostParameters.h) and "InternalState" (the persisted model, whose fields are declared in
 // model/ModelFields.h). Host sessions, preset files, undo
 // steps and slider drag snapshots all use it. The functions here are stateless and may run on
 // any thread.
@@ -47,15 +48,11 @@ LOWTIDE_MODEL_LEAVES (LOWTIDE_DECLARE_LEAF_BUILDER, LOWTIDE_NO_FIELD)
 juce::ValueTree makeInternalStateTree (const ModelValues& model, const juce::String& presetName);
 void applyInternalStateTree (const juce::ValueTree& internalState, ModelValues& model, juce::String& presetName);
 
-juce::ValueTree buildSpeedTree (const juce::AudioParameterFloat* speed);
-juce::ValueTree buildPitchTree (const juce::AudioParameterFloat* pitch);
-juce::ValueTree buildStretchTree (const juce::AudioParameterFloat* stretch);
-juce::ValueTree buildSpindownTree (const juce::AudioParameterBool* spindown);
+// The leaf tree of a host parameter: "<stem>Tree" with "version" 1 and the value under the
+// parameter's property, as a double (a toggle's as a boolean, on from 0.5 up).
+juce::ValueTree buildParameterTree (HostParameter, float value);
 
-// The only code that sets a parameter. Each ignores a tree of another type or without
-// "version", replaces a non-finite value by the parameter's neutral value, clamps to the
-// range and notifies the host; none opens a change gesture.
-void applySpeedTree (const juce::ValueTree& tree, juce::AudioParameterFloat* speed);
-void applyPitchTree (const juce::ValueTree& tree, juce::AudioParameterFloat* pitch);
-void applyStretchTree (const juce::ValueTree& tree, juce::AudioParameterFloat* stretch);
-void applySpindownTree (const juce::ValueTree& tree, juce::AudioParameterBool* spindown);
+// The only code that sets a parameter. It ignores a tree of another type or without "version",
+// replaces a non-finite value by the parameter's default, clamps to the range and notifies the
+// host; it opens no change gesture.
+void applyParameterTree (const juce::ValueTree& tree, HostParameter, juce::RangedAudioParameter& parameter);

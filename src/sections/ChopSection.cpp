@@ -17,7 +17,7 @@ namespace
 // The chop arrows of `value` ("Speed" or "Pitch") step its slider's value by exactly one, without
 // rounding to whole semitones, act during a spin-down too, and jump to live only when clicked
 // outside Chop mode.
-std::pair<ArrowRow, ArrowRow> chopArrowRows (const juce::String& value, const EditableParameter& parameter)
+std::pair<ArrowRow, ArrowRow> chopArrowRows (const juce::String& value, const HostParameterInfo& parameter)
 {
     const auto sliderId = "chop" + value + "Slider";
     const auto hint = [name = value.toLowerCase()] (const char* direction) {
@@ -31,7 +31,7 @@ std::pair<ArrowRow, ArrowRow> chopArrowRows (const juce::String& value, const Ed
 
 // A chop column of `value` ("Speed" or "Pitch"): its IDs and texts name the chop value and it
 // asks for the chop dialog; its slider is the Simple panel's.
-ValueColumn::Row chopColumnRow (const juce::String& value, const EditableParameter& parameter, DialogRequest dialog, EmbeddedArt title,
+ValueColumn::Row chopColumnRow (const juce::String& value, const HostParameterInfo& parameter, DialogRequest dialog, EmbeddedArt title,
                                 EmbeddedArt unitLabel, ValueColumn::SliderLook look, std::function<void()> updateSliderHint)
 {
     const auto sliderId = "chop" + value + "Slider";
@@ -283,12 +283,12 @@ ChopSection::ChopSection (EditContext& editContext)
     addAndMakeVisible (*chopWindowSelector);
 
     speed = std::make_unique<ValueColumn> (*this, edit,
-                                           chopColumnRow ("Speed", EditableParameters::speed, DialogRequest::manualChopSpeed,
+                                           chopColumnRow ("Speed", parameterInfo (HostParameter::speed), DialogRequest::manualChopSpeed,
                                                           { BinaryData::title_speed_svg, BinaryData::title_speed_svgSize },
                                                           { BinaryData::speed_semitone_label_svg, BinaryData::speed_semitone_label_svgSize },
                                                           ValueColumn::SliderLook::speed, [this] { updateSpeedHint(); }));
     pitch = std::make_unique<ValueColumn> (*this, edit,
-                                           chopColumnRow ("Pitch", EditableParameters::pitch, DialogRequest::manualChopPitch,
+                                           chopColumnRow ("Pitch", parameterInfo (HostParameter::pitch), DialogRequest::manualChopPitch,
                                                           { BinaryData::title_pitch_svg, BinaryData::title_pitch_svgSize },
                                                           { BinaryData::pitch_semitone_label_svg, BinaryData::pitch_semitone_label_svgSize },
                                                           ValueColumn::SliderLook::pitch, [this] { updatePitchHint(); }));

@@ -47,7 +47,7 @@ ValueColumn::Row HalfColumnPanel::pitchColumnRow (const juce::String& idStem, st
              pitchArrowRows (idStem + "DownArrow", idStem + "UpArrow"),
              { idStem + "ValueButton", "ManualPitchEditButton", DialogRequest::manualPitch, "Click to manually enter a pitch value in semitones.",
                idStem + "Slider" },
-             semitoneSliderKnobs (idStem + "Slider", EditableParameters::pitch),
+             semitoneSliderKnobs (idStem + "Slider", parameterInfo (HostParameter::pitch)),
              ValueColumn::SliderLook::pitch,
              std::move (updateSliderHint) };
 }

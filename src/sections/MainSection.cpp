@@ -11,9 +11,9 @@ MainSection::MainSection (EditContext& editContext)
 {
     createColumns ({ { BinaryData::title_speed_svg, BinaryData::title_speed_svgSize },
                      { BinaryData::speed_semitone_label_svg, BinaryData::speed_semitone_label_svgSize },
-                     { { "speedDownArrow", "LeftButton", true, &EditableParameters::speed, {}, [] (float v) { return stepDownToMultiple (v); },
+                     { { "speedDownArrow", "LeftButton", true, &parameterInfo (HostParameter::speed), {}, [] (float v) { return stepDownToMultiple (v); },
                          ArrowRow::Forward::always, true, [] { return juce::String ("Click to reduce the speed of the audio by one whole semitone."); } },
-                       { "speedUpArrow", "RightButton", false, &EditableParameters::speed, {}, [] (float v) { return stepUpToMultiple (v); },
+                       { "speedUpArrow", "RightButton", false, &parameterInfo (HostParameter::speed), {}, [] (float v) { return stepUpToMultiple (v); },
                          ArrowRow::Forward::always, true,
                          // At full speed only the sibling edition goes faster.
                          [this] {
@@ -22,7 +22,7 @@ MainSection::MainSection (EditContext& editContext)
                          } } },
                      { "speedValueButton", "ManualSpeedEditButton", DialogRequest::manualSpeed,
                        "Click to manually enter a speed value in semitones.", "speedSlider" },
-                     semitoneSliderKnobs ("speedSlider", EditableParameters::speed),
+                     semitoneSliderKnobs ("speedSlider", parameterInfo (HostParameter::speed)),
                      ValueColumn::SliderLook::speed,
                      [this] { updateSpeedHint(); } },
                    pitchColumnRow ("pitch", [this] { updatePitchHint(); }));

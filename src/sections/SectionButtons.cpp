@@ -37,13 +37,13 @@ std::unique_ptr<SvgButton> createArrow (juce::Component& section,
 
         float value = 0.0f;
         if (row.sliderId.isEmpty())
-            value = row.parameter->valueIn (edit);
+            value = edit.parameterValue (row.parameter->which);
         else if (auto* slider = childSlider (*safeSection, row.sliderId))
             value = static_cast<float> (slider->getValue());
 
         const bool requestForward = row.forward == ArrowRow::Forward::always
                                     || (row.forward == ArrowRow::Forward::unlessChopMode && edit.state().playbackMode.load() != PlaybackMode::chop);
-        (edit.*row.parameter->change) (requestForward, true, row.nextValue (value));
+        edit.changeParameter (row.parameter->which, requestForward, true, row.nextValue (value));
     };
 
     auto button = std::make_unique<SvgButton> (row.componentName, juce::String(), icon, valueFont, labelColour, labelFontHeight,
@@ -73,10 +73,10 @@ float stepUpToMultiple (float value, float step) noexcept
 
 std::pair<ArrowRow, ArrowRow> pitchArrowRows (const juce::String& downId, const juce::String& upId)
 {
-    return { { downId, "LeftButton", true, &EditableParameters::pitch, {}, [] (float v) { return stepDownToMultiple (v); },
+    return { { downId, "LeftButton", true, &parameterInfo (HostParameter::pitch), {}, [] (float v) { return stepDownToMultiple (v); },
                ArrowRow::Forward::never, true,
                [] { return juce::String ("Click to reduce the pitch of the audio by one whole semitone."); } },
-             { upId, "RightButton", false, &EditableParameters::pitch, {}, [] (float v) { return stepUpToMultiple (v); },
+             { upId, "RightButton", false, &parameterInfo (HostParameter::pitch), {}, [] (float v) { return stepUpToMultiple (v); },
                ArrowRow::Forward::never, true,
                [] { return juce::String ("Click to increase the pitch of the audio by one whole semitone."); } } };
 }

@@ -37,7 +37,7 @@ struct ArrowRow
 
     // The parameter the arrow steps through its change helper. The step starts from the
     // parameter's value, or from the section's child slider with `sliderId` when one is named.
-    const EditableParameter* parameter = nullptr;
+    const HostParameterInfo* parameter = nullptr;
     juce::String sliderId;
 
     std::function<float (float)> nextValue;

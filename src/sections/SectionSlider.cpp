@@ -2,14 +2,14 @@
 
 #include <memory>
 
-SectionSliderKnobs semitoneSliderKnobs (const juce::String& componentId, const EditableParameter& parameter)
+SectionSliderKnobs semitoneSliderKnobs (const juce::String& componentId, const HostParameterInfo& parameter)
 {
     return { .componentId = componentId, .parameter = &parameter };
 }
 
 SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId)
 {
-    return { .componentId = componentId, .parameter = &EditableParameters::stretch, .snapToResetTolerance = 0.0f, .snapToIntegers = false };
+    return { .componentId = componentId, .parameter = &parameterInfo (HostParameter::stretch), .snapToResetTolerance = 0.0f, .snapToIntegers = false };
 }
 
 namespace
@@ -140,7 +140,7 @@ std::shared_ptr<SectionSliderHint> bindSectionSlider (WrenSlider& slider,
             return; // the drag under way keeps its start value and gesture
 
         isDragging = true;
-        (edit.*knobs.parameter->beginDrag)();
+        edit.beginParameterDrag (knobs.parameter->which);
     };
 
     // Only a drag this slider started is committed: a commit against a start tree left by an
@@ -151,7 +151,7 @@ std::shared_ptr<SectionSliderHint> bindSectionSlider (WrenSlider& slider,
         if (isDragging)
         {
             isDragging = false;
-            (edit.*knobs.parameter->commitDrag)();
+            edit.commitParameterDrag (knobs.parameter->which);
         }
         refreshHint();
     };
@@ -161,9 +161,9 @@ std::shared_ptr<SectionSliderHint> bindSectionSlider (WrenSlider& slider,
             return;
         const auto value = static_cast<float> (slider.getValue());
         if (isDragging)
-            (edit.*knobs.parameter->previewDrag) (value);
+            edit.previewParameter (knobs.parameter->which, value);
         else
-            (edit.*knobs.parameter->change) (false, true, value);
+            edit.changeParameter (knobs.parameter->which, false, true, value);
     };
 
     slider.mouseDownCallback = [safeSection, refreshHint, &slider, &edit, knobs, resetValue] (const juce::MouseEvent& event) {
@@ -174,7 +174,7 @@ std::shared_ptr<SectionSliderHint> bindSectionSlider (WrenSlider& slider,
             refreshHint();
             return;
         }
-        if (showHostMenuOrReset (*safeSection, slider, edit.parameters().*knobs.parameter->parameter, resetValue))
+        if (showHostMenuOrReset (*safeSection, slider, &edit.hostParameter (knobs.parameter->which), resetValue))
             refreshHint();
     };
 

@@ -29,7 +29,7 @@ struct SectionSliderKnobs
     // The parameter the slider stands for: its range (in steps of 0.01), its default (where
     // double click, Alt+click and a right press without host menu return), its host menu and
     // the edit helpers of a drag.
-    const EditableParameter* parameter = nullptr;
+    const HostParameterInfo* parameter = nullptr;
 
     // An absolute drag snaps to the default within this distance (0: no snap point), and any
     // drag to whole numbers within 0.05 when `snapToIntegers` is set.
@@ -39,7 +39,7 @@ struct SectionSliderKnobs
 
 // The knobs of the speed and pitch sliders (semitones, snapping to 0 and to whole numbers), which
 // the Simple, Chop and Stretch panels bind to the same parameters through the editor's helpers.
-SectionSliderKnobs semitoneSliderKnobs (const juce::String& componentId, const EditableParameter& parameter);
+SectionSliderKnobs semitoneSliderKnobs (const juce::String& componentId, const HostParameterInfo& parameter);
 
 // The stretch slider: 0.5 to 1.0 with nothing pulling it anywhere, returning to 1.0 (normal
 // speed).

@@ -15,10 +15,10 @@ StretchSection::StretchSection (EditContext& editContext)
     const auto stepText = formatTwoDecimals (stretchStep);
     createColumns ({ { BinaryData::title_stretch_svg, BinaryData::title_stretch_svgSize },
                      { BinaryData::stretch_factor_label_svg, BinaryData::stretch_factor_label_svgSize },
-                     { { "stretchDownArrow", "LeftButton", true, &EditableParameters::stretch, {},
+                     { { "stretchDownArrow", "LeftButton", true, &parameterInfo (HostParameter::stretch), {},
                          [] (float v) { return stepDownToMultiple (v, stretchStep); }, ArrowRow::Forward::always, true,
                          [stepText] { return "Click to slow the audio down by " + stepText + "x without changing its pitch."; } },
-                       { "stretchUpArrow", "RightButton", false, &EditableParameters::stretch, {},
+                       { "stretchUpArrow", "RightButton", false, &parameterInfo (HostParameter::stretch), {},
                          [] (float v) { return stepUpToMultiple (v, stretchStep); }, ArrowRow::Forward::always, true,
                          // At normal speed only the sibling edition goes faster.
                          [this, stepText] {

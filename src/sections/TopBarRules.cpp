@@ -1,6 +1,6 @@
 #include "sections/TopBarRules.h"
 
-#include "processor/ParameterRanges.h"
+#include "processor/HostParameters.h"
 
 #include <cmath>
 #include <limits>
@@ -103,6 +103,6 @@ std::optional<float> tempoFixerTarget (float effectiveTempo, float originalTempo
 
 float speedForTempo (float originalTempo, float targetTempo)
 {
-    return ParameterRanges::speed.clamp (-12.0f * std::log2 (originalTempo / targetTempo));
+    return parameterInfo (HostParameter::speed).range.clamp (-12.0f * std::log2 (originalTempo / targetTempo));
 }
 } // namespace topBarRules

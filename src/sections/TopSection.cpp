@@ -462,38 +462,36 @@ void TopSection::toggleReverb()
 
 void TopSection::toggleHalftime()
 {
-    const auto& parameters = edit.parameters();
     if (edit.state().playbackMode.load() == PlaybackMode::stretch)
     {
-        const bool inPlace = topBarRules::isStretchAtSemitones (parameters.stretch->get(), -12.0f);
-        edit.changeStretch (true, true, inPlace ? 1.0f : 0.5f);
-        edit.changePitch (false, false, inPlace ? 0.0f : -12.0f);
+        const bool inPlace = topBarRules::isStretchAtSemitones (edit.parameterValue (HostParameter::stretch), -12.0f);
+        edit.changeParameter (HostParameter::stretch, true, true, inPlace ? 1.0f : 0.5f);
+        edit.changeParameter (HostParameter::pitch, false, false, inPlace ? 0.0f : -12.0f);
         return;
     }
 
-    if (topBarRules::isAtSemitones (parameters.speed->get(), -12.0f))
+    if (topBarRules::isAtSemitones (edit.parameterValue (HostParameter::speed), -12.0f))
     {
-        edit.changeSpeed (true, true, 0.0f);
+        edit.changeParameter (HostParameter::speed, true, true, 0.0f);
         return;
     }
-    edit.changeSpeed (true, true, -12.0f);
-    edit.changePitch (false, false, 0.0f);
+    edit.changeParameter (HostParameter::speed, true, true, -12.0f);
+    edit.changeParameter (HostParameter::pitch, false, false, 0.0f);
 }
 
 void TopSection::toggleRpm33()
 {
-    const auto& parameters = edit.parameters();
     constexpr float rpm33 = topBarRules::rpm33Semitones;
     if (edit.state().playbackMode.load() == PlaybackMode::stretch)
     {
-        const float semitones = topBarRules::isStretchAtSemitones (parameters.stretch->get(), rpm33) ? 0.0f : rpm33;
-        edit.changeStretch (true, true, std::exp2 (semitones / 12.0f));
-        edit.changePitch (false, false, semitones);
+        const float semitones = topBarRules::isStretchAtSemitones (edit.parameterValue (HostParameter::stretch), rpm33) ? 0.0f : rpm33;
+        edit.changeParameter (HostParameter::stretch, true, true, std::exp2 (semitones / 12.0f));
+        edit.changeParameter (HostParameter::pitch, false, false, semitones);
         return;
     }
 
-    edit.changeSpeed (true, true, topBarRules::isAtSemitones (parameters.speed->get(), rpm33) ? 0.0f : rpm33);
-    edit.changePitch (false, false, 0.0f);
+    edit.changeParameter (HostParameter::speed, true, true, topBarRules::isAtSemitones (edit.parameterValue (HostParameter::speed), rpm33) ? 0.0f : rpm33);
+    edit.changeParameter (HostParameter::pitch, false, false, 0.0f);
 }
 
 void TopSection::toggleSpindown()
@@ -521,8 +519,8 @@ namespace
 // The transposition the key fixer works on: in Stretch mode the speed leaves the pitch alone.
 float keyTotal (const EditContext& edit)
 {
-    const float pitch = edit.parameters().pitch->get();
-    return edit.state().playbackMode.load() == PlaybackMode::stretch ? pitch : pitch + edit.parameters().speed->get();
+    const float pitch = edit.parameterValue (HostParameter::pitch);
+    return edit.state().playbackMode.load() == PlaybackMode::stretch ? pitch : pitch + edit.parameterValue (HostParameter::speed);
 }
 } // namespace
 
@@ -531,8 +529,8 @@ void TopSection::fixKey()
     if (edit.isSpinningDown())
         return;
     // A total that is not a number has no nearest key; an edit would reset the pitch instead.
-    if (const auto pitch = topBarRules::keyFixerPitch (edit.parameters().pitch->get(), keyTotal (edit)))
-        edit.changePitch (false, true, *pitch);
+    if (const auto pitch = topBarRules::keyFixerPitch (edit.parameterValue (HostParameter::pitch), keyTotal (edit)))
+        edit.changeParameter (HostParameter::pitch, false, true, *pitch);
 }
 
 juce::String TopSection::keyFixerHint() const
@@ -551,15 +549,15 @@ void TopSection::fixTempo()
 
     if (edit.state().playbackMode.load() == PlaybackMode::stretch)
     {
-        edit.changeStretch (true, true, *target / originalTempo);
+        edit.changeParameter (HostParameter::stretch, true, true, *target / originalTempo);
         return;
     }
 
     // The pitch takes over the change of speed, so the key heard stays where it was.
-    const float speed = edit.parameters().speed->get();
+    const float speed = edit.parameterValue (HostParameter::speed);
     const float newSpeed = topBarRules::speedForTempo (originalTempo, *target);
-    edit.changePitch (false, true, speed + edit.parameters().pitch->get() - newSpeed);
-    edit.changeSpeed (true, false, newSpeed);
+    edit.changeParameter (HostParameter::pitch, false, true, speed + edit.parameterValue (HostParameter::pitch) - newSpeed);
+    edit.changeParameter (HostParameter::speed, true, false, newSpeed);
 }
 
 // The tempo computed now: the published one follows an edit only at the editor's next tick.

@@ -44,7 +44,7 @@ void ValueColumn::createSlider()
 
 bool ValueColumn::follow (const ValueReadout& readout, ValueReadout::Column column)
 {
-    const float polled = row.slider.parameter->valueIn (edit);
+    const float polled = edit.parameterValue (row.slider.parameter->which);
 
     // The slider rounds to its steps and ignores a value it already stands at.
     const double shown = slider->getValue();

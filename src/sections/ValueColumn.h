@@ -67,7 +67,7 @@ public:
 
     // The parameter's value now. An edit changes it at once, while the readout follows at the
     // next poll, so a hint written right after an edit reads this.
-    float currentValue() const { return row.slider.parameter->valueIn (edit); }
+    float currentValue() const { return edit.parameterValue (row.slider.parameter->which); }
 
     static constexpr float valueButtonWidth = 120.0f;
     static constexpr float valueButtonHeight = 40.0f;

@@ -2,6 +2,7 @@
 // windowing system would: dragging, Alt+click and right presses on the stretch slider, the
 // stretch value button's menu, the selector's hover and press, and the smoothing disc's edge.
 #include "PeerMouse.h"
+#include "render/HostParameterAccess.h"
 
 #include "sections/ChopSection.h"
 #include "sections/SelectableColours.h"
@@ -43,7 +44,7 @@ protected:
 
     void setStretch (float factor)
     {
-        processor.stretchParameter->setValueNotifyingHost (processor.stretchParameter->convertTo0to1 (factor));
+        render::floatParameter (processor, HostParameter::stretch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::stretch)->convertTo0to1 (factor));
         TestHost::pumpMessages (50); // the panel's poll moves the slider
     }
 
@@ -58,7 +59,7 @@ TEST_F (ChopStretchWindow, StretchDragPreviewsInOneGestureAndCommitsOneStep)
     const juce::Point<float> thumb { stretchX (1.0f), 382.0f };
     openWindow (PlaybackMode::stretch, thumb.toInt());
     const int counterBefore = processor.stateChangeCounter.load();
-    const auto stretchIndex = processor.stretchParameter->getParameterIndex();
+    const auto stretchIndex = render::floatParameter (processor, HostParameter::stretch)->getParameterIndex();
     const auto stretchWrites = [this, stretchIndex] {
         return std::count_if (notices.writes.begin(), notices.writes.end(), [stretchIndex] (const auto& w) { return w.index == stretchIndex; });
     };
@@ -69,7 +70,7 @@ TEST_F (ChopStretchWindow, StretchDragPreviewsInOneGestureAndCommitsOneStep)
         mouse->moveTo ({ stretchX (factor), 382.0f }, left);
     mouse->moveTo ({ stretchX (0.6f), 382.0f }, left);
     const auto previews = stretchWrites();
-    EXPECT_NEAR (processor.stretchParameter->get(), 0.6f, 1.0e-6f) << "the parameter follows the drag";
+    EXPECT_NEAR (render::floatParameter (processor, HostParameter::stretch)->get(), 0.6f, 1.0e-6f) << "the parameter follows the drag";
     EXPECT_FALSE (editor->undoManager.canUndo());
     EXPECT_EQ (processor.stateChangeCounter.load(), counterBefore + previews) << "one count per preview";
     mouse->release ({ stretchX (0.6f), 382.0f });
@@ -84,9 +85,9 @@ TEST_F (ChopStretchWindow, StretchDragPreviewsInOneGestureAndCommitsOneStep)
     EXPECT_EQ (editor->hintText, "The current stretch is set to 0.60x. The audio plays at 0.60x speed while keeping its pitch.")
         << "the release leaves the final value's hint";
     editor->undoManager.undo();
-    EXPECT_FLOAT_EQ (processor.stretchParameter->get(), 1.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f);
     editor->undoManager.redo();
-    EXPECT_NEAR (processor.stretchParameter->get(), 0.6f, 1.0e-6f);
+    EXPECT_NEAR (render::floatParameter (processor, HostParameter::stretch)->get(), 0.6f, 1.0e-6f);
 
     // A drag that comes back to where it began records nothing and still closes its gesture.
     TestHost::pumpMessages (50);
@@ -127,13 +128,13 @@ TEST_F (ChopStretchWindow, AltClickAndRightPressReturnTheStretchToNormalSpeed)
         editor->hintText = {};
         mouse->moveTo (onTrack);
         mouse->press (onTrack, press.buttons);
-        EXPECT_FLOAT_EQ (processor.stretchParameter->get(), 1.0f) << press.start;
+        EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f) << press.start;
         EXPECT_EQ (editor->undoManager.getUndoDescriptions().size(), press.steps) << press.start;
         ASSERT_TRUE (pumpUntil ([this] { return editor->hintText.isNotEmpty(); })) << "the hint 5 ms later";
         EXPECT_EQ (editor->hintText, "The current stretch is set to 1.00x. The audio plays at 1.00x speed while keeping its pitch.");
         mouse->release (onTrack);
         PeerMouse::settle();
-        EXPECT_FLOAT_EQ (processor.stretchParameter->get(), 1.0f) << "the thumb never went to the pointer";
+        EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f) << "the thumb never went to the pointer";
     }
 }
 
@@ -173,7 +174,7 @@ TEST_F (ChopStretchWindow, StretchValueButtonsResetValueGoesToNormalSpeed)
     PeerMouse::send (menuPeer, itemCentre, {});
 
     ASSERT_TRUE (pumpUntil ([this] { return editor->undoManager.canUndo(); }));
-    EXPECT_FLOAT_EQ (processor.stretchParameter->get(), 1.0f) << "normal speed, not 0";
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f) << "normal speed, not 0";
     EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Stretch Change"));
     EXPECT_FALSE (processor.stretchDialogRequested.load());
 }
@@ -248,7 +249,7 @@ TEST_F (ChopStretchWindow, ChopSliderReleaseLeavesTheFinalValuesHint)
     mouse->press (onTrack, left);
     mouse->moveTo ({ 330.0f, 382.0f }, left);
     mouse->release ({ 330.0f, 382.0f });
-    const auto finalHint = "The chop speed is set to " + juce::String (processor.speedParameter->get(), 2) + " semitones.";
+    const auto finalHint = "The chop speed is set to " + juce::String (render::floatParameter (processor, HostParameter::speed)->get(), 2) + " semitones.";
     EXPECT_TRUE (pumpUntil ([&] { return editor->hintText.startsWith (finalHint); })) << editor->hintText;
     TestHost::pumpMessages (60);
     EXPECT_TRUE (editor->hintText.startsWith (finalHint)) << "it stays";

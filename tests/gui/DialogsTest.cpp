@@ -1,6 +1,7 @@
 // The dialog host on a shown editor: requests open and close dialogs at its polls, the frame's
 // layout, faces and keys, and what the five manual value dialogs write.
 #include "DialogHostFixture.h"
+#include "render/HostParameterAccess.h"
 #include "PeerMouse.h"
 
 #include "dialogs/DialogsSection.h"
@@ -67,10 +68,10 @@ protected:
     float plainValue (const ManualDialogCase& c) const
     {
         if (&c == &stretchDialog)
-            return processor.stretchParameter->get();
+            return render::floatParameter (processor, HostParameter::stretch)->get();
         if (&c == &pitchDialog || &c == &chopPitchDialog)
-            return processor.pitchParameter->get();
-        return processor.speedParameter->get();
+            return render::floatParameter (processor, HostParameter::pitch)->get();
+        return render::floatParameter (processor, HostParameter::speed)->get();
     }
 };
 
@@ -192,7 +193,7 @@ TEST_F (Dialogs, TwoRequestsInOnePollOpenBothTheLaterInFront)
 
 TEST_F (Dialogs, ARequestRaisedWhileNoEditorIsOpenShowsAtTheFirstPollWithTheCurrentValue)
 {
-    *processor.speedParameter = -3.5f;
+    *render::floatParameter (processor, HostParameter::speed) = -3.5f;
     flagOf (speedDialog).store (true);
     showEditor();
     EXPECT_EQ (findDialogOnDesktop (speedDialog.title), nullptr) << "the constructor's pass opens nothing";
@@ -202,7 +203,7 @@ TEST_F (Dialogs, ARequestRaisedWhileNoEditorIsOpenShowsAtTheFirstPollWithTheCurr
     EXPECT_EQ (findDialogOnDesktop (speedDialog.title), nullptr);
     EXPECT_TRUE (flagOf (speedDialog).load()) << "the request outlives the window";
 
-    *processor.speedParameter = -6.0f;
+    *render::floatParameter (processor, HostParameter::speed) = -6.0f;
     showEditor();
     ASSERT_TRUE (waitUntil ([] { return findDialogOnDesktop ("Manual Speed Edit") != nullptr; }));
     auto* input = child<DialogTextInput> (*findDialogOnDesktop (speedDialog.title), speedDialog.inputId);
@@ -281,7 +282,7 @@ TEST_F (Dialogs, TypedTextBecomesTheParameterValueWithinItsRange)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.dialog->title) + " typed \"" + c.typed + "\"");
-        *processor.speedParameter = startSpeed;
+        *render::floatParameter (processor, HostParameter::speed) = startSpeed;
         auto* dialog = open (*c.dialog);
         ASSERT_NE (dialog, nullptr);
         typeAndConfirm (*dialog, *c.dialog, c.typed);
@@ -293,7 +294,7 @@ TEST_F (Dialogs, TypedTextBecomesTheParameterValueWithinItsRange)
 TEST_F (Dialogs, AnUntouchedSaveAppliesTheShownStartTextAsOneForwardingStep)
 {
     showEditor();
-    *processor.pitchParameter = -11.12345f;
+    *render::floatParameter (processor, HostParameter::pitch) = -11.12345f;
     processor.isPresetDirty.store (false);
     processor.forwardRequested.store (false);
     auto* dialog = open (pitchDialog);
@@ -302,7 +303,7 @@ TEST_F (Dialogs, AnUntouchedSaveAppliesTheShownStartTextAsOneForwardingStep)
 
     child<juce::Button> (*dialog, pitchDialog.saveId)->triggerClick();
     settle();
-    EXPECT_FLOAT_EQ (processor.pitchParameter->get(), -11.1235f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::pitch)->get(), -11.1235f);
     EXPECT_EQ (editor->undoManager.getUndoDescription(), "Pitch Change");
     EXPECT_TRUE (processor.forwardRequested.load());
     EXPECT_TRUE (processor.isPresetDirty.load());
@@ -328,7 +329,7 @@ TEST_F (Dialogs, AnUntouchedSaveAppliesTheShownStartTextAsOneForwardingStep)
 TEST_F (Dialogs, EscapeAfterTypingBringsBackTheStartValueForSave)
 {
     showEditor();
-    *processor.speedParameter = -2.0f;
+    *render::floatParameter (processor, HostParameter::speed) = -2.0f;
     auto* dialog = open (speedDialog);
     ASSERT_NE (dialog, nullptr);
     auto* input = child<DialogTextInput> (*dialog, speedDialog.inputId);
@@ -340,13 +341,13 @@ TEST_F (Dialogs, EscapeAfterTypingBringsBackTheStartValueForSave)
     EXPECT_NE (findDialogOnDesktop (speedDialog.title), nullptr) << "Escape never closes a dialog";
     child<juce::Button> (*dialog, speedDialog.saveId)->triggerClick();
     settle();
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), -2.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -2.0f);
 }
 
 TEST_F (Dialogs, CancelOnlyWithdrawsTheRequest)
 {
     showEditor();
-    *processor.stretchParameter = 0.8f;
+    *render::floatParameter (processor, HostParameter::stretch) = 0.8f;
     auto* dialog = open (stretchDialog);
     ASSERT_NE (dialog, nullptr);
     auto* input = child<DialogTextInput> (*dialog, stretchDialog.inputId);
@@ -357,7 +358,7 @@ TEST_F (Dialogs, CancelOnlyWithdrawsTheRequest)
     child<juce::Button> (*dialog, stretchDialog.cancelId)->triggerClick();
     settle();
     EXPECT_FALSE (flagOf (stretchDialog).load());
-    EXPECT_FLOAT_EQ (processor.stretchParameter->get(), 0.8f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 0.8f);
     EXPECT_FALSE (editor->undoManager.canUndo());
     EXPECT_EQ (processor.stateChangeCounter.load(), counter);
     EXPECT_TRUE (closes (stretchDialog));

@@ -1,6 +1,7 @@
 // The editor in a real window on the test display: its scale against the display it lands on,
 // and the keyboard focus that makes the undo keys work without a click.
 #include "support/EditorWindowFixture.h"
+#include "render/HostParameterAccess.h"
 
 #include "editor/EditorSize.h"
 
@@ -30,7 +31,7 @@ TEST_F (EditorWindow, KeepsTheScaleTheDisplayCanHoldPastTheDeferredCheck)
 TEST_F (EditorWindow, UndoKeyWorksWithoutAClickOnceTheSplashIsGone)
 {
     openEditor();
-    editor->changeSpeed (false, true, -4.0f);
+    editor->changeParameter (HostParameter::speed, false, true, -4.0f);
     showOnDesktop();
 
     auto& screen = root().getRealtimeScreen();
@@ -42,10 +43,10 @@ TEST_F (EditorWindow, UndoKeyWorksWithoutAClickOnceTheSplashIsGone)
     auto* peer = editor->getPeer();
     ASSERT_NE (peer, nullptr);
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)));
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), 0.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
 
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('y', juce::ModifierKeys::ctrlModifier, 0)));
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), -4.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -4.0f);
 
     EXPECT_FALSE (peer->handleKeyPress (juce::KeyPress ('z', juce::ModifierKeys::shiftModifier, 0))) << "passed on to the host";
 }

@@ -4,6 +4,7 @@
 // on to, every panel's slider keeps its hint after a release, a slider follows its value even
 // when an edit is undone before the next poll, and the undo keys wait for a drag's release.
 #include "PeerMouse.h"
+#include "render/HostParameterAccess.h"
 
 #include "sections/SectionButtons.h"
 #include "support/EditorFixture.h"
@@ -127,7 +128,7 @@ TEST_F (HintsAfterEdits, SpeedSliderHintsTellTheSpeedTheClickOrResetSet)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.semitones);
-        set (*processor.speedParameter, c.from);
+        set (*render::floatParameter (processor, HostParameter::speed), c.from);
         settle();
         clickAt ({ speedX (c.clickedAt), sliderY }, c.button);
         EXPECT_TRUE (hintBecomes (speedHint (c.semitones, c.resultingSpeed)));
@@ -145,7 +146,7 @@ TEST_F (HintsAfterEdits, PitchSliderHintTotalsTheSpeedAsItIsNow)
     for (const auto& c : { Case { -5.0f, 2.0f, "-3.00" }, Case { -2.0f, -4.0f, "-6.00" }, Case { -7.0f, 3.0f, "-4.00" } })
     {
         SCOPED_TRACE (c.total);
-        set (*processor.speedParameter, c.speed); // no poll between this and the click's hint
+        set (*render::floatParameter (processor, HostParameter::speed), c.speed); // no poll between this and the click's hint
         clickAt ({ pitchX (c.pitch), sliderY });
         EXPECT_TRUE (hintBecomes ("The current pitch adjustment is set to " + juce::String (c.pitch, 2) + " semitones. Total pitch change is "
                                   + c.total + " semitones."));
@@ -162,7 +163,7 @@ TEST_F (HintsAfterEdits, ChopSpeedHintTellsTheSpeedThePressOrResetSet)
     for (const auto& [at, semitones, resultingSpeed] : { std::tuple { -6.0f, "-6.00", "0.71" }, std::tuple { -3.0f, "-3.00", "0.84" } })
     {
         SCOPED_TRACE (semitones);
-        set (*processor.speedParameter, 0.0f);
+        set (*render::floatParameter (processor, HostParameter::speed), 0.0f);
         settle();
         // Held down: the release would clear the chop slider's hint.
         mouse->moveTo ({ chopSpeedX (at), sliderY });
@@ -172,7 +173,7 @@ TEST_F (HintsAfterEdits, ChopSpeedHintTellsTheSpeedThePressOrResetSet)
         settle();
     }
 
-    set (*processor.speedParameter, -6.0f);
+    set (*render::floatParameter (processor, HostParameter::speed), -6.0f);
     settle();
     clickAt ({ chopSpeedX (-9.0f), sliderY }, right);
     EXPECT_TRUE (hintBecomes (chopHint ("0.00", "1.00")));
@@ -186,18 +187,18 @@ TEST_F (HintsAfterEdits, UpArrowAtTheTopOfItsRangeSaysSoRightAfterTheClick)
     struct Case
     {
         int mode;
-        juce::AudioParameterFloat* PluginProcessor::*parameter;
+        HostParameter parameter;
         float below, top;
         const char* increaseHint;
     };
     const Case cases[] = {
-        { PlaybackMode::simple, &PluginProcessor::speedParameter, -1.0f, 0.0f, "Click to increase the speed of the audio by one whole semitone." },
-        { PlaybackMode::stretch, &PluginProcessor::stretchParameter, 0.95f, 1.0f, "Click to speed the audio up by 0.05x without changing its pitch." },
+        { PlaybackMode::simple, HostParameter::speed, -1.0f, 0.0f, "Click to increase the speed of the audio by one whole semitone." },
+        { PlaybackMode::stretch, HostParameter::stretch, 0.95f, 1.0f, "Click to speed the audio up by 0.05x without changing its pitch." },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.increaseHint);
-        auto& parameter = *(processor.*c.parameter);
+        auto& parameter = *render::floatParameter (processor, c.parameter);
         processor.playbackMode.store (c.mode);
         set (parameter, c.below);
         settle();
@@ -325,37 +326,37 @@ TEST_F (HintsAfterEdits, UndoAndRedoKeysDoNothingWhileASliderIsDragged)
     openWindow (PlaybackMode::simple);
     for (int i = 0; i < 3; ++i)
         clickAt (leftDownArrow);
-    ASSERT_EQ (processor.speedParameter->get(), -3.0f);
+    ASSERT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -3.0f);
 
     const auto held = [] (float semitones) { return juce::Point<float> (speedX (semitones), sliderY); };
     mouse->moveTo (held (-3.0f));
     mouse->press (held (-3.0f), left);
     mouse->moveTo (held (-4.5f), left);
     mouse->moveTo (held (-6.0f), left);
-    const float dragged = processor.speedParameter->get();
+    const float dragged = render::floatParameter (processor, HostParameter::speed)->get();
     ASSERT_NEAR (dragged, -6.0f, 0.02f);
     for (const auto& key : { undoKey, redoKey, undoKey })
     {
         press (key);
-        EXPECT_EQ (processor.speedParameter->get(), dragged) << "a history key during the drag";
+        EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), dragged) << "a history key during the drag";
     }
     mouse->moveTo (held (-7.5f), left);
     mouse->moveTo (held (-9.0f), left);
     mouse->release (held (-9.0f));
-    const float released = processor.speedParameter->get();
+    const float released = render::floatParameter (processor, HostParameter::speed)->get();
     EXPECT_NEAR (released, -9.0f, 0.02f);
-    EXPECT_FALSE (processor.speedGestureActive);
+    EXPECT_FALSE (processor.hostParameters().isGestureOpen (HostParameter::speed));
 
     std::vector<float> undone, redone;
     while (editor->undoManager.canUndo())
     {
         press (undoKey);
-        undone.push_back (processor.speedParameter->get());
+        undone.push_back (render::floatParameter (processor, HostParameter::speed)->get());
     }
     while (editor->undoManager.canRedo())
     {
         press (redoKey);
-        redone.push_back (processor.speedParameter->get());
+        redone.push_back (render::floatParameter (processor, HostParameter::speed)->get());
     }
     EXPECT_EQ (undone, (std::vector<float> { -3.0f, -2.0f, -1.0f, 0.0f }));
     EXPECT_EQ (redone, (std::vector<float> { -1.0f, -2.0f, -3.0f, released }));

@@ -3,6 +3,7 @@
 // keeps its undo and redo keys), Tab reaches the input box of every value dialog, and the tempo
 // dialog lets the keyboard through all its fields and out again.
 #include "DialogHostFixture.h"
+#include "render/HostParameterAccess.h"
 #include "PeerMouse.h"
 
 #include "dialogs/SavePresetDialog.h"
@@ -56,7 +57,7 @@ protected:
     {
         return juce::StringArray { juce::String ((int) processor.disableGainReduction.load()), juce::String ((int) processor.disableLimiter.load()),
                                    juce::String (processor.playbackMode.load()), juce::String ((int) processor.UseReverb.load()),
-                                   juce::String (processor.speedParameter->get()), editor->undoManager.getUndoDescriptions().joinIntoString ("|") }
+                                   juce::String (render::floatParameter (processor, HostParameter::speed)->get()), editor->undoManager.getUndoDescriptions().joinIntoString ("|") }
             .joinIntoString (" ");
     }
 
@@ -102,18 +103,18 @@ TEST_F (ButtonKeys, UndoAndRedoKeysWorkAfterAClickAnywhere)
 {
     auto& speedDownArrow = onScreen ("speedDownArrow");
     click (speedDownArrow);
-    ASSERT_FLOAT_EQ (processor.speedParameter->get(), -1.0f);
+    ASSERT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -1.0f);
 
     auto& infobar = root().getInfobar();
     for (auto* clicked : { static_cast<juce::Component*> (&infobar.getVersionButton()), &speedDownArrow,
                            static_cast<juce::Component*> (&infobar.getVersionButton()) })
     {
         click (*clicked);
-        const float speed = processor.speedParameter->get();
+        const float speed = render::floatParameter (processor, HostParameter::speed)->get();
         press (undoKeyPress);
-        EXPECT_FLOAT_EQ (processor.speedParameter->get(), speed + 1.0f) << "undone";
+        EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), speed + 1.0f) << "undone";
         press (redoKeyPress);
-        EXPECT_FLOAT_EQ (processor.speedParameter->get(), speed) << "redone";
+        EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), speed) << "redone";
     }
 }
 
@@ -145,19 +146,19 @@ TEST_F (DialogTab, TabReachesTheInputBoxOfEveryValueDialog)
         const char* typed;
         std::function<bool()> saved;
     };
-    const auto parameterIs = [this] (juce::AudioParameterFloat* PluginProcessor::*parameter, float value) {
-        return [this, parameter, value] { return std::abs ((processor.*parameter)->get() - value) < 1.0e-4f; };
+    const auto parameterIs = [this] (HostParameter parameter, float value) {
+        return [this, parameter, value] { return std::abs (render::floatParameter (processor, parameter)->get() - value) < 1.0e-4f; };
     };
     const Case cases[] = {
-        { &PluginProcessor::pitchDialogRequested, "Manual Pitch Edit", false, "5", parameterIs (&PluginProcessor::pitchParameter, 5.0f) },
-        { &PluginProcessor::speedDialogRequested, "Manual Speed Edit", true, "-5", parameterIs (&PluginProcessor::speedParameter, -5.0f) },
-        { &PluginProcessor::chopSpeedDialogRequested, "Manual Chop Speed Edit", false, "-3", parameterIs (&PluginProcessor::speedParameter, -3.0f) },
-        { &PluginProcessor::chopPitchDialogRequested, "Manual Chop Pitch Edit", false, "2", parameterIs (&PluginProcessor::pitchParameter, 2.0f) },
-        { &PluginProcessor::stretchDialogRequested, "Manual Stretch Edit", false, "0.75", parameterIs (&PluginProcessor::stretchParameter, 0.75f) },
+        { &PluginProcessor::pitchDialogRequested, "Manual Pitch Edit", false, "5", parameterIs (HostParameter::pitch, 5.0f) },
+        { &PluginProcessor::speedDialogRequested, "Manual Speed Edit", true, "-5", parameterIs (HostParameter::speed, -5.0f) },
+        { &PluginProcessor::chopSpeedDialogRequested, "Manual Chop Speed Edit", false, "-3", parameterIs (HostParameter::speed, -3.0f) },
+        { &PluginProcessor::chopPitchDialogRequested, "Manual Chop Pitch Edit", false, "2", parameterIs (HostParameter::pitch, 2.0f) },
+        { &PluginProcessor::stretchDialogRequested, "Manual Stretch Edit", false, "0.75", parameterIs (HostParameter::stretch, 0.75f) },
         { &PluginProcessor::savePresetDialogRequested, "Save Preset", false, "Tabbed",
           [this] { return editor->presetManager->getPresetFile ("Tabbed", PresetManager::userPresets).existsAsFile(); } },
         // The mode box sits above the input box there, yet the keyboard starts on the input box.
-        { &PluginProcessor::tempoTargetDialogRequested, "Target Tempo", false, "60", parameterIs (&PluginProcessor::speedParameter, -12.0f) },
+        { &PluginProcessor::tempoTargetDialogRequested, "Target Tempo", false, "60", parameterIs (HostParameter::speed, -12.0f) },
     };
 
     for (const auto& c : cases)
@@ -194,10 +195,10 @@ protected:
     // Speed -1 as one step of the history, pitch 0, and the dialog open on them.
     KDTempoTargetDialog* open()
     {
-        *processor.pitchParameter = 0.0f;
-        *processor.speedParameter = 0.0f;
+        *render::floatParameter (processor, HostParameter::pitch) = 0.0f;
+        *render::floatParameter (processor, HostParameter::speed) = 0.0f;
         editor->undoManager.clearUndoHistory();
-        editor->changeSpeed (false, true, -1.0f);
+        editor->changeParameter (HostParameter::speed, false, true, -1.0f);
         tick(); // the editor publishes the tempo the dialog starts from
         auto* dialog = request<KDTempoTargetDialog> (processor.tempoTargetDialogRequested, "Target Tempo");
         if (dialog != nullptr)
@@ -261,18 +262,18 @@ TEST_F (TempoDialogKeys, ReturnSavesAndEscapeCancelsFromEitherField)
         pressKeys (*dialog->getPeer(), c.keys);
 
         ASSERT_TRUE (closes ("Target Tempo"));
-        EXPECT_NEAR (processor.speedParameter->get(), c.speed, 2.0e-3f);
-        EXPECT_NEAR (processor.pitchParameter->get(), c.pitch, 2.0e-3f);
+        EXPECT_NEAR (render::floatParameter (processor, HostParameter::speed)->get(), c.speed, 2.0e-3f);
+        EXPECT_NEAR (render::floatParameter (processor, HostParameter::pitch)->get(), c.pitch, 2.0e-3f);
         if (! c.saves)
         {
             EXPECT_EQ (history(), historyBefore) << "nothing reached the editor's history";
             continue;
         }
         editor->undo();
-        EXPECT_EQ (processor.speedParameter->get(), -1.0f) << "the save was one step after the one before it";
-        EXPECT_EQ (processor.pitchParameter->get(), 0.0f);
+        EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -1.0f) << "the save was one step after the one before it";
+        EXPECT_EQ (render::floatParameter (processor, HostParameter::pitch)->get(), 0.0f);
         editor->undo();
-        EXPECT_EQ (processor.speedParameter->get(), 0.0f);
+        EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
         EXPECT_FALSE (editor->undoManager.canUndo());
     }
 }

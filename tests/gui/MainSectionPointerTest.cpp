@@ -1,6 +1,7 @@
 // The Simple-mode panel and the mode strip in a real editor window, driven through its peer:
 // slider drags, presses and the wheel, the value buttons' menu, and what the pointer lights.
 #include "PeerMouse.h"
+#include "render/HostParameterAccess.h"
 #include "PopupMenuWindow.h"
 
 #include "support/EditorFixture.h"
@@ -39,8 +40,8 @@ protected:
         mouse.reset();
     }
 
-    void setSpeed (float v) { processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (v)); }
-    void setPitch (float v) { processor.pitchParameter->setValueNotifyingHost (processor.pitchParameter->convertTo0to1 (v)); }
+    void setSpeed (float v) { render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (v)); }
+    void setPitch (float v) { render::floatParameter (processor, HostParameter::pitch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::pitch)->convertTo0to1 (v)); }
 
     // Lets the panels poll and the 5 ms hint tasks run.
     static void settle() { TestHost::pumpMessages (40); }
@@ -77,7 +78,7 @@ TEST_F (MainSectionWindow, DragPreviewsLiveInOneGestureAndCommitsOneStep)
     const int counterBefore = processor.stateChangeCounter.load();
     drag (speedX (0.0f), { speedX (-1.0f), speedX (-3.0f), speedX (-5.0f) });
     const auto previews = static_cast<int> (notices.writes.size());
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), -5.0f) << "previewed before the release";
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -5.0f) << "previewed before the release";
     EXPECT_GE (previews, 3);
     EXPECT_EQ (notices.gestureBegins, 1);
     EXPECT_EQ (notices.gestureEnds, 0);
@@ -97,9 +98,9 @@ TEST_F (MainSectionWindow, DragPreviewsLiveInOneGestureAndCommitsOneStep)
     EXPECT_EQ (events.log.joinIntoString (" ", eventsBeforeRelease), "write end") << "the commit lands inside the gesture";
 
     editor->undoManager.undo();
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), 0.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
     editor->undoManager.redo();
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), -5.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -5.0f);
 }
 
 TEST_F (MainSectionWindow, DragBackToItsStartRecordsNothingButClosesTheGesture)
@@ -112,7 +113,7 @@ TEST_F (MainSectionWindow, DragBackToItsStartRecordsNothingButClosesTheGesture)
     EXPECT_EQ (notices.gestureEnds, 1);
 
     // A drag end that no drag start preceded commits nothing, even against a stale start value.
-    editor->speedDragStartTree = buildSpeedTree (nullptr).setProperty ("speedSemitone", -7.0f, nullptr);
+    editor->dragStartTrees[parameterInfo (HostParameter::speed).index()] = buildParameterTree (HostParameter::speed, -7.0f);
     slider (*editor, "speedSlider").onDragEnd();
     EXPECT_FALSE (editor->undoManager.canUndo());
 }
@@ -122,11 +123,11 @@ TEST_F (MainSectionWindow, AbsoluteDragSnapsToZeroAndWholeNumbersInHundredths)
     setSpeed (-6.0f);
     settle();
     drag (speedX (-6.0f), { speedX (-0.4f) });
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), 0.0f) << "within 0.49 of zero";
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f) << "within 0.49 of zero";
     mouse->moveTo ({ speedX (-3.03f), sliderY }, left);
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), -3.0f) << "within 0.05 of a whole number";
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -3.0f) << "within 0.05 of a whole number";
     mouse->moveTo ({ speedX (-7.37f), sliderY }, left);
-    const float value = processor.speedParameter->get();
+    const float value = render::floatParameter (processor, HostParameter::speed)->get();
     EXPECT_NEAR (value, -7.37f, 0.02f);
     EXPECT_NEAR (value * 100.0f, std::round (value * 100.0f), 1.0e-3f) << "a multiple of 0.01";
     release (speedX (-7.37f));
@@ -140,7 +141,7 @@ TEST_F (MainSectionWindow, RightPressResetsWithoutAHostMenuAndRewritesTheHint)
     settle();
     mouse->press ({ speedX (-8.0f), sliderY }, right);
     mouse->release ({ speedX (-8.0f), sliderY });
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), 0.0f) << "at once, not the pointer's value";
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f) << "at once, not the pointer's value";
     EXPECT_EQ (steps(), juce::StringArray ("Speed Change"));
     EXPECT_EQ (notices.gestureBegins, notices.gestureEnds);
     settle();
@@ -159,13 +160,13 @@ TEST_F (MainSectionWindow, AltClickDoubleClickAndWheelReturnOrStepAsOneStepEach)
 {
     setPitch (7.0f);
     settle();
-    const float zeroNormalised = processor.pitchParameter->convertTo0to1 (0.0f);
-    const float sevenNormalised = processor.pitchParameter->convertTo0to1 (7.0f);
+    const float zeroNormalised = render::floatParameter (processor, HostParameter::pitch)->convertTo0to1 (0.0f);
+    const float sevenNormalised = render::floatParameter (processor, HostParameter::pitch)->convertTo0to1 (7.0f);
     mouse->moveTo ({ pitchX (-6.0f), sliderY });
     mouse->press ({ pitchX (-6.0f), sliderY }, left.withFlags (juce::ModifierKeys::altModifier));
     mouse->release ({ pitchX (-6.0f), sliderY });
     settle();
-    EXPECT_FLOAT_EQ (processor.pitchParameter->get(), 0.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::pitch)->get(), 0.0f);
     EXPECT_EQ (steps(), juce::StringArray ("Pitch Change"));
     for (const auto& write : notices.writes)
         EXPECT_TRUE (juce::approximatelyEqual (write.value, zeroNormalised) || juce::approximatelyEqual (write.value, sevenNormalised))
@@ -181,7 +182,7 @@ TEST_F (MainSectionWindow, AltClickDoubleClickAndWheelReturnOrStepAsOneStepEach)
         mouse->release ({ speedX (-5.0f), sliderY });
     }
     settle();
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), 0.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
     EXPECT_EQ (steps(), juce::StringArray ("Speed Change"));
 
     editor->undoManager.clearUndoHistory();
@@ -190,7 +191,7 @@ TEST_F (MainSectionWindow, AltClickDoubleClickAndWheelReturnOrStepAsOneStepEach)
     mouse->peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, { speedX (-1.0f), sliderY },
                                     juce::Time::currentTimeMillis(), notch);
     settle();
-    EXPECT_LT (processor.speedParameter->get(), 0.0f);
+    EXPECT_LT (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
     EXPECT_EQ (steps(), juce::StringArray ("Speed Change"));
 }
 
@@ -213,11 +214,11 @@ TEST_F (MainSectionWindow, ValueButtonClickAsksForTheDialogAndItsMenuResets)
     EXPECT_FALSE (processor.speedDialogRequested.load()) << "a right click is never a click";
     ASSERT_TRUE (popupMenuTesting::chooseItem (*menu, "Reset Value"));
     ASSERT_TRUE (widgetTesting::pumpUntil ([this] { return editor->undoManager.canUndo(); }));
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), 0.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
     EXPECT_EQ (steps(), juce::StringArray ("Speed Change"));
     EXPECT_FALSE (processor.forwardRequested.load());
     editor->undoManager.undo();
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), -5.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -5.0f);
 
     mouse->press (speedReadout, right);
     mouse->release (speedReadout);
@@ -235,13 +236,13 @@ TEST_F (MainSectionWindow, RightClickOnAnArrowDoesNothing)
     mouse->press ({ 105.0f, 330.0f }, right);
     mouse->release ({ 105.0f, 330.0f });
     settle();
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), -3.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -3.0f);
     EXPECT_FALSE (editor->undoManager.canUndo());
     EXPECT_EQ (findMenuWindow (*editor), nullptr);
 
     mouse->click ({ 105.0f, 330.0f }, left);
     settle();
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), -4.0f) << "a left click steps";
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -4.0f) << "a left click steps";
     EXPECT_EQ (editor->hintText, "Click to reduce the speed of the audio by one whole semitone.") << "rewritten after the click";
 }
 
@@ -292,7 +293,7 @@ TEST_F (MainSectionWindow, RightPressShowsTheHostsMenuWhenItHasItems)
     ASSERT_NE (menu, nullptr);
     EXPECT_EQ (popupMenuTesting::itemTitles (*menu), juce::StringArray ("Host item"));
     settle();
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), -3.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -3.0f);
     EXPECT_FALSE (editor->undoManager.canUndo());
     EXPECT_EQ (editor->hintText, "before") << "no hint refresh after the host's menu";
 

@@ -1,6 +1,7 @@
 // The save preset dialog, the tempo target dialog and the licence agreement viewer on a shown
 // editor: what Save writes, which edits a target tempo makes, and how the viewer behaves.
 #include "DialogHostFixture.h"
+#include "render/HostParameterAccess.h"
 
 #include "dialogs/CopyrightDialog.h"
 #include "dialogs/SavePresetDialog.h"
@@ -45,7 +46,7 @@ protected:
 
     void makeHistory()
     {
-        editor->changeSpeed (false, true, -3.0f);
+        editor->changeParameter (HostParameter::speed, false, true, -3.0f);
         ASSERT_TRUE (editor->undoManager.canUndo());
     }
 
@@ -264,17 +265,17 @@ protected:
 
     void setParameters (float speed, float pitch, float stretch)
     {
-        *processor.speedParameter = speed;
-        *processor.pitchParameter = pitch;
-        *processor.stretchParameter = stretch;
+        *render::floatParameter (processor, HostParameter::speed) = speed;
+        *render::floatParameter (processor, HostParameter::pitch) = pitch;
+        *render::floatParameter (processor, HostParameter::stretch) = stretch;
         editor->undoManager.clearUndoHistory();
     }
 
     void expectParameters (float speed, float pitch, float stretch)
     {
-        EXPECT_NEAR (processor.speedParameter->get(), speed, 1e-4f);
-        EXPECT_NEAR (processor.pitchParameter->get(), pitch, 1e-4f);
-        EXPECT_NEAR (processor.stretchParameter->get(), stretch, 1e-4f);
+        EXPECT_NEAR (render::floatParameter (processor, HostParameter::speed)->get(), speed, 1e-4f);
+        EXPECT_NEAR (render::floatParameter (processor, HostParameter::pitch)->get(), pitch, 1e-4f);
+        EXPECT_NEAR (render::floatParameter (processor, HostParameter::stretch)->get(), stretch, 1e-4f);
     }
 };
 
@@ -326,7 +327,7 @@ TEST_F (TempoTargetDialog, NoEditDuringASpinDownOrWithoutAKnownTempo)
     for (const auto& c : { Case { "spinning down", true, 120.0f }, Case { "tempo 0", false, 0.0f }, Case { "tempo -5", false, -5.0f } })
     {
         SCOPED_TRACE (c.name);
-        *processor.spindownParameter = c.spinningDown;
+        *render::toggleParameter (processor, HostParameter::spindown) = c.spinningDown;
         processor.originalTempo.store (c.originalTempo);
         setParameters (-2, 1, 1);
         for (int item : { 1, 2 })
@@ -341,9 +342,9 @@ TEST_F (TempoTargetDialog, AHugeOriginalTempoStillGivesFiniteValues)
     processor.originalTempo.store (3.4e38f);
     setParameters (0, 0, 1);
     saveTarget (2, 2000.0f);
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), -12.0f);
-    EXPECT_TRUE (std::isfinite (processor.pitchParameter->get()));
-    EXPECT_TRUE (std::isfinite (processor.stretchParameter->get()));
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -12.0f);
+    EXPECT_TRUE (std::isfinite (render::floatParameter (processor, HostParameter::pitch)->get()));
+    EXPECT_TRUE (std::isfinite (render::floatParameter (processor, HostParameter::stretch)->get()));
 }
 
 TEST_F (TempoTargetDialog, ShowsTheHeardTempoAndTheModeChoice)

@@ -1,6 +1,7 @@
 // A speed slider wired into a real editor the way the control sections wire theirs, dragged by
 // pointer events: the whole drag previews live inside one host gesture and lands as one undo step.
 #include "PeerMouse.h"
+#include "render/HostParameterAccess.h"
 
 #include "support/EditorFixture.h"
 #include "widgets/SliderLooks.h"
@@ -32,28 +33,22 @@ struct WiredSpeedSlider
             if (dragging)
                 return;
             dragging = true;
-            auto& processor = editor.pluginProcessor;
-            editor.speedDragStartTree = buildSpeedTree (processor.speedParameter);
-            if (processor.speedParameter != nullptr && ! processor.speedGestureActive)
-            {
-                processor.speedGestureActive = true;
-                processor.speedParameter->beginChangeGesture();
-            }
+            editor.beginParameterDrag (HostParameter::speed);
         };
         slider.onValueChange = [this]
         {
             const auto value = (float) slider.getValue();
             if (dragging)
-                editor.previewSpeed (value);
+                editor.previewParameter (HostParameter::speed, value);
             else
-                editor.changeSpeed (false, true, value);
+                editor.changeParameter (HostParameter::speed, false, true, value);
         };
         slider.onDragEnd = [this]
         {
             if (dragging)
             {
                 dragging = false;
-                editor.commitSpeedDrag();
+                editor.commitParameterDrag (HostParameter::speed);
             }
         };
 
@@ -96,7 +91,7 @@ protected:
         for (const auto value : stops)
         {
             mouse->moveTo (speed->pointFor (value), juce::ModifierKeys::leftButtonModifier);
-            seenDuringDrag.push_back (processor.speedParameter->get());
+            seenDuringDrag.push_back (render::floatParameter (processor, HostParameter::speed)->get());
         }
         mouse->release (speed->pointFor (*(stops.end() - 1)));
     }
@@ -112,15 +107,15 @@ TEST_F (SliderEditPath, ADragIsPreviewedLiveAndCommittedAsOneStep)
     drag ({ -2.0, -4.0, -5.0 });
 
     EXPECT_EQ (seenDuringDrag, (std::vector<float> { -2.0f, -4.0f, -5.0f })) << "the parameter follows the drag";
-    EXPECT_EQ (processor.speedParameter->get(), -5.0f);
+    EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -5.0f);
     EXPECT_EQ (notices.gestureBegins, 1);
     EXPECT_EQ (notices.gestureEnds, 1);
-    EXPECT_FALSE (processor.speedGestureActive);
+    EXPECT_FALSE (processor.hostParameters().isGestureOpen (HostParameter::speed));
 
     ASSERT_TRUE (editor->undoManager.canUndo());
     EXPECT_EQ (editor->undoManager.getUndoDescription(), "Speed Change");
     editor->undoManager.undo();
-    EXPECT_EQ (processor.speedParameter->get(), 0.0f);
+    EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
     EXPECT_FALSE (editor->undoManager.canUndo()) << "the whole drag was one step";
 }
 
@@ -128,9 +123,9 @@ TEST_F (SliderEditPath, ADragBackToItsStartRecordsNothingButEndsTheGesture)
 {
     drag ({ -3.0, -5.0, 0.0 });
 
-    EXPECT_EQ (processor.speedParameter->get(), 0.0f);
+    EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
     EXPECT_FALSE (editor->undoManager.canUndo());
     EXPECT_EQ (notices.gestureBegins, 1);
     EXPECT_EQ (notices.gestureEnds, 1);
-    EXPECT_FALSE (processor.speedGestureActive);
+    EXPECT_FALSE (processor.hostParameters().isGestureOpen (HostParameter::speed));
 }

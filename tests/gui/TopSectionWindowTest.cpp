@@ -1,6 +1,7 @@
 // The top bar in a real editor window, clicked and hovered through the window's peer: what
 // each tool does to the model and the undo history, and the hints it leaves.
 #include "PeerMouse.h"
+#include "render/HostParameterAccess.h"
 
 #include "support/EditorFixture.h"
 #include "support/RepaintCounter.h"
@@ -53,17 +54,17 @@ protected:
 
     juce::StringArray history() const { return editor->undoManager.getUndoDescriptions(); }
 
-    float speed() const { return processor.speedParameter->get(); }
-    float pitch() const { return processor.pitchParameter->get(); }
-    float stretch() const { return processor.stretchParameter->get(); }
-    bool spinning() const { return processor.spindownParameter->get(); }
+    float speed() const { return render::floatParameter (processor, HostParameter::speed)->get(); }
+    float pitch() const { return render::floatParameter (processor, HostParameter::pitch)->get(); }
+    float stretch() const { return render::floatParameter (processor, HostParameter::stretch)->get(); }
+    bool spinning() const { return render::toggleParameter (processor, HostParameter::spindown)->get(); }
 
     void setModel (int mode, float speedValue, float pitchValue, float stretchValue = 1.0f)
     {
         processor.playbackMode.store (mode);
-        *processor.speedParameter = speedValue;
-        *processor.pitchParameter = pitchValue;
-        *processor.stretchParameter = stretchValue;
+        *render::floatParameter (processor, HostParameter::speed) = speedValue;
+        *render::floatParameter (processor, HostParameter::pitch) = pitchValue;
+        *render::floatParameter (processor, HostParameter::stretch) = stretchValue;
         processor.forwardRequested.store (false);
     }
 
@@ -236,11 +237,11 @@ TEST_F (TopBarWindow, ForwardJumpsOnlyWhenBehindAndTellsWhyNot)
     EXPECT_EQ (history(), before) << "not undoable";
 
     // The click itself checks too: the poll that disables the button comes a tick later.
-    *processor.spindownParameter = true;
+    *render::toggleParameter (processor, HostParameter::spindown) = true;
     click ("forwardButton");
     EXPECT_FALSE (processor.forwardRequested.load()) << "spinning down";
     EXPECT_TRUE (pollUntil ([&] { return editor->hintText == "Unavailable during a vinyl spindown."; }));
-    *processor.spindownParameter = false;
+    *render::toggleParameter (processor, HostParameter::spindown) = false;
 
     EXPECT_TRUE (pollUntil ([&] { return ! forward.isDisabled; }));
     processor.playbackMode.store (PlaybackMode::chop);
@@ -266,7 +267,7 @@ TEST_F (TopBarWindow, WorkingKeyStepsWithoutTouchingTheAudio)
     openWindowOver ("workingKeyDownButton");
     EXPECT_EQ (editor->hintText, "Click to select a lower working key. This will not affect the pitch of the audio.");
     listenToHost();
-    *processor.spindownParameter = true; // the arrows work while spinning down
+    *render::toggleParameter (processor, HostParameter::spindown) = true; // the arrows work while spinning down
     notices.writes.clear();
 
     const auto before = history();
@@ -325,14 +326,14 @@ TEST_F (TopBarWindow, KeyFixerPutsTheKeyOnAWholeSemitone)
     // Nothing to do while spinning down, or for a key total that is not a number (a host can
     // set one): an edit would reset the pitch.
     setModel (1, -1.3f, 0.4f);
-    *processor.spindownParameter = true;
+    *render::toggleParameter (processor, HostParameter::spindown) = true;
     auto before = history();
     click ("keyFixerHotspot");
     EXPECT_EQ (history(), before);
     EXPECT_NEAR (pitch(), 0.4f, 1e-5f);
-    *processor.spindownParameter = false;
+    *render::toggleParameter (processor, HostParameter::spindown) = false;
 
-    processor.pitchParameter->setValueNotifyingHost (std::nanf (""));
+    render::floatParameter (processor, HostParameter::pitch)->setValueNotifyingHost (std::nanf (""));
     ASSERT_TRUE (std::isnan (pitch()));
     leaveAndEnter ("keyFixerHotspot");
     EXPECT_EQ (editor->hintText, "Click to perfect the key of the audio. Current drift is nanst");
@@ -401,10 +402,10 @@ TEST_F (TopBarWindow, TempoFixerLeavesTheModelAloneWithoutASoundTarget)
         processor.originalTempo.store (c.originalTempo);
         if (c.nanSpeed)
         {
-            processor.speedParameter->setValueNotifyingHost (std::nanf (""));
+            render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (std::nanf (""));
             ASSERT_TRUE (std::isnan (speed()));
         }
-        *processor.spindownParameter = c.spin;
+        *render::toggleParameter (processor, HostParameter::spindown) = c.spin;
         TestHost::pumpMessages (50); // the editor recomputes the tempo
 
         const auto before = history();
@@ -419,7 +420,7 @@ TEST_F (TopBarWindow, TargetIconAsksForTheDialogAlsoWhileSpinning)
 {
     openWindowOver ("targetTempoButton");
     EXPECT_EQ (editor->hintText, "Click to target a tempo. The speed will be automatically chosen for you.");
-    *processor.spindownParameter = true;
+    *render::toggleParameter (processor, HostParameter::spindown) = true;
     const auto before = history();
     click ("targetTempoButton");
     EXPECT_TRUE (processor.tempoTargetDialogRequested.load());
@@ -483,7 +484,7 @@ TEST_F (TopBarWindow, PollsRepaintOnlyWhatChanged)
     TestHost::pumpMessages (200); // and whatever polls the timer runs meanwhile
     EXPECT_EQ (repaints.count, 0) << "a poll that sees no change paints nothing";
 
-    *processor.pitchParameter = 0.5f; // the key heard becomes "C / C#"
+    *render::floatParameter (processor, HostParameter::pitch) = 0.5f; // the key heard becomes "C / C#"
     ASSERT_TRUE (pollUntil ([&] { return repaints.count > 0; }));
     TestHost::pumpMessages (100);
     EXPECT_EQ (repaints.wholeRepaints, 0);

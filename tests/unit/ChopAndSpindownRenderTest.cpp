@@ -1,6 +1,6 @@
 #include "StretchTestSignals.h"
 
-#include "processor/ParameterIds.h"
+#include "processor/HostParameters.h"
 #include "processor/PluginProcessor.h"
 #include "render/RenderSession.h"
 
@@ -69,7 +69,7 @@ TEST (ChopAndSpindownRender, ChopWindowsStartOnTheirBarsContentWithASmoothSeam)
 {
     const std::vector<double> hzPerBar { 330.0, 440.0, 294.0, 392.0, 262.0 };
     int32_t reportedLatency = 0, limiterLatency = 0;
-    const auto output = render (tonePerBar (hzPerBar, 0.4f), { { 0.0, ParameterIds::speed, -12.0f } },
+    const auto output = render (tonePerBar (hzPerBar, 0.4f), { { 0.0, parameterInfo (HostParameter::speed).id, -12.0f } },
                                 [] (PluginProcessor& processor) { processor.playbackMode.store (PlaybackMode::chop); },
                                 reportedLatency, limiterLatency);
 
@@ -112,7 +112,7 @@ TEST (ChopAndSpindownRender, VarispeedSpinDownHalvesThePitchAtHalfRateAndNeverCl
     constexpr double spinOn = 0.5, spinOff = 5.0, length = 5.6;
     int32_t reportedLatency = 0, limiterLatency = 0;
     const auto output = render (beatLoop (hz, length),
-                                { { spinOn, ParameterIds::spindown, 1.0f }, { spinOff, ParameterIds::spindown, 0.0f } },
+                                { { spinOn, parameterInfo (HostParameter::spindown).id, 1.0f }, { spinOff, parameterInfo (HostParameter::spindown).id, 0.0f } },
                                 [] (PluginProcessor& processor) { processor.spindownEngine.store (SpindownEngineKind::varispeed); },
                                 reportedLatency, limiterLatency);
 
@@ -214,9 +214,9 @@ TEST (ChopAndSpindownRender, StftSpinDownPrimesThenGlidesThePitchDownWithTheRate
     int32_t reportedLatency = 0, limiterLatency = 0;
     const auto live = render (loop, {}, useStft, reportedLatency, limiterLatency);
     const auto output = render (loop,
-                                { { spinOn, ParameterIds::spindown, 1.0f },
-                                  { spinOff, ParameterIds::spindown, 0.0f },
-                                  { spinOnAgain, ParameterIds::spindown, 1.0f } },
+                                { { spinOn, parameterInfo (HostParameter::spindown).id, 1.0f },
+                                  { spinOff, parameterInfo (HostParameter::spindown).id, 0.0f },
+                                  { spinOnAgain, parameterInfo (HostParameter::spindown).id, 1.0f } },
                                 useStft, reportedLatency, limiterLatency);
 
     // At speed 0 the reported latency is the stretcher's at ratio 1, the latency the spin-down's

@@ -1,6 +1,7 @@
 // The Chop-mode panel without a window: its layout, the window selector's wedges and clicks,
 // the smoothing button's steps, the chop arrows, the poll and the hints.
 #include "model/ChopOptions.h"
+#include "render/HostParameterAccess.h"
 #include "sections/ChopSection.h"
 #include "support/SectionFixture.h"
 #include "support/RepaintCounter.h"
@@ -26,7 +27,7 @@ protected:
         selector().mouseDown (widgetTesting::at (selector(), labelCentres[segment], buttons));
     }
 
-    void setSpeed (float semitones) { set (processor.speedParameter, semitones); }
+    void setSpeed (float semitones) { set (render::floatParameter (processor, HostParameter::speed), semitones); }
 };
 
 TEST_F (ChopSectionTest, ChildrenSitInTheirPlacesOfTheEditor)
@@ -206,7 +207,7 @@ TEST_F (ChopSectionTest, ChopArrowsStepTheSliderValueByExactlyOne)
     auto& speedSlider = slider (panel, "chopSpeedSlider");
     auto& pitchSlider = slider (panel, "chopPitchSlider");
     processor.playbackMode.store (PlaybackMode::chop);
-    processor.spindownParameter->setValueNotifyingHost (1.0f); // the chop arrows act regardless
+    render::toggleParameter (processor, HostParameter::spindown)->setValueNotifyingHost (1.0f); // the chop arrows act regardless
 
     struct Click
     {
@@ -224,7 +225,7 @@ TEST_F (ChopSectionTest, ChopArrowsStepTheSliderValueByExactlyOne)
         button (panel, click.arrow).clickCallback();
 
         const bool speed = juce::String (click.arrow).startsWith ("chopSpeed");
-        EXPECT_NEAR ((speed ? processor.speedParameter : processor.pitchParameter)->get(), click.expected, 1.0e-5f) << click.arrow;
+        EXPECT_NEAR ((speed ? render::floatParameter (processor, HostParameter::speed) : render::floatParameter (processor, HostParameter::pitch))->get(), click.expected, 1.0e-5f) << click.arrow;
         EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray (speed ? "Speed Change" : "Pitch Change"));
         EXPECT_FALSE (processor.forwardRequested.load()) << "no jump to live in Chop mode";
     }
@@ -259,7 +260,7 @@ TEST_F (ChopSectionTest, SliderAndButtonHints)
 {
     auto& panel = makeSection();
     setSpeed (-12.0f);
-    set (processor.pitchParameter, 3.0f);
+    set (render::floatParameter (processor, HostParameter::pitch), 3.0f);
     tick();
 
     slider (panel, "chopSpeedSlider").mouseEnterCallback();

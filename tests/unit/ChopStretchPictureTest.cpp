@@ -1,6 +1,7 @@
 // The Chop- and Stretch-mode panels as painted in the editor without a window, at the editor
 // scales 1.0 and 1.5: the selector's wedges and pivot, the smoothing disc, thumbs and readouts.
 #include "sections/ChopSection.h"
+#include "render/HostParameterAccess.h"
 #include "sections/SelectableColours.h"
 #include "support/EditorPictureFixture.h"
 #include "support/SectionTestSupport.h"
@@ -60,7 +61,7 @@ TEST_P (ChopStretchPicture, StretchModeShowsNormalSpeedWithAnUnlitTrack)
     for (const float x : { 95.0f, 150.0f, 250.0f, 270.0f })
         EXPECT_FALSE (isGreen (at (picture, x, 382))) << "no lit track at " << x;
 
-    processor.stretchParameter->setValueNotifyingHost (processor.stretchParameter->convertTo0to1 (0.75f));
+    render::floatParameter (processor, HostParameter::stretch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::stretch)->convertTo0to1 (0.75f));
     const auto slowed = paint();
     EXPECT_TRUE (isWhite (at (slowed, 185.5f, 382))) << "the thumb at 0.75";
     EXPECT_TRUE (isGreen (at (slowed, 240, 382))) << "lit between the thumb and 1.0";

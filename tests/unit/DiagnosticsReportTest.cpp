@@ -1,4 +1,5 @@
 #include "ServicesTestSupport.h"
+#include "render/HostParameterAccess.h"
 #include "infobar/BuildDate.h"
 #include "infobar/DiagnosticsReport.h"
 #include "platform/SystemInfo.h"
@@ -210,8 +211,8 @@ TEST_F (ReportOfAFreshProcessor, ModelSettings)
         { [] (auto& p) { p.isReversed.store (true); }, "Reverse", "On" },
         { [] (auto& p) { p.spindownEngine.store (0); }, "Spindown Engine", "Varispeed" },
         { [] (auto& p) { p.isPresetDirty.store (true); p.presetName.store ("Late Night"); }, "Preset", "Late Night (Dirty: Yes)" },
-        { [] (auto& p) { *p.speedParameter = -7.5f; }, "SpeedSemitone", "-7.5" },
-        { [] (auto& p) { *p.spindownParameter = true; }, "Spindown", "On" },
+        { [] (auto& p) { *render::floatParameter (p, HostParameter::speed) = -7.5f; }, "SpeedSemitone", "-7.5" },
+        { [] (auto& p) { *render::toggleParameter (p, HostParameter::spindown) = true; }, "Spindown", "On" },
         { [] (auto& p) { p.secondsBehindLive.store (0.125f); }, "Seconds Behind Live", "0.13 seconds" },
     };
 

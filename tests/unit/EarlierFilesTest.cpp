@@ -3,6 +3,7 @@
 // that need escaping. They must read as the framework's own reader reads them, and writing them
 // again must give the same bytes.
 #include "PresetTestSupport.h"
+#include "render/HostParameterAccess.h"
 #include "editor/PresetManager.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateCodec.h"
@@ -37,10 +38,10 @@ TEST (EarlierFiles, AHostSessionRestoresEveryValueAndSavesTheSameBytes)
 
     PluginProcessor p;
     p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
-    EXPECT_FLOAT_EQ (p.speedParameter->get(), -7.25f);
-    EXPECT_FLOAT_EQ (p.pitchParameter->get(), 5.5f);
-    EXPECT_FLOAT_EQ (p.stretchParameter->get(), 0.75f);
-    EXPECT_TRUE (p.spindownParameter->get());
+    EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::speed)->get(), -7.25f);
+    EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::pitch)->get(), 5.5f);
+    EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::stretch)->get(), 0.75f);
+    EXPECT_TRUE (render::toggleParameter (p, HostParameter::spindown)->get());
     EXPECT_EQ (p.ReverbType.load(), 2);
     EXPECT_EQ (p.originalKey.load(), 9);
     EXPECT_FLOAT_EQ (p.originalTempo.load(), 101.5f);

@@ -1,6 +1,7 @@
 // The edit path: what each edit helper does to the model, the undo history, the preset mark,
 // the change counter and the host; the undoable commands; the undo and redo keys.
 #include "support/EditorFixture.h"
+#include "render/HostParameterAccess.h"
 
 #include "screens/RealtimeScreen.h"
 
@@ -15,9 +16,9 @@ protected:
         listenToHost();
     }
 
-    float speed() const { return processor.speedParameter->get(); }
-    float pitch() const { return processor.pitchParameter->get(); }
-    float stretch() const { return processor.stretchParameter->get(); }
+    float speed() const { return render::floatParameter (processor, HostParameter::speed)->get(); }
+    float pitch() const { return render::floatParameter (processor, HostParameter::pitch)->get(); }
+    float stretch() const { return render::floatParameter (processor, HostParameter::stretch)->get(); }
     juce::StringArray steps() const { return editor->undoManager.getUndoDescriptions(); }
     int counter() const { return processor.stateChangeCounter.load(); }
 
@@ -25,12 +26,10 @@ protected:
     // previews, the commit at drag end.
     void dragSpeed (const std::vector<float>& values)
     {
-        editor->speedDragStartTree = buildSpeedTree (processor.speedParameter);
-        processor.speedGestureActive = true;
-        processor.speedParameter->beginChangeGesture();
+        editor->beginParameterDrag (HostParameter::speed);
         for (float v : values)
-            editor->previewSpeed (v);
-        editor->commitSpeedDrag();
+            editor->previewParameter (HostParameter::speed, v);
+        editor->commitParameterDrag (HostParameter::speed);
     }
 
     static std::vector<float> ramp (float end, int count)
@@ -59,21 +58,21 @@ struct EditCase
 TEST_F (EditPathTest, EachHelperLeavesTheExpectedTraces)
 {
     const EditCase cases[] = {
-        { "speed above the range", [] (auto& e) { e.changeSpeed (true, true, 3.0f); }, 0.0f, 0.0f, 1.0f, { "Speed Change" }, true, 1, 1, 1 },
+        { "speed above the range", [] (auto& e) { e.changeParameter (HostParameter::speed, true, true, 3.0f); }, 0.0f, 0.0f, 1.0f, { "Speed Change" }, true, 1, 1, 1 },
         { "speed and stretch below their ranges",
           [] (auto& e) {
-              e.changeSpeed (false, true, -20.0f);
-              e.changeStretch (false, true, 0.2f);
+              e.changeParameter (HostParameter::speed, false, true, -20.0f);
+              e.changeParameter (HostParameter::stretch, false, true, 0.2f);
           },
           -12.0f, 0.0f, 0.5f, { "Stretch Change", "Speed Change" }, true, 2, 2, 2 },
         { "compound edit",
           [] (auto& e) {
-              e.changeSpeed (true, true, -12.0f);
-              e.changePitch (false, false, 4.0f);
+              e.changeParameter (HostParameter::speed, true, true, -12.0f);
+              e.changeParameter (HostParameter::pitch, false, false, 4.0f);
           },
           -12.0f, 4.0f, 1.0f, { "Speed Change" }, true, 2, 2, 2 },
-        { "the value the parameter has", [] (auto& e) { e.changePitch (false, true, 0.0f); }, 0.0f, 0.0f, 1.0f, { "Pitch Change" }, true, 1, 1, 1 },
-        { "not a number", [] (auto& e) { e.changePitch (false, true, std::numeric_limits<float>::quiet_NaN()); }, 0.0f, 0.0f, 1.0f, { "Pitch Change" }, true, 1, 1, 1 },
+        { "the value the parameter has", [] (auto& e) { e.changeParameter (HostParameter::pitch, false, true, 0.0f); }, 0.0f, 0.0f, 1.0f, { "Pitch Change" }, true, 1, 1, 1 },
+        { "not a number", [] (auto& e) { e.changeParameter (HostParameter::pitch, false, true, std::numeric_limits<float>::quiet_NaN()); }, 0.0f, 0.0f, 1.0f, { "Pitch Change" }, true, 1, 1, 1 },
         { "unknown or current modes",
           [] (auto& e) {
               for (int mode : { 2, 6, 1, 0, -1 })
@@ -100,16 +99,17 @@ TEST_F (EditPathTest, EachHelperLeavesTheExpectedTraces)
 
         c.run (e);
 
-        EXPECT_FLOAT_EQ (p.speedParameter->get(), c.speed);
-        EXPECT_FLOAT_EQ (p.pitchParameter->get(), c.pitch);
-        EXPECT_FLOAT_EQ (p.stretchParameter->get(), c.stretch);
+        EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::speed)->get(), c.speed);
+        EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::pitch)->get(), c.pitch);
+        EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::stretch)->get(), c.stretch);
         EXPECT_EQ (e.undoManager.getUndoDescriptions(), c.steps);
         EXPECT_EQ (p.isPresetDirty.load(), c.dirty);
         EXPECT_EQ (p.stateChangeCounter.load() - before, c.counterDelta);
         EXPECT_EQ (heard.stateNotices, c.stateNotices);
         EXPECT_EQ (heard.gestureBegins, c.gesturePairs);
         EXPECT_EQ (heard.gestureEnds, c.gesturePairs);
-        EXPECT_FALSE (p.speedGestureActive || p.pitchGestureActive || p.stretchGestureActive);
+        for (const auto& info : hostParameterTable)
+            EXPECT_FALSE (p.hostParameters().isGestureOpen (info.which)) << info.id;
         EXPECT_FALSE (p.disableLimiter.load());
         p.removeListener (&heard);
     }
@@ -117,9 +117,9 @@ TEST_F (EditPathTest, EachHelperLeavesTheExpectedTraces)
 
 TEST_F (EditPathTest, UndoingACompoundEditRestoresPitchThenSpeedAndRequestsForwardAgain)
 {
-    processor.pitchParameter->setValueNotifyingHost (processor.pitchParameter->convertTo0to1 (3.0f));
-    editor->changeSpeed (true, true, -12.0f);
-    editor->changePitch (false, false, 0.0f);
+    render::floatParameter (processor, HostParameter::pitch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::pitch)->convertTo0to1 (3.0f));
+    editor->changeParameter (HostParameter::speed, true, true, -12.0f);
+    editor->changeParameter (HostParameter::pitch, false, false, 0.0f);
     ASSERT_TRUE (processor.forwardRequested.exchange (false));
 
     notices.writes.clear();
@@ -129,8 +129,8 @@ TEST_F (EditPathTest, UndoingACompoundEditRestoresPitchThenSpeedAndRequestsForwa
     EXPECT_FLOAT_EQ (pitch(), 3.0f);
     EXPECT_FLOAT_EQ (speed(), 0.0f);
     ASSERT_EQ (notices.writes.size(), 2u);
-    EXPECT_EQ (notices.writes[0].index, processor.pitchParameter->getParameterIndex());
-    EXPECT_EQ (notices.writes[1].index, processor.speedParameter->getParameterIndex());
+    EXPECT_EQ (notices.writes[0].index, render::floatParameter (processor, HostParameter::pitch)->getParameterIndex());
+    EXPECT_EQ (notices.writes[1].index, render::floatParameter (processor, HostParameter::speed)->getParameterIndex());
     EXPECT_TRUE (processor.forwardRequested.load()) << "the speed step asked for a forward jump";
     EXPECT_EQ (notices.gestureBegins - gestureBegins, 2);
     EXPECT_EQ (notices.gestureBegins, notices.gestureEnds);
@@ -138,9 +138,9 @@ TEST_F (EditPathTest, UndoingACompoundEditRestoresPitchThenSpeedAndRequestsForwa
 
 TEST_F (EditPathTest, JoinedEditLeavesThePresetMarkToTheFirstEdit)
 {
-    editor->changeSpeed (false, true, -3.0f);
+    editor->changeParameter (HostParameter::speed, false, true, -3.0f);
     processor.isPresetDirty.store (false); // as a preset load would leave it
-    editor->changePitch (false, false, 2.0f);
+    editor->changeParameter (HostParameter::pitch, false, false, 2.0f);
     EXPECT_FALSE (processor.isPresetDirty.load());
     EXPECT_EQ (steps(), juce::StringArray ("Speed Change"));
 }
@@ -157,7 +157,7 @@ TEST_F (EditPathTest, SpeedDragAwayFromItsStartBecomesOneStep)
     EXPECT_EQ (notices.stateNotices, 1);
     EXPECT_EQ (notices.gestureBegins, 1) << "the drag's own gesture only";
     EXPECT_EQ (notices.gestureEnds, 1);
-    EXPECT_FALSE (processor.speedGestureActive);
+    EXPECT_FALSE (processor.hostParameters().isGestureOpen (HostParameter::speed));
 
     ASSERT_TRUE (editor->undoManager.undo());
     EXPECT_FLOAT_EQ (speed(), 0.0f);
@@ -176,21 +176,19 @@ TEST_F (EditPathTest, SpeedDragBackToItsStartLeavesNoStep)
     EXPECT_EQ (counter() - before, 20);
     EXPECT_EQ (notices.stateNotices, 0);
     EXPECT_EQ (notices.gestureEnds, 1) << "the drag's gesture still ends";
-    EXPECT_FALSE (processor.speedGestureActive);
+    EXPECT_FALSE (processor.hostParameters().isGestureOpen (HostParameter::speed));
 }
 
 TEST_F (EditPathTest, PitchDragClampsPreviewsAndCommitsOnce)
 {
-    editor->pitchDragStartTree = buildPitchTree (processor.pitchParameter);
-    processor.pitchGestureActive = true;
-    processor.pitchParameter->beginChangeGesture();
-    editor->previewPitch (30.0f);
+    editor->beginParameterDrag (HostParameter::pitch);
+    editor->previewParameter (HostParameter::pitch, 30.0f);
     EXPECT_FLOAT_EQ (pitch(), 12.0f);
     EXPECT_FALSE (processor.forwardRequested.load());
-    editor->commitPitchDrag();
+    editor->commitParameterDrag (HostParameter::pitch);
 
     EXPECT_EQ (steps(), juce::StringArray ("Pitch Change"));
-    EXPECT_FALSE (processor.pitchGestureActive);
+    EXPECT_FALSE (processor.hostParameters().isGestureOpen (HostParameter::pitch));
     EXPECT_EQ (notices.gestureBegins, notices.gestureEnds);
 }
 
@@ -205,7 +203,7 @@ TEST_F (EditPathTest, ModeSwitchIsUndoable)
 
 TEST_F (EditPathTest, PostActionOfAClosedEditorDoesNothing)
 {
-    auto post = editor->makeSpeedPostAction (true);
+    auto post = editor->makePostAction (true);
     editor.reset();
     post();
     EXPECT_FALSE (processor.forwardRequested.load());
@@ -216,39 +214,38 @@ TEST_F (EditPathTest, PostActionOfAClosedEditorDoesNothing)
 
 TEST_F (EditPathTest, SpeedCommandJoinsAnOpenDragGestureOrMakesItsOwn)
 {
-    const auto tree = [] (float value) {
-        auto t = buildSpeedTree (nullptr);
-        t.setProperty (StateIds::speedSemitone, value, nullptr);
-        return t;
-    };
+    constexpr auto speedParameter = HostParameter::speed;
+    const auto tree = [] (float value) { return buildParameterTree (speedParameter, value); };
+    auto& parameters = processor.hostParameters();
 
-    processor.speedGestureActive = true;
-    UndoableStateCommand::makeSpeedAction (processor, tree (0.0f), tree (-4.0f), {})->perform();
+    parameters.openGesture (speedParameter); // as a drag start does
+    UndoableStateCommand::makeParameterAction (processor, speedParameter, tree (0.0f), tree (-4.0f), {})->perform();
     EXPECT_FLOAT_EQ (speed(), -4.0f);
-    EXPECT_EQ (notices.gestureBegins, 0);
-    EXPECT_TRUE (processor.speedGestureActive) << "the drag still owns its gesture";
+    EXPECT_EQ (notices.gestureBegins, 1) << "the drag's own";
+    EXPECT_EQ (notices.gestureEnds, 0);
+    EXPECT_TRUE (parameters.isGestureOpen (speedParameter)) << "the drag still owns its gesture";
 
-    processor.speedGestureActive = false;
+    parameters.closeGestureIfOpen (speedParameter);
     notices.writes.clear();
-    UndoableStateCommand::makeSpeedAction (processor, tree (0.0f), tree (-6.0f), {})->perform();
+    UndoableStateCommand::makeParameterAction (processor, speedParameter, tree (0.0f), tree (-6.0f), {})->perform();
     EXPECT_FLOAT_EQ (speed(), -6.0f);
-    EXPECT_EQ (notices.gestureBegins, 1);
-    EXPECT_EQ (notices.gestureEnds, 1);
+    EXPECT_EQ (notices.gestureBegins, 2);
+    EXPECT_EQ (notices.gestureEnds, 2);
     EXPECT_EQ (notices.writes.size(), 1u);
-    EXPECT_FALSE (processor.speedGestureActive);
+    EXPECT_FALSE (parameters.isGestureOpen (speedParameter));
 }
 
 TEST_F (EditPathTest, SpindownCommandUndoesToTheStateItCaptured)
 {
-    auto spinning = makeVersionedTree (StateIds::SpindownTree);
-    spinning.setProperty (StateIds::isSpinningDown, true, nullptr);
-    auto action = UndoableStateCommand::makeSpindownAction (processor, spinning);
+    const auto notSpinning = processor.hostParameters().buildTree (HostParameter::spindown);
+    auto action = UndoableStateCommand::makeParameterAction (processor, HostParameter::spindown, notSpinning,
+                                                             buildParameterTree (HostParameter::spindown, 1.0f), {});
 
-    processor.spindownParameter->setValueNotifyingHost (1.0f); // changed by other means meanwhile
+    render::toggleParameter (processor, HostParameter::spindown)->setValueNotifyingHost (1.0f); // changed by other means meanwhile
     action->perform();
-    EXPECT_TRUE (processor.spindownParameter->get());
+    EXPECT_TRUE (render::toggleParameter (processor, HostParameter::spindown)->get());
     action->undo();
-    EXPECT_FALSE (processor.spindownParameter->get());
+    EXPECT_FALSE (render::toggleParameter (processor, HostParameter::spindown)->get());
 }
 
 TEST_F (EditPathTest, FieldCommandsRestoreEveryFieldTheyCaptured)
@@ -280,15 +277,15 @@ TEST_F (EditPathTest, FieldCommandsRestoreEveryFieldTheyCaptured)
 
 TEST_F (EditPathTest, TwoCommandsInOneStepUndoLastFirst)
 {
-    editor->changeSpeed (false, true, -3.0f);
-    editor->changeSpeed (false, false, -6.0f);
+    editor->changeParameter (HostParameter::speed, false, true, -3.0f);
+    editor->changeParameter (HostParameter::speed, false, false, -6.0f);
     ASSERT_EQ (steps().size(), 1);
 
     notices.writes.clear();
     ASSERT_TRUE (editor->undoManager.undo());
     ASSERT_EQ (notices.writes.size(), 2u);
-    EXPECT_FLOAT_EQ (processor.speedParameter->convertFrom0to1 (notices.writes[0].value), -3.0f);
-    EXPECT_FLOAT_EQ (processor.speedParameter->convertFrom0to1 (notices.writes[1].value), 0.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->convertFrom0to1 (notices.writes[0].value), -3.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->convertFrom0to1 (notices.writes[1].value), 0.0f);
 }
 
 //==============================================================================
@@ -320,7 +317,7 @@ TEST_F (EditPathTest, UndoAndRedoKeysAreConsumedAndCounted)
     {
         SCOPED_TRACE (juce::KeyPress (c.code, ModifierKeys (c.modifiers), 0).getTextDescription());
         editor->undoManager.clearUndoHistory();
-        editor->changeSpeed (false, true, -2.0f);
+        editor->changeParameter (HostParameter::speed, false, true, -2.0f);
         if (c.command == HistoryShortcut::redo)
             editor->undoManager.undo();
         const float speedBefore = speed();

@@ -1,6 +1,7 @@
 // Edits that change the latency reach the host at once, while stopped and before any further
 // block, by the same road as the host's own parameter changes.
 #include "support/EditorFixture.h"
+#include "render/HostParameterAccess.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ TEST_F (EditorLatency, SpeedAndLimiterEditsReportTheNewLatencyWithoutAudio)
 {
     EXPECT_EQ (processor.getLatencySamples(), 5512);
 
-    editor->changeSpeed (false, true, -12.0f);
+    editor->changeParameter (HostParameter::speed, false, true, -12.0f);
     EXPECT_EQ (processor.getLatencySamples(), 8158) << "the stretcher's 7938 plus the limiter's 220";
 
     editor->toggleHardLimiter();
@@ -30,14 +31,14 @@ TEST_F (EditorLatency, SpeedAndLimiterEditsReportTheNewLatencyWithoutAudio)
 
 TEST_F (EditorLatency, EditAndHostAutomationReportTheSameLatency)
 {
-    editor->changeStretch (false, true, 0.5f);
+    editor->changeParameter (HostParameter::stretch, false, true, 0.5f);
     editor->changePlaybackMode (PlaybackMode::stretch);
     const int afterEdits = processor.getLatencySamples();
 
     editor->undoManager.undo();
     editor->undoManager.undo();
     processor.playbackMode.store (PlaybackMode::stretch);
-    processor.stretchParameter->setValueNotifyingHost (processor.stretchParameter->convertTo0to1 (0.5f));
+    render::floatParameter (processor, HostParameter::stretch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::stretch)->convertTo0to1 (0.5f));
     processor.refreshSerializedInternalState();
     EXPECT_EQ (processor.getLatencySamples(), afterEdits);
     EXPECT_NE (afterEdits, 5512);

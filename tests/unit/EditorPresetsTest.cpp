@@ -1,6 +1,7 @@
 // Presets as the editor meets them: the factory folder's upkeep when the editor opens, and
 // loadPreset.
 #include "PresetTestSupport.h"
+#include "render/HostParameterAccess.h"
 #include "support/EditorFixture.h"
 #include "support/RealtimeGuard.h"
 
@@ -30,9 +31,9 @@ protected:
     // Edits through the editor, leaving steps in the history, plus the fields presets leave alone.
     void edit()
     {
-        editor->changeSpeed (false, true, -5.0f);
-        editor->changePitch (false, true, 3.0f);
-        editor->changeStretch (false, true, 0.6f);
+        editor->changeParameter (HostParameter::speed, false, true, -5.0f);
+        editor->changeParameter (HostParameter::pitch, false, true, 3.0f);
+        editor->changeParameter (HostParameter::stretch, false, true, 0.6f);
         editor->changePlaybackMode (PlaybackMode::chop);
         editor->toggleHardLimiter();
         processor.UseReverb.store (true);
@@ -89,9 +90,9 @@ TEST_F (EditorPresets, LoadingTheFactoryPresetResetsWhatItHoldsAndEmptiesTheHist
 
     editor->loadPreset ("Default Preset");
 
-    EXPECT_EQ (processor.speedParameter->get(), 0.0f);
-    EXPECT_EQ (processor.pitchParameter->get(), 0.0f);
-    EXPECT_EQ (processor.stretchParameter->get(), 1.0f);
+    EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
+    EXPECT_EQ (render::floatParameter (processor, HostParameter::pitch)->get(), 0.0f);
+    EXPECT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f);
     EXPECT_EQ (processor.playbackMode.load(), PlaybackMode::simple);
     EXPECT_FALSE (processor.UseReverb.load());
     EXPECT_FALSE (processor.disableLimiter.load());
@@ -101,7 +102,7 @@ TEST_F (EditorPresets, LoadingTheFactoryPresetResetsWhatItHoldsAndEmptiesTheHist
     EXPECT_FALSE (processor.isPresetDirty.load());
     EXPECT_EQ (processor.originalKey.load(), 7);
     EXPECT_EQ (processor.originalTempo.load(), 93.5f);
-    EXPECT_FALSE (processor.spindownParameter->get());
+    EXPECT_FALSE (render::toggleParameter (processor, HostParameter::spindown)->get());
     EXPECT_FALSE (editor->undoManager.canUndo());
     EXPECT_EQ (processor.stateChangeCounter.load(), counter + 2);
     EXPECT_EQ (hostDisplay.updates, 1);
@@ -122,10 +123,10 @@ TEST_F (EditorPresets, NothingLoadsWhileSpinningDownOrFromAFileThatIsNoPreset)
         for (const auto* name : { "Missing", "Broken", "Pipe", "Foreign" })
             editor->loadPreset (name);
     }
-    processor.spindownParameter->setValueNotifyingHost (1.0f);
+    render::toggleParameter (processor, HostParameter::spindown)->setValueNotifyingHost (1.0f);
     editor->loadPreset ("Default Preset");
 
-    EXPECT_EQ (processor.speedParameter->get(), -5.0f);
+    EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -5.0f);
     EXPECT_EQ (processor.playbackMode.load(), PlaybackMode::chop);
     EXPECT_TRUE (editor->undoManager.canUndo());
     EXPECT_EQ (processor.stateChangeCounter.load(), counter);
@@ -156,7 +157,7 @@ TEST_F (EditorPresets, OutOfRangeValuesLoadAsStoredAndTheKeyTextsStayValid)
 TEST_F (EditorPresets, LoadingWhileAudioRunsKeepsTheAudioThreadRealtimeSafe)
 {
     openEditor();
-    editor->changeSpeed (false, true, -7.0f);
+    editor->changeParameter (HostParameter::speed, false, true, -7.0f);
     editor->changePlaybackMode (PlaybackMode::stretch);
     processor.chopLengthId.store (2);
     ASSERT_EQ (editor->presetManager->savePreset ("Slow", processor.createPluginStateTree(), PresetManager::userPresets), "");
@@ -201,6 +202,6 @@ TEST_F (EditorPresets, LoadingWhileAudioRunsKeepsTheAudioThreadRealtimeSafe)
     EXPECT_EQ (locks.load(), 0u);
     EXPECT_TRUE (allFinite.load());
     EXPECT_TRUE (userPresetSeen);
-    EXPECT_EQ (processor.speedParameter->get(), 0.0f) << "the factory preset was loaded last";
+    EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f) << "the factory preset was loaded last";
 }
 } // namespace

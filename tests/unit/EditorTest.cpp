@@ -1,6 +1,7 @@
 // The editor object: its size from the saved scale, the tempo readouts it publishes, the key
 // names it gives the views and the web link they open.
 #include "support/EditorFixture.h"
+#include "render/HostParameterAccess.h"
 
 #include "editor/EditorSize.h"
 #include "support/FakeOpener.h"
@@ -77,8 +78,8 @@ TEST_F (EditorTest, TempoReadoutsFollowModeSpeedAndStretch)
     for (const auto& c : cases)
     {
         processor.playbackMode.store (c.mode);
-        processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (c.speed));
-        processor.stretchParameter->setValueNotifyingHost (processor.stretchParameter->convertTo0to1 (c.stretch));
+        render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (c.speed));
+        render::floatParameter (processor, HostParameter::stretch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::stretch)->convertTo0to1 (c.stretch));
         processor.effectiveTempo.store (0.0f);
         tick();
         EXPECT_FLOAT_EQ (processor.effectiveTempo.load(), c.tempo) << "mode " << c.mode;
@@ -90,8 +91,8 @@ TEST_F (EditorTest, ResultingTempoFollowsTheLiveSpindownRateOnlyOnceTheEngineIsB
 {
     openEditor();
     processor.spindownEngine.store (SpindownEngineKind::varispeed);
-    processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (-12.0f));
-    processor.spindownParameter->setValueNotifyingHost (1.0f);
+    render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (-12.0f));
+    render::toggleParameter (processor, HostParameter::spindown)->setValueNotifyingHost (1.0f);
 
     tick();
     ASSERT_TRUE (processor.realtimeManager->readouts().isNotBuilt.load());
@@ -137,8 +138,8 @@ TEST_F (EditorTest, KeyNamesFollowKeyPitchAndSpeed)
     {
         processor.originalKey.store (c.key);
         processor.playbackMode.store (c.mode);
-        processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (c.speed));
-        processor.pitchParameter->setValueNotifyingHost (processor.pitchParameter->convertTo0to1 (c.pitch));
+        render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (c.speed));
+        render::floatParameter (processor, HostParameter::pitch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::pitch)->convertTo0to1 (c.pitch));
         EXPECT_EQ (editor->getCurrentKeyText(), c.text) << "key " << c.key << " pitch " << c.pitch << " speed " << c.speed;
     }
 
@@ -154,17 +155,15 @@ TEST_F (EditorTest, ClosingDuringADragEndsTheParameterGesturesButNotTheSpindownO
 {
     openEditor();
     listenToHost();
-    for (auto* parameter : { static_cast<juce::AudioProcessorParameter*> (processor.speedParameter),
-                             static_cast<juce::AudioProcessorParameter*> (processor.spindownParameter) })
-        parameter->beginChangeGesture();
-    processor.speedGestureActive = true;
-    processor.spindownGestureActive = true;
+    auto& parameters = processor.hostParameters();
+    parameters.openGesture (HostParameter::speed);
+    parameters.openGesture (HostParameter::spindown);
 
     editor.reset();
-    EXPECT_FALSE (processor.speedGestureActive);
-    EXPECT_TRUE (processor.spindownGestureActive);
+    EXPECT_FALSE (parameters.isGestureOpen (HostParameter::speed));
+    EXPECT_TRUE (parameters.isGestureOpen (HostParameter::spindown));
     EXPECT_EQ (notices.gestureEnds, 1);
-    processor.spindownParameter->endChangeGesture();
+    parameters.closeGestureIfOpen (HostParameter::spindown);
 }
 
 TEST (EditorWebLink, OpensTheProductPageTaggedWithWhereTheClickCameFrom)

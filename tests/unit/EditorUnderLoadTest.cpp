@@ -1,6 +1,7 @@
 // Edits made through the editor while the audio thread plays: the audio thread sees only
 // atomics and parameter values, and the state a host saves from another thread keeps up.
 #include "support/EditorFixture.h"
+#include "render/HostParameterAccess.h"
 #include "support/RealtimeGuard.h"
 
 #include "processor/StateCodec.h"
@@ -18,9 +19,9 @@ protected:
         const auto between = [&random] (float low, float high) { return low + random.nextFloat() * (high - low); };
         switch (random.nextInt (8))
         {
-            case 0: e.changeSpeed (random.nextBool(), random.nextBool(), between (-14.0f, 2.0f)); break;
-            case 1: e.changePitch (random.nextBool(), random.nextBool(), between (-14.0f, 14.0f)); break;
-            case 2: e.changeStretch (random.nextBool(), random.nextBool(), between (0.4f, 1.1f)); break;
+            case 0: e.changeParameter (HostParameter::speed, random.nextBool(), random.nextBool(), between (-14.0f, 2.0f)); break;
+            case 1: e.changeParameter (HostParameter::pitch, random.nextBool(), random.nextBool(), between (-14.0f, 14.0f)); break;
+            case 2: e.changeParameter (HostParameter::stretch, random.nextBool(), random.nextBool(), between (0.4f, 1.1f)); break;
             case 3: e.changePlaybackMode (std::array { 1, 2, 4, 5 }[(size_t) random.nextInt (4)]); break;
             case 4: e.toggleHardLimiter(); break;
             case 5: dragPitchOrSpeed (random.nextBool(), random); break;
@@ -32,21 +33,11 @@ protected:
     void dragPitchOrSpeed (bool speed, juce::Random& random)
     {
         auto& e = *editor;
-        auto* parameter = speed ? processor.speedParameter : processor.pitchParameter;
-        (speed ? e.speedDragStartTree : e.pitchDragStartTree) = speed ? buildSpeedTree (parameter) : buildPitchTree (parameter);
-        (speed ? processor.speedGestureActive : processor.pitchGestureActive) = true;
-        parameter->beginChangeGesture();
+        const auto which = speed ? HostParameter::speed : HostParameter::pitch;
+        e.beginParameterDrag (which);
         for (int i = random.nextInt (6); i >= 0; --i)
-        {
-            if (speed)
-                e.previewSpeed (-12.0f * random.nextFloat());
-            else
-                e.previewPitch (24.0f * random.nextFloat() - 12.0f);
-        }
-        if (speed)
-            e.commitSpeedDrag();
-        else
-            e.commitPitchDrag();
+            e.previewParameter (which, speed ? -12.0f * random.nextFloat() : 24.0f * random.nextFloat() - 12.0f);
+        e.commitParameterDrag (which);
     }
 
     // The state as a host saving from a thread of its own receives it.

@@ -1,4 +1,5 @@
 #include "support/ProcessorFixture.h"
+#include "render/HostParameterAccess.h"
 
 #include "engine/GainStage.h"
 #include "engine/ReservedSampleMemory.h"
@@ -30,7 +31,7 @@ class FormatHost : public TestHost
 public:
     FormatHost()
     {
-        processor.speedParameter->setValueNotifyingHost (0.0f);
+        render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (0.0f);
     }
 
     void prepareFor (const Format& format)

@@ -5,6 +5,7 @@
 // Whatever the report, what the plug-in plays from the start on must be what it plays for a host
 // that simply plays from the pre-roll's first sample.
 #include "support/ProcessorFixture.h"
+#include "render/HostParameterAccess.h"
 #include "support/RealtimeGuard.h"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ protected:
         EXPECT_TRUE (processor.setBusesLayout (layout));
         processor.setPlayHead (&host);
         processor.playbackMode.store (mode);
-        processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (speed));
+        render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (speed));
         processor.setRateAndBufferSizeDetails (rate, blockSize);
         host.set (false, 0, 0.0);
         processor.prepareToPlay (rate, blockSize);

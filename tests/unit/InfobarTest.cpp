@@ -1,6 +1,7 @@
 // The information bar without a window: the centre line's precedence and summary, its layout in
 // the painted editor, the version jokes, the settings hint, the screenshot branch and the shine.
 #include "support/EditorFixture.h"
+#include "render/HostParameterAccess.h"
 
 #include "editor/EditorSize.h"
 #include "infobar/EditorScreenshot.h"
@@ -32,8 +33,8 @@ protected:
         processor.isPlaying.store (playing);
         processor.originalTempo.store (originalTempo);
         processor.playbackMode.store (5); // the editor's tick then makes the effective tempo original x stretch
-        *processor.stretchParameter = stretch;
-        *processor.pitchParameter = pitch;
+        *render::floatParameter (processor, HostParameter::stretch) = stretch;
+        *render::floatParameter (processor, HostParameter::pitch) = pitch;
     }
 
     // The smallest rectangle of `area` holding every lit (text) pixel of the image.

@@ -2,6 +2,7 @@
 // their places, what the painted window shows of them, the readout across playback modes, and
 // the audio thread staying real-time safe while they poll.
 #include "support/EditorFixture.h"
+#include "render/HostParameterAccess.h"
 #include "support/RealtimeGuard.h"
 #include "support/RepaintCounter.h"
 
@@ -176,7 +177,7 @@ TEST_F (MainScreenReadouts, AudioThreadStaysRealtimeSafeWhileTheViewsPoll)
 {
     host.prepare (44100.0, 512);
     host.playHead->setPlaying (true);
-    *processor.speedParameter = -12.0f; // half speed: the output falls behind
+    *render::floatParameter (processor, HostParameter::speed) = -12.0f; // half speed: the output falls behind
     openMainScreen();
 
     std::atomic<bool> finished { false };

@@ -1,6 +1,7 @@
 // The main screen's Simple-mode controls as painted without a window, at the editor scales
 // 1.0 and 1.5: the strip's colours, the sliders' thumbs and tracks, and the readouts' place.
 #include "sections/MainControlSection.h"
+#include "render/HostParameterAccess.h"
 #include "support/EditorPictureFixture.h"
 #include "support/SectionTestSupport.h"
 
@@ -49,7 +50,7 @@ TEST_P (MainSectionPicture, ThumbsSitAtTheValuesAndTheTrackLightsFromZero)
     for (const float x : { 95.0f, 150.0f, 250.0f, 470.0f, 520.0f, 600.0f, 645.0f })
         EXPECT_TRUE (isWhite (at (picture, x, 382))) << "a white track without green at " << x;
 
-    processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (-6.0f));
+    render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (-6.0f));
     picture = paint();
     EXPECT_TRUE (isWhite (at (picture, 185.5f, 382))) << "the thumb at -6";
     for (const float x : { 200.0f, 235.0f, 270.0f })
@@ -59,8 +60,8 @@ TEST_P (MainSectionPicture, ThumbsSitAtTheValuesAndTheTrackLightsFromZero)
 
 TEST_P (MainSectionPicture, ReadoutsStayInsideTheirColumnsAreas)
 {
-    processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (-12.0f));
-    processor.pitchParameter->setValueNotifyingHost (processor.pitchParameter->convertTo0to1 (-12.0f));
+    render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (-12.0f));
+    render::floatParameter (processor, HostParameter::pitch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::pitch)->convertTo0to1 (-12.0f));
     const auto picture = paint();
     const auto readoutGrey = [] (juce::Colour c) { return c == juce::Colour (0xFFEDEDED); };
 

@@ -1,6 +1,7 @@
 // The Simple-mode panel without a window: its layout, the arrows' steps, the poll, the hints and
 // the right press's choice between the host's menu and a reset.
 #include "sections/MainSection.h"
+#include "render/HostParameterAccess.h"
 #include "sections/SectionButtons.h"
 #include "sections/SectionSlider.h"
 #include "sections/ValueReadout.h"
@@ -33,8 +34,8 @@ protected:
         return *section;
     }
 
-    void setSpeed (float semitones) { processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (semitones)); }
-    void setPitch (float semitones) { processor.pitchParameter->setValueNotifyingHost (processor.pitchParameter->convertTo0to1 (semitones)); }
+    void setSpeed (float semitones) { render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (semitones)); }
+    void setPitch (float semitones) { render::floatParameter (processor, HostParameter::pitch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::pitch)->convertTo0to1 (semitones)); }
 
     juce::MemoryBlock savedState()
     {
@@ -113,7 +114,7 @@ TEST_F (MainSectionTest, ArrowsStepTheParameterAsOneUndoStepEach)
 
         button (panel, click.arrow).clickCallback();
 
-        auto* parameter = speed ? processor.speedParameter : processor.pitchParameter;
+        auto* parameter = speed ? render::floatParameter (processor, HostParameter::speed) : render::floatParameter (processor, HostParameter::pitch);
         EXPECT_NEAR (parameter->get(), click.expected, 1.0e-4f) << click.arrow << " from " << click.start;
         EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray (speed ? "Speed Change" : "Pitch Change")) << click.arrow;
         EXPECT_EQ (processor.forwardRequested.load(), click.forward) << click.arrow;
@@ -123,14 +124,14 @@ TEST_F (MainSectionTest, ArrowsStepTheParameterAsOneUndoStepEach)
 TEST_F (MainSectionTest, ArrowsRestDuringASpinDownWhileValueButtonsAct)
 {
     auto& panel = makeSection();
-    processor.spindownParameter->setValueNotifyingHost (1.0f);
+    render::toggleParameter (processor, HostParameter::spindown)->setValueNotifyingHost (1.0f);
     setSpeed (-3.0f);
     setPitch (2.0f);
 
     for (const auto* arrow : { "speedDownArrow", "speedUpArrow", "pitchDownArrow", "pitchUpArrow" })
         button (panel, arrow).clickCallback();
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), -3.0f);
-    EXPECT_FLOAT_EQ (processor.pitchParameter->get(), 2.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -3.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::pitch)->get(), 2.0f);
     EXPECT_FALSE (editor->undoManager.canUndo());
 
     button (panel, "speedValueButton").clickCallback();
@@ -139,7 +140,7 @@ TEST_F (MainSectionTest, ArrowsRestDuringASpinDownWhileValueButtonsAct)
     EXPECT_TRUE (processor.pitchDialogRequested.load());
 
     slider (panel, "speedSlider").setValue (-5.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), -5.0f) << "the sliders do not look at the spin-down";
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -5.0f) << "the sliders do not look at the spin-down";
 }
 
 TEST_F (MainSectionTest, ANaNFromTheHostReachesTheReadoutButNotTheSlider)
@@ -150,14 +151,14 @@ TEST_F (MainSectionTest, ANaNFromTheHostReachesTheReadoutButNotTheSlider)
     auto& speedSlider = slider (panel, "speedSlider");
     ASSERT_DOUBLE_EQ (speedSlider.getValue(), -4.0);
 
-    static_cast<juce::AudioProcessorParameter*> (processor.speedParameter)->setValue (nan); // what a host may hand over
-    ASSERT_TRUE (std::isnan (processor.speedParameter->get()));
+    static_cast<juce::AudioProcessorParameter*> (render::floatParameter (processor, HostParameter::speed))->setValue (nan); // what a host may hand over
+    ASSERT_TRUE (std::isnan (render::floatParameter (processor, HostParameter::speed)->get()));
     tick();
     EXPECT_DOUBLE_EQ (speedSlider.getValue(), -4.0);
     EXPECT_TRUE (panel.createComponentSnapshot (panel.getLocalBounds()).isValid()) << "the readout paints \"nan\"";
 
     button (panel, "speedDownArrow").clickCallback();
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), 0.0f) << "the tree's applier writes the default for a NaN";
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f) << "the tree's applier writes the default for a NaN";
     EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Speed Change"));
 }
 
@@ -284,8 +285,8 @@ TEST_F (MainSectionTest, RightPressWithoutAHostMenuResetsAsOneStep)
         tick();
         editor->undoManager.clearUndoHistory();
 
-        EXPECT_TRUE (showHostMenuOrReset (speedSection, speedSlider, processor.speedParameter, 0.0));
-        EXPECT_FLOAT_EQ (processor.speedParameter->get(), 0.0f) << menuItems;
+        EXPECT_TRUE (showHostMenuOrReset (speedSection, speedSlider, render::floatParameter (processor, HostParameter::speed), 0.0));
+        EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f) << menuItems;
         EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Speed Change")) << menuItems;
         tick();
     }
@@ -294,7 +295,7 @@ TEST_F (MainSectionTest, RightPressWithoutAHostMenuResetsAsOneStep)
 
     // Already at 0: nothing to record.
     editor->undoManager.clearUndoHistory();
-    EXPECT_TRUE (showHostMenuOrReset (speedSection, speedSlider, processor.speedParameter, 0.0));
+    EXPECT_TRUE (showHostMenuOrReset (speedSection, speedSlider, render::floatParameter (processor, HostParameter::speed), 0.0));
     EXPECT_FALSE (editor->undoManager.canUndo());
 }
 

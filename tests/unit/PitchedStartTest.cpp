@@ -1,4 +1,5 @@
 #include "support/ProcessorFixture.h"
+#include "render/HostParameterAccess.h"
 #include "support/RenderTestSignals.h"
 
 #include <cmath>
@@ -17,7 +18,7 @@ std::vector<float> renderSineFromTheFirstSample (float semitones, int blockSize,
 {
     TestHost host;
     host.prepare (sampleRate, blockSize);
-    host.processor.pitchParameter->setValueNotifyingHost (host.processor.pitchParameter->convertTo0to1 (semitones));
+    render::floatParameter (host.processor, HostParameter::pitch)->setValueNotifyingHost (render::floatParameter (host.processor, HostParameter::pitch)->convertTo0to1 (semitones));
 
     const float amplitude = std::pow (10.0f, -12.0f / 20.0f);
     const double step = 2.0 * juce::MathConstants<double>::pi * 440.0 / sampleRate;

@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "render/HostParameterAccess.h"
 
 #include "editor/FactoryPresets.h"
 #include "editor/PresetLoader.h"
@@ -43,7 +44,7 @@ struct Snapshot
 
     static Snapshot of (const PluginProcessor& p)
     {
-        return { p.speedParameter->get(), p.pitchParameter->get(), p.stretchParameter->get(), p.spindownParameter->get(),
+        return { render::floatParameter (p, HostParameter::speed)->get(), render::floatParameter (p, HostParameter::pitch)->get(), render::floatParameter (p, HostParameter::stretch)->get(), render::toggleParameter (p, HostParameter::spindown)->get(),
                  p.UseReverb.load(), p.ReverbType.load(), p.disableGainReduction.load(), p.disableLimiter.load(),
                  p.originalKey.load(), p.originalTempo.load(), p.isPresetDirty.load(), p.presetName.load(),
                  p.playbackMode.load(), p.isReversed.load(), p.chopLengthId.load(), p.chopSmoothMs.load(),
@@ -64,7 +65,7 @@ class PresetLoading : public testing::Test, public TestHost
 protected:
     PresetLoading()
     {
-        presets.refreshFactoryPresets (makeFactoryPresets (processor));
+        presets.refreshFactoryPresets (makeFactoryPresets());
         processor.addListener (&hostDisplay);
     }
 
@@ -73,9 +74,9 @@ protected:
     // Moves every field away from the factory preset and leaves an edit in the history.
     void edit()
     {
-        setParameter (processor.speedParameter, -5.0f);
-        setParameter (processor.pitchParameter, 3.0f);
-        setParameter (processor.stretchParameter, 0.6f);
+        setParameter (render::floatParameter (processor, HostParameter::speed), -5.0f);
+        setParameter (render::floatParameter (processor, HostParameter::pitch), 3.0f);
+        setParameter (render::floatParameter (processor, HostParameter::stretch), 0.6f);
         processor.UseReverb.store (true);
         processor.ReverbType.store (2);
         processor.disableGainReduction.store (true);
@@ -172,7 +173,7 @@ TEST_F (PresetLoading, TheUserFolderWinsOverTheFactoryFolder)
 
     ASSERT_TRUE (load ("Default Preset"));
     EXPECT_EQ (processor.presetName.load(), "From the user folder");
-    EXPECT_EQ (processor.speedParameter->get(), -5.0f);
+    EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -5.0f);
 }
 
 TEST_F (PresetLoading, NothingChangesWhileSpinningDownOrForAFileThatIsNoPreset)
@@ -201,7 +202,7 @@ TEST_F (PresetLoading, NothingChangesWhileSpinningDownOrForAFileThatIsNoPreset)
         EXPECT_EQ (hostDisplay.updates, 0) << name;
     }
 
-    setParameter (processor.spindownParameter, 1.0f);
+    setParameter (render::toggleParameter (processor, HostParameter::spindown), 1.0f);
     const auto spinning = Snapshot::of (processor);
     EXPECT_FALSE (load ("Default Preset"));
     EXPECT_TRUE (Snapshot::of (processor) == spinning);
@@ -212,12 +213,13 @@ TEST_F (PresetLoading, ASpinDownInThePresetIsIgnored)
 {
     auto state = userPresetState();
     auto parameters = state.getChildWithName (StateIds::ParameterState);
-    parameters.getChildWithName (StateIds::SpindownTree).setProperty (StateIds::isSpinningDown, true, nullptr);
-    parameters.appendChild (parameters.getChildWithName (StateIds::SpindownTree).createCopy(), nullptr);
+    const juce::Identifier spindownTree (parameterInfo (HostParameter::spindown).tree);
+    parameters.getChildWithName (spindownTree).setProperty (parameterInfo (HostParameter::spindown).property, true, nullptr);
+    parameters.appendChild (parameters.getChildWithName (spindownTree).createCopy(), nullptr);
     ASSERT_EQ (presets.savePreset ("Spinning", state, PresetManager::userPresets), "");
 
     ASSERT_TRUE (load ("Spinning"));
-    EXPECT_FALSE (processor.spindownParameter->get());
+    EXPECT_FALSE (render::toggleParameter (processor, HostParameter::spindown)->get());
 }
 
 TEST_F (PresetLoading, OutOfRangeModelValuesAreStoredAsRead)

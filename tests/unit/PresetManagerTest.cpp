@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "render/HostParameterAccess.h"
 
 #include "editor/FactoryPresets.h"
 #include "editor/PresetManager.h"
@@ -177,10 +178,10 @@ TEST_F (PresetManagerTest, ReadsTheStampOnTheRootOfAnyDocument)
 TEST_F (PresetManagerTest, FactoryFileMatchesTheGoldenFile)
 {
     PluginProcessor processor;
-    processor.speedParameter->setValueNotifyingHost (0.2f);
+    render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (0.2f);
     processor.playbackMode.store (5);
 
-    presets.refreshFactoryPresets (makeFactoryPresets (processor));
+    presets.refreshFactoryPresets (makeFactoryPresets());
 
     const auto golden = juce::File (LOWTIDE_SOURCE_DIR).getChildFile ("tests/data/factory-default-preset.ltpreset").loadFileAsString().replace ("@VERSION@", JucePlugin_VersionString);
     ASSERT_TRUE (golden.contains ("\r\n"));
@@ -194,7 +195,7 @@ protected:
     void openEditor()
     {
         const PresetManager presets;
-        presets.refreshFactoryPresets (makeFactoryPresets (processor));
+        presets.refreshFactoryPresets (makeFactoryPresets());
     }
 
     juce::File defaultFile (const juce::String& name) const { return presetHome.defaultFolder().getChildFile (name + ".ltpreset"); }

@@ -1,4 +1,5 @@
 #include "support/ProcessorFixture.h"
+#include "render/HostParameterAccess.h"
 
 #include "ServicesTestSupport.h"
 #include "support/MessageLoop.h"
@@ -30,10 +31,10 @@ TEST (Processor, FreshInstanceHasTheDocumentedDefaults)
     EXPECT_TRUE (p.isStartupPending.load());
     EXPECT_TRUE (p.hostTempoDiffers.load()); // before any block, although both tempos read 120
 
-    EXPECT_FLOAT_EQ (p.speedParameter->get(), 0.0f);
-    EXPECT_FLOAT_EQ (p.pitchParameter->get(), 0.0f);
-    EXPECT_FALSE (p.spindownParameter->get());
-    EXPECT_FLOAT_EQ (p.stretchParameter->get(), 1.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::speed)->get(), 0.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::pitch)->get(), 0.0f);
+    EXPECT_FALSE (render::toggleParameter (p, HostParameter::spindown)->get());
+    EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::stretch)->get(), 1.0f);
     EXPECT_EQ (p.getName(), "Veltrune Lowtide");
 }
 
@@ -216,10 +217,10 @@ TEST_F (LatencyBeforeAudio, FollowsParameterChangesFromAnyThread)
 {
     EXPECT_EQ (processor.getLatencySamples(), 5512);
 
-    processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (-12.0f));
+    render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (-12.0f));
     EXPECT_EQ (processor.getLatencySamples(), 8158) << "a message-thread change is reported at once";
 
-    std::thread automation ([&] { processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (0.0f)); });
+    std::thread automation ([&] { render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (0.0f)); });
     automation.join();
     for (int attempt = 0; attempt < 100 && processor.getLatencySamples() != 5512; ++attempt)
         pumpMessages (20);
@@ -228,7 +229,7 @@ TEST_F (LatencyBeforeAudio, FollowsParameterChangesFromAnyThread)
 
 TEST_F (LatencyBeforeAudio, FollowsModelEditsAndRestores)
 {
-    processor.speedParameter->setValueNotifyingHost (processor.speedParameter->convertTo0to1 (-12.0f));
+    render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (-12.0f));
 
     // An edit of the model is followed by a refresh of the cached state, as every edit is.
     processor.disableLimiter.store (true);
@@ -237,7 +238,7 @@ TEST_F (LatencyBeforeAudio, FollowsModelEditsAndRestores)
 
     PluginProcessor source;
     source.playbackMode.store (PlaybackMode::stretch);
-    source.stretchParameter->setValueNotifyingHost (0.0f); // factor 0.5: ratio 2
+    render::floatParameter (source, HostParameter::stretch)->setValueNotifyingHost (0.0f); // factor 0.5: ratio 2
     const auto state = StateCodec::encode (source.createPluginStateTree());
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     EXPECT_EQ (processor.getLatencySamples(), 8158);

@@ -1,6 +1,6 @@
 #include "StretchTestSignals.h"
 
-#include "processor/ParameterIds.h"
+#include "processor/HostParameters.h"
 #include "processor/PluginProcessor.h"
 #include "render/RenderSession.h"
 
@@ -53,7 +53,7 @@ struct Demo
     render::RenderSession session;
 };
 
-render::ParameterChange speed (float semitones) { return { 0.0, ParameterIds::speed, semitones }; }
+render::ParameterChange speed (float semitones) { return { 0.0, parameterInfo (HostParameter::speed).id, semitones }; }
 
 // Mono, from sample `first` of an endless sine, so that consecutive pieces join seamlessly.
 juce::AudioBuffer<float> sine (double hz, float amplitude, int length, int first = 0, double sampleRate = rate)
@@ -150,7 +150,7 @@ class RenderDemonstrationPitch : public ::testing::TestWithParam<PitchCase> {};
 TEST_P (RenderDemonstrationPitch, SineComesOutAtThePitchOfTheMode)
 {
     const auto& pitch = GetParam();
-    Demo demo ({ speed (pitch.speed), { 0.0, ParameterIds::stretch, pitch.stretch } });
+    Demo demo ({ speed (pitch.speed), { 0.0, parameterInfo (HostParameter::stretch).id, pitch.stretch } });
     demo.processor.playbackMode.store (pitch.mode);
     demo.prepare();
 

@@ -1,6 +1,7 @@
 // The settings menu as built for one click, inspected item by item, and its actions called
 // directly as the menu would call them.
 #include "support/EditorFixture.h"
+#include "render/HostParameterAccess.h"
 #include "support/FakeOpener.h"
 
 #include "editor/EditorSize.h"
@@ -84,9 +85,9 @@ protected:
 
     void writePreset (const juce::String& name, int folder, float stretch)
     {
-        *processor.stretchParameter = stretch;
+        *render::floatParameter (processor, HostParameter::stretch) = stretch;
         ASSERT_EQ (presets().savePreset (name, processor.createPluginStateTree(), folder), "");
-        *processor.stretchParameter = 1.0f;
+        *render::floatParameter (processor, HostParameter::stretch) = 1.0f;
     }
 };
 
@@ -127,7 +128,7 @@ TEST_F (SettingsMenuTest, ItemsInOrderWithTheirStates)
 
 TEST_F (SettingsMenuTest, WhileSpinningDownPresetsAndEngineAreOff)
 {
-    *processor.spindownParameter = true;
+    *render::toggleParameter (processor, HostParameter::spindown) = true;
     const auto lines = describeMenu();
     for (const auto& line : lines)
     {
@@ -174,15 +175,15 @@ TEST_F (SettingsMenuTest, APresetItemLoadsFromItsOwnFolder)
 {
     writePreset ("Default Preset", PresetManager::userPresets, 0.6f);
     editor->undoManager.beginNewTransaction();
-    editor->changeSpeed (false, true, -3.0f);
+    editor->changeParameter (HostParameter::speed, false, true, -3.0f);
 
     pick ("Load Preset > Default Presets > Default Preset");
-    EXPECT_FLOAT_EQ (processor.stretchParameter->get(), 1.0f) << "the factory file, not the user preset of that name";
-    EXPECT_FLOAT_EQ (processor.speedParameter->get(), 0.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f) << "the factory file, not the user preset of that name";
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
     EXPECT_FALSE (editor->undoManager.canUndo());
 
     pick ("Load Preset > User Presets > Default Preset");
-    EXPECT_FLOAT_EQ (processor.stretchParameter->get(), 0.6f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 0.6f);
 }
 
 TEST_F (SettingsMenuTest, EngineChoiceIsADirectWriteThatTheHostHearsOf)

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "render/HostParameterAccess.h"
 #include "processor/StateCodec.h"
 #include "processor/StateTree.h"
 #include "support/ScopedWatchdog.h"
@@ -32,10 +33,10 @@ void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil 
 
 void customise (PluginProcessor& p, const juce::String& name, float speed)
 {
-    p.speedParameter->setValueNotifyingHost (p.speedParameter->convertTo0to1 (speed));
-    p.pitchParameter->setValueNotifyingHost (p.pitchParameter->convertTo0to1 (5.5f));
-    p.stretchParameter->setValueNotifyingHost (p.stretchParameter->convertTo0to1 (0.75f));
-    p.spindownParameter->setValueNotifyingHost (1.0f);
+    render::floatParameter (p, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (p, HostParameter::speed)->convertTo0to1 (speed));
+    render::floatParameter (p, HostParameter::pitch)->setValueNotifyingHost (render::floatParameter (p, HostParameter::pitch)->convertTo0to1 (5.5f));
+    render::floatParameter (p, HostParameter::stretch)->setValueNotifyingHost (render::floatParameter (p, HostParameter::stretch)->convertTo0to1 (0.75f));
+    render::toggleParameter (p, HostParameter::spindown)->setValueNotifyingHost (1.0f);
     p.UseReverb.store (true);
     p.ReverbType.store (2);
     p.disableGainReduction.store (true);
@@ -75,8 +76,8 @@ TEST (StateSaveRestore, RoundTripIsByteIdenticalAndRestoresEveryField)
     restore (target, saved);
     EXPECT_EQ (save (target), saved);
     EXPECT_EQ (target.presetName.load(), "Mine \"&<>\" preset");
-    EXPECT_NEAR (target.speedParameter->get(), -7.25f, 1.0e-4f);
-    EXPECT_TRUE (target.spindownParameter->get());
+    EXPECT_NEAR (render::floatParameter (target, HostParameter::speed)->get(), -7.25f, 1.0e-4f);
+    EXPECT_TRUE (render::toggleParameter (target, HostParameter::spindown)->get());
     EXPECT_EQ (target.stateChangeCounter.load(), counterBefore + 1);
 }
 
@@ -84,7 +85,7 @@ TEST (StateSaveRestore, OffThreadSaveServesTheCacheWithLiveParameters)
 {
     PluginProcessor p;
     customise (p, "Edited", -3.0f);
-    p.speedParameter->setValueNotifyingHost (p.speedParameter->convertTo0to1 (-1.0f));
+    render::floatParameter (p, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (p, HostParameter::speed)->convertTo0to1 (-1.0f));
 
     juce::MemoryBlock offThread;
     onHostThread ([&] { offThread = save (p); });
@@ -99,7 +100,7 @@ TEST (StateSaveRestore, OffThreadRestoreAppliesParametersAtOnceAndTheModelLater)
 
     PluginProcessor p;
     onHostThread ([&] { restore (p, saved); });
-    EXPECT_NEAR (p.speedParameter->get(), -4.0f, 1.0e-4f);
+    EXPECT_NEAR (render::floatParameter (p, HostParameter::speed)->get(), -4.0f, 1.0e-4f);
     EXPECT_EQ (p.presetName.load(), "Default Preset");
 
     juce::MemoryBlock savedBeforeDelivery;
@@ -126,7 +127,7 @@ TEST (StateSaveRestore, TwoOffThreadRestoresCollapseIntoTheNewest)
     });
     pumpMessages();
     EXPECT_EQ (p.presetName.load(), "B");
-    EXPECT_NEAR (p.speedParameter->get(), -9.0f, 1.0e-4f);
+    EXPECT_NEAR (render::floatParameter (p, HostParameter::speed)->get(), -9.0f, 1.0e-4f);
     EXPECT_EQ (p.stateChangeCounter.load(), counterBefore + 1);
 }
 
@@ -197,7 +198,7 @@ TEST (StateSaveRestore, DamagedBlocksAreRejectedSafely)
         const auto size = trial % 3 == 0 ? random() % mutated.getSize() : mutated.getSize();
         target.setStateInformation (mutated.getData(), static_cast<int> (size));
 
-        const auto speed = target.speedParameter->get();
+        const auto speed = render::floatParameter (target, HostParameter::speed)->get();
         ASSERT_TRUE (std::isfinite (speed) && speed >= -12.0f && speed <= 0.0f);
         ASSERT_TRUE (target.chopSmoothMs.load() >= 1.0f && target.chopSmoothMs.load() <= 40.0f);
         ASSERT_TRUE (std::isfinite (target.originalTempo.load()));
@@ -235,7 +236,7 @@ TEST (StateSaveRestore, NumbersTooLongForTheFrameworksReadersCountAsUnreadable)
     const auto withValues = [&source] (const juce::String& chopLength, const juce::String& speed) {
         auto tree = source.createPluginStateTree().createCopy();
         tree.getChildWithName (StateIds::InternalState).getChildWithName ("ChopTree").setProperty ("chopLengthId", chopLength, nullptr);
-        tree.getChildWithName (StateIds::ParameterState).getChildWithName (StateIds::SpeedTree).setProperty (StateIds::speedSemitone, speed, nullptr);
+        tree.getChildWithName (StateIds::ParameterState).getChildWithName (parameterInfo (HostParameter::speed).tree).setProperty (parameterInfo (HostParameter::speed).property, speed, nullptr);
         PluginProcessor target;
         target.applyPluginState (tree);
         return save (target);

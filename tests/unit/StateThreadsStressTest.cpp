@@ -1,4 +1,5 @@
 #include "support/ProcessorFixture.h"
+#include "render/HostParameterAccess.h"
 
 #include "processor/StateCodec.h"
 #include "processor/StateTree.h"
@@ -23,7 +24,7 @@ TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheModelIsEditedAndAudioRuns)
                                              std::tuple { "Stretched", 0.0f, PlaybackMode::stretch } })
     {
         PluginProcessor source;
-        source.speedParameter->setValueNotifyingHost (source.speedParameter->convertTo0to1 (speed));
+        render::floatParameter (source, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (source, HostParameter::speed)->convertTo0to1 (speed));
         source.playbackMode.store (mode);
         source.presetName.store (name);
         states.push_back (StateCodec::encode (source.createPluginStateTree()));
@@ -62,7 +63,7 @@ TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheModelIsEditedAndAudioRuns)
         p.presetName.store ("Edit " + juce::String (edit));
         p.isPresetDirty.store (true);
         p.refreshSerializedInternalState();
-        p.pitchParameter->setValueNotifyingHost (static_cast<float> (edit % 7) / 6.0f);
+        render::floatParameter (p, HostParameter::pitch)->setValueNotifyingHost (static_cast<float> (edit % 7) / 6.0f);
         if (edit % 10 == 0)
         {
             juce::MemoryBlock saved;

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "render/HostParameterAccess.h"
 #include "processor/StateTree.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@ SAVED_NAME (ReverbTree) SAVED_NAME (ChopTree) SAVED_NAME (PlaybackModeTree) SAVE
 SAVED_NAME (OriginalTempoTree) SAVED_NAME (SpindownEngineTree)
 SAVED_NAME (ReverbType) SAVED_NAME (chopLengthId) SAVED_NAME (chopSmoothMs) SAVED_NAME (playbackMode)
 SAVED_NAME (originalTempo) SAVED_NAME (spindownEngine)
+SAVED_NAME (SpeedTree) SAVED_NAME (PitchTree) SAVED_NAME (StretchTree) SAVED_NAME (SpindownTree)
+SAVED_NAME (speedSemitone) SAVED_NAME (pitchSemitone) SAVED_NAME (stretchFactor) SAVED_NAME (isSpinningDown)
 #undef SAVED_NAME
 
 juce::ValueTree leaf (const juce::Identifier& type, std::initializer_list<std::pair<juce::Identifier, juce::var>> properties, bool versioned = true)
@@ -54,14 +57,13 @@ TEST (ParameterTrees, AppliersClampAndReplaceNonFiniteValues)
     };
     for (const auto& c : cases)
     {
-        p.speedParameter->setValueNotifyingHost (0.3f);
-        p.stretchParameter->setValueNotifyingHost (0.3f);
-        p.pitchParameter->setValueNotifyingHost (0.3f);
-        applySpeedTree (c.tree, p.speedParameter);
-        applyStretchTree (c.tree, p.stretchParameter);
-        applyPitchTree (c.tree, p.pitchParameter);
+        render::floatParameter (p, HostParameter::speed)->setValueNotifyingHost (0.3f);
+        render::floatParameter (p, HostParameter::stretch)->setValueNotifyingHost (0.3f);
+        render::floatParameter (p, HostParameter::pitch)->setValueNotifyingHost (0.3f);
+        for (const auto which : { HostParameter::speed, HostParameter::stretch, HostParameter::pitch })
+            applyParameterTree (c.tree, which, *render::floatParameter (p, which));
         const auto type = c.tree.getType();
-        const float actual = type == SpeedTree ? p.speedParameter->get() : type == PitchTree ? p.pitchParameter->get() : p.stretchParameter->get();
+        const float actual = type == SpeedTree ? render::floatParameter (p, HostParameter::speed)->get() : type == PitchTree ? render::floatParameter (p, HostParameter::pitch)->get() : render::floatParameter (p, HostParameter::stretch)->get();
         EXPECT_NEAR (actual, c.expected, 1.0e-4f) << c.name;
     }
 }
@@ -69,17 +71,20 @@ TEST (ParameterTrees, AppliersClampAndReplaceNonFiniteValues)
 TEST (ParameterTrees, TreesWithoutVersionOrOfAnotherTypeChangeNothing)
 {
     PluginProcessor p;
-    p.speedParameter->setValueNotifyingHost (0.25f);
-    applySpeedTree (leaf (SpeedTree, { { speedSemitone, -6.0 } }, false), p.speedParameter);
-    applySpeedTree (leaf (PitchTree, { { speedSemitone, -6.0 } }), p.speedParameter);
-    applySpeedTree ({}, p.speedParameter);
-    applySpeedTree (leaf (SpeedTree, { { speedSemitone, -6.0 } }), nullptr);
-    EXPECT_FLOAT_EQ (static_cast<juce::AudioProcessorParameter*> (p.speedParameter)->getValue(), 0.25f);
+    render::floatParameter (p, HostParameter::speed)->setValueNotifyingHost (0.25f);
+    auto& speed = *render::floatParameter (p, HostParameter::speed);
+    applyParameterTree (leaf (SpeedTree, { { speedSemitone, -6.0 } }, false), HostParameter::speed, speed);
+    applyParameterTree (leaf (PitchTree, { { speedSemitone, -6.0 } }), HostParameter::speed, speed);
+    applyParameterTree ({}, HostParameter::speed, speed);
+    EXPECT_FLOAT_EQ (static_cast<juce::AudioProcessorParameter&> (speed).getValue(), 0.25f);
 
-    applySpindownTree (leaf (SpindownTree, { { isSpinningDown, true } }), p.spindownParameter);
-    EXPECT_TRUE (p.spindownParameter->get());
-    EXPECT_TRUE (static_cast<bool> (buildSpindownTree (p.spindownParameter)[isSpinningDown]));
-    EXPECT_FALSE (static_cast<bool> (buildSpindownTree (nullptr)[isSpinningDown]));
+    auto& spindown = *render::toggleParameter (p, HostParameter::spindown);
+    applyParameterTree (leaf (SpindownTree, { { isSpinningDown, true } }), HostParameter::spindown, spindown);
+    EXPECT_TRUE (spindown.get());
+    EXPECT_TRUE (static_cast<bool> (p.hostParameters().buildTree (HostParameter::spindown)[isSpinningDown]));
+    EXPECT_FALSE (static_cast<bool> (buildParameterTree (HostParameter::spindown, 0.0f)[isSpinningDown]));
+    EXPECT_TRUE (buildParameterTree (HostParameter::spindown, 1.0f)[isSpinningDown].isBool()) << "a toggle is saved as a boolean";
+    EXPECT_TRUE (buildParameterTree (HostParameter::speed, -3.0f)[speedSemitone].isDouble()) << "a continuous value as a double";
 }
 
 TEST (InternalTrees, ReadingRulesAndDefaults)

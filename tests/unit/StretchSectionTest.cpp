@@ -1,6 +1,7 @@
 // The Stretch-mode panel without a window: its layout, the stretch slider's drag protocol and
 // set-up, the arrows' steps, the poll and the hints.
 #include "sections/SectionButtons.h"
+#include "render/HostParameterAccess.h"
 #include "sections/StretchSection.h"
 #include "sections/ValueReadout.h"
 #include "support/SectionFixture.h"
@@ -17,8 +18,8 @@ namespace
 class StretchSectionTest : public SectionFixture<StretchSection>
 {
 protected:
-    void setStretch (float factor) { set (processor.stretchParameter, factor); }
-    void setPitch (float semitones) { set (processor.pitchParameter, semitones); }
+    void setStretch (float factor) { set (render::floatParameter (processor, HostParameter::stretch), factor); }
+    void setPitch (float semitones) { set (render::floatParameter (processor, HostParameter::pitch), semitones); }
 };
 
 TEST_F (StretchSectionTest, ChildrenSitInTheirPlacesOfTheEditor)
@@ -51,7 +52,7 @@ TEST_F (StretchSectionTest, ADragPreviewsLiveAndCommitsOneStepWithoutAJumpToLive
     for (const double value : previews)
     {
         stretchSlider.setValue (value, juce::sendNotificationSync);
-        EXPECT_NEAR (processor.stretchParameter->get(), value, 1.0e-6) << "the parameter follows the drag";
+        EXPECT_NEAR (render::floatParameter (processor, HostParameter::stretch)->get(), value, 1.0e-6) << "the parameter follows the drag";
     }
     EXPECT_FALSE (editor->undoManager.canUndo()) << "previews record nothing";
     EXPECT_EQ (processor.stateChangeCounter.load(), counterBefore + 3);
@@ -64,9 +65,9 @@ TEST_F (StretchSectionTest, ADragPreviewsLiveAndCommitsOneStepWithoutAJumpToLive
     EXPECT_FALSE (processor.forwardRequested.load());
 
     editor->undoManager.undo();
-    EXPECT_FLOAT_EQ (processor.stretchParameter->get(), 1.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f);
     editor->undoManager.redo();
-    EXPECT_NEAR (processor.stretchParameter->get(), 0.6f, 1.0e-6f);
+    EXPECT_NEAR (render::floatParameter (processor, HostParameter::stretch)->get(), 0.6f, 1.0e-6f);
     EXPECT_FALSE (processor.forwardRequested.load());
 
     // Back where it began: nothing recorded, the gesture still closed.
@@ -112,7 +113,7 @@ TEST_F (StretchSectionTest, RightPressWithoutAHostMenuReturnsToNormalSpeed)
     setStretch (0.8f);
     tick();
     stretchSlider.mouseDownCallback (rightPress);
-    EXPECT_FLOAT_EQ (processor.stretchParameter->get(), 1.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f);
     EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Stretch Change"));
 
     tick();
@@ -141,7 +142,7 @@ TEST_F (StretchSectionTest, ArrowsStepByTwentiethsAsOneUndoStepEach)
     for (const auto& click : clicks)
     {
         if (std::isnan (click.start))
-            static_cast<juce::AudioProcessorParameter*> (processor.stretchParameter)->setValue (click.start);
+            static_cast<juce::AudioProcessorParameter*> (render::floatParameter (processor, HostParameter::stretch))->setValue (click.start);
         else
             setStretch (click.start);
         editor->undoManager.clearUndoHistory();
@@ -149,7 +150,7 @@ TEST_F (StretchSectionTest, ArrowsStepByTwentiethsAsOneUndoStepEach)
 
         button (panel, click.arrow).clickCallback();
 
-        EXPECT_NEAR (processor.stretchParameter->get(), click.expected, 1.0e-5f) << click.arrow << " from " << click.start;
+        EXPECT_NEAR (render::floatParameter (processor, HostParameter::stretch)->get(), click.expected, 1.0e-5f) << click.arrow << " from " << click.start;
         EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Stretch Change")) << click.arrow;
         EXPECT_TRUE (processor.forwardRequested.load()) << click.arrow;
     }
@@ -157,11 +158,11 @@ TEST_F (StretchSectionTest, ArrowsStepByTwentiethsAsOneUndoStepEach)
     setStretch (0.8f);
     setPitch (2.0f);
     editor->undoManager.clearUndoHistory();
-    processor.spindownParameter->setValueNotifyingHost (1.0f);
+    render::toggleParameter (processor, HostParameter::spindown)->setValueNotifyingHost (1.0f);
     for (const auto* arrow : { "stretchDownArrow", "stretchUpArrow", "stretchPitchDownArrow", "stretchPitchUpArrow" })
         button (panel, arrow).clickCallback();
     EXPECT_FALSE (editor->undoManager.canUndo()) << "the arrows rest while spinning down";
-    EXPECT_FLOAT_EQ (processor.pitchParameter->get(), 2.0f);
+    EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::pitch)->get(), 2.0f);
 }
 
 TEST_F (StretchSectionTest, ValueButtonsAskForTheStretchAndTheSharedPitchDialog)
@@ -177,7 +178,7 @@ TEST_F (StretchSectionTest, ValueButtonsAskForTheStretchAndTheSharedPitchDialog)
 TEST_F (StretchSectionTest, FirstTickFollowsTheStretchAndNeverTheSpeed)
 {
     setStretch (0.5f);
-    set (processor.speedParameter, -7.0f);
+    set (render::floatParameter (processor, HostParameter::speed), -7.0f);
     auto& panel = makeSection();
     auto& stretchSlider = slider (panel, "stretchSlider");
 
@@ -201,7 +202,7 @@ TEST_F (StretchSectionTest, HintsShowTheSlidersValuesAndTheArrowsLimit)
     auto& panel = makeSection();
     setStretch (0.75f);
     setPitch (-3.0f);
-    set (processor.speedParameter, -5.0f);
+    set (render::floatParameter (processor, HostParameter::speed), -5.0f);
     tick();
 
     slider (panel, "stretchSlider").mouseEnterCallback();

@@ -1,6 +1,7 @@
 // The top bar without a window: its layout at both scales, the rules behind its one-click
 // tools, what it paints, and what each poll of the processor changes.
 #include "support/EditorFixture.h"
+#include "render/HostParameterAccess.h"
 #include "support/TopBarAccess.h"
 
 #include "editor/KeyNames.h"
@@ -252,14 +253,14 @@ TEST_F (TopSectionTest, PollsBringTheRowUpToDateAndTheForwardButtonOneTickLater)
     top.timerCallback();
     EXPECT_FALSE (forward.isDisabled);
 
-    *processor.spindownParameter = true;
+    *render::toggleParameter (processor, HostParameter::spindown) = true;
     top.timerCallback();
     EXPECT_TRUE (spindown.isOn);
     EXPECT_FALSE (forward.isDisabled);
     top.timerCallback();
     EXPECT_TRUE (forward.isDisabled);
 
-    *processor.spindownParameter = false;
+    *render::toggleParameter (processor, HostParameter::spindown) = false;
     top.timerCallback();
     EXPECT_FALSE (spindown.isOn);
     EXPECT_TRUE (forward.isDisabled);
@@ -386,7 +387,7 @@ TEST_F (TopSectionTest, ResultingTempoFollowsTheBarsOwnPollWhicheverTimerRanFirs
     };
     const auto atFullSpeed = tempoText();
 
-    *processor.speedParameter = -12.0f;
+    *render::floatParameter (processor, HostParameter::speed) = -12.0f;
     bar().timerCallback(); // no message has run: the editor's timer has published nothing new
     const auto atOwnPoll = tempoText();
     tick();

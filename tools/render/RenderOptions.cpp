@@ -1,5 +1,7 @@
 #include "render/RenderOptions.h"
 
+#include "processor/HostParameters.h"
+
 namespace render
 {
 namespace
@@ -47,6 +49,10 @@ namespace
 
 juce::String renderUsage()
 {
+    juce::StringArray ids;
+    for (const auto& info : hostParameterTable)
+        ids.add (info.id);
+
     return "usage: lowtide-render IN.wav OUT.wav [options]\n"
            "  --rate HZ             process at this sample rate (default: the input file's)\n"
            "  --block N             host block size (default 512)\n"
@@ -60,7 +66,7 @@ juce::String renderUsage()
            "  --stop T / --play T   stop or start the host transport at T seconds\n"
            "  --state-in FILE       restore this saved state before rendering\n"
            "  --state-out FILE      save the state after rendering\n"
-           "Parameter IDs: Speed_speedSemitone, Pitch_pitchSemitone, Spindown_isSpinningDown, Stretch_stretchFactor\n";
+           "Parameter IDs: " + ids.joinIntoString (", ") + "\n";
 }
 
 std::optional<RenderOptions> parseRenderArguments (const juce::StringArray& args, juce::String& error)

@@ -3,6 +3,7 @@
 // between two semitones and a lag to catch up; a stretch spinning down in a host whose tempo
 // differs from the original one.
 #include "SnapshotPages.h"
+#include "render/HostParameterAccess.h"
 
 #include "EditorPicture.h"
 
@@ -13,8 +14,8 @@ void reverbHalftimeAndLag (PluginProcessor& p)
     p.UseReverb.store (true);
     p.ReverbType.store (ReverbKind::parallel);
     p.originalKey.store (9);
-    *p.speedParameter = -12.0f;
-    *p.pitchParameter = 0.4f;
+    *render::floatParameter (p, HostParameter::speed) = -12.0f;
+    *render::floatParameter (p, HostParameter::pitch) = 0.4f;
     p.isPlaying.store (true);
     p.secondsBehindLive.store (3.0f);
 }
@@ -23,8 +24,8 @@ void stretchSpinningDownInAHost (PluginProcessor& p)
 {
     p.playbackMode.store (PlaybackMode::stretch);
     p.originalTempo.store (93.5f);
-    *p.stretchParameter = 0.8f;
-    *p.spindownParameter = true;
+    *render::floatParameter (p, HostParameter::stretch) = 0.8f;
+    *render::toggleParameter (p, HostParameter::spindown) = true;
     p.hostTempo.store (128.0f);
     p.hasHostTempo.store (true);
 }
