@@ -16,6 +16,7 @@
 // passed through it.
 
 #include "engine/StftStretcher.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "processor/PluginProcessor.h"
 #include "render/FakePlayHead.h"
@@ -97,7 +98,7 @@ struct PreparedProcessor
         layout.inputBuses.add (juce::AudioChannelSet::stereo());
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
         processor.setBusesLayout (layout);
-        processor.playbackMode.store (setting.playbackMode);
+        TestAccess::sharedState (processor).playbackMode.store (setting.playbackMode);
         render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (setting.speed));
         render::floatParameter (processor, HostParameter::stretch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::stretch)->convertTo0to1 (setting.stretch));
         processor.setPlayHead (&playHead);
@@ -130,7 +131,7 @@ void wholeProcessor (benchmark::State& state, const Setting& setting)
     {
         // What the plug-in's background thread does every tenth of a second; not the audio thread's cost.
         state.PauseTiming();
-        host.processor.realtimeManager->populateMemoryAhead();
+        TestAccess::engine (host.processor).populateMemoryAhead();
         state.ResumeTiming();
         host.play (audio, block);
     }
@@ -149,7 +150,7 @@ void againstSpeedZero (benchmark::State& state, const Setting& setting)
     juce::AudioBuffer<float> block (channels, blockSize);
     const auto cpuSecondsToPlay = [&] (PreparedProcessor& host)
     {
-        host.processor.realtimeManager->populateMemoryAhead();
+        TestAccess::engine (host.processor).populateMemoryAhead();
         const std::clock_t start = std::clock();
         host.play (audio, block);
         return static_cast<double> (std::clock() - start) / CLOCKS_PER_SEC;
@@ -180,7 +181,7 @@ void stretcherAlone (benchmark::State& state, const Setting& setting)
 {
     const auto audio = oneSecondOfMusic();
     const PreparedProcessor configured (setting);
-    const auto& engine = *configured.processor.realtimeManager;
+    const auto& engine = configured.processor.engine();
     StftStretcher stretcher (RealtimeManager::stretcherSeed);
     stretcher.prepare (sampleRate, channels);
     stretcher.setPitchAndRatio (engine.readouts().semitones.load(), engine.readouts().ratio.load());
@@ -218,7 +219,7 @@ void memoryAfterTwentyMinutes (benchmark::State& state)
             host.play (audio, block);
 
         // The backlog holds the output that the input time it lags by became.
-        const double heldBytes = host.processor.secondsBehindLive.load() * host.processor.realtimeManager->readouts().ratio.load()
+        const double heldBytes = host.processor.state().secondsBehindLive.load() * host.processor.engine().readouts().ratio.load()
                                * sampleRate * channels * sizeof (float);
         const double peakGrowth = statusBytes ("VmHWM") - residentBefore;
         state.counters["backlogMB"] = heldBytes / 1.0e6;
@@ -234,7 +235,7 @@ void buildAndPrepare (benchmark::State& state)
     for (auto _ : state)
     {
         PreparedProcessor host (settings[0]);
-        benchmark::DoNotOptimize (host.processor.realtimeManager.get());
+        benchmark::DoNotOptimize (&host.processor.engine());
     }
 }
 

@@ -107,6 +107,8 @@ public:
     virtual void requestDialog (DialogRequest) = 0;
     virtual bool takeDialogRequest (DialogRequest) = 0;
     // Whether the ad banner holds an ad on display; the root view relays the banner's events.
+    // Like the dialog flags, it outlives the window.
+    virtual bool isAdShowing() const = 0;
     virtual void setAdShowing (bool showing) = 0;
 
     // --- Presets -------------------------------------------------------------------------

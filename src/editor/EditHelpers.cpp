@@ -23,6 +23,7 @@ juce::String changeStepName (HostParameter which)
 {
     return juce::String (parameterInfo (which).stem) + " Change";
 }
+
 } // namespace
 
 void PluginProcessorEditor::publishStateChange()
@@ -36,8 +37,8 @@ void PluginProcessorEditor::performUndoableAction (std::unique_ptr<juce::Undoabl
     undoManager.beginNewTransaction (transactionName);
     undoManager.perform (action.release());
 
-    if (! pluginProcessor.isPresetDirty.load())
-        pluginProcessor.isPresetDirty.store (true);
+    if (! pluginProcessor.state().isPresetDirty.load())
+        pluginProcessor.changeModel ([] (ModelValues& model) { model.isPresetDirty = true; });
     pluginProcessor.countStateChange();
     publishStateChange();
 }
@@ -107,7 +108,7 @@ void PluginProcessorEditor::performNewStep (std::unique_ptr<juce::UndoableAction
 void PluginProcessorEditor::changePlaybackMode (int mode)
 {
     const bool known = mode == PlaybackMode::simple || mode == PlaybackMode::chop || mode == PlaybackMode::stretch;
-    if (! known || mode == pluginProcessor.playbackMode.load())
+    if (! known || mode == pluginProcessor.state().playbackMode.load())
         return;
 
     performNewStep (UndoableStateCommand::makePlaybackModeAction (pluginProcessor, Model::PlaybackMode { mode }), "Playback Mode Change");
@@ -133,12 +134,12 @@ void PluginProcessorEditor::changeSpindown (bool start)
 
 void PluginProcessorEditor::changeChopLength (int32_t lengthId)
 {
-    performNewStep (UndoableStateCommand::makeChopAction (pluginProcessor, { lengthId, pluginProcessor.chopSmoothMs.load() }), "Chop Length Change");
+    performNewStep (UndoableStateCommand::makeChopAction (pluginProcessor, { lengthId, pluginProcessor.state().chopSmoothMs.load() }), "Chop Length Change");
 }
 
 void PluginProcessorEditor::changeChopSmoothing (float milliseconds)
 {
-    performNewStep (UndoableStateCommand::makeChopAction (pluginProcessor, { pluginProcessor.chopLengthId.load(), milliseconds }), "Chop Smooth Change");
+    performNewStep (UndoableStateCommand::makeChopAction (pluginProcessor, { pluginProcessor.state().chopLengthId.load(), milliseconds }), "Chop Smooth Change");
 }
 
 void PluginProcessorEditor::undo()
@@ -172,66 +173,41 @@ void PluginProcessorEditor::finishHistoryStep (bool done)
 
 void PluginProcessorEditor::toggleGainStage()
 {
-    pluginProcessor.disableGainReduction.store (! pluginProcessor.disableGainReduction.load());
+    pluginProcessor.changeModel ([] (ModelValues& model) { model.disableGainReduction = ! model.disableGainReduction; });
     publishStateChange();
 }
 
 void PluginProcessorEditor::toggleHardLimiter()
 {
-    pluginProcessor.disableLimiter.store (! pluginProcessor.disableLimiter.load());
+    pluginProcessor.changeModel ([] (ModelValues& model) { model.disableLimiter = ! model.disableLimiter; });
     publishStateChange();
 }
 
 void PluginProcessorEditor::changeSpindownEngine (int engine)
 {
-    if (ModelNormalise::spindownEngine (pluginProcessor.spindownEngine.load()) == engine)
+    if (ModelNormalise::spindownEngine (pluginProcessor.state().spindownEngine.load()) == engine)
         return;
 
-    pluginProcessor.spindownEngine.store (engine);
+    pluginProcessor.changeModel ([engine] (ModelValues& model) { model.spindownEngine = engine; });
     publishStateChange();
 }
 
 void PluginProcessorEditor::adoptHostTempo()
 {
-    auto& p = pluginProcessor;
-    if (p.hasHostTempo.load())
-    {
-        p.originalTempo.store (p.hostTempo.load());
-        p.hostTempoDiffers.store (! (p.hostTempo.load() == p.originalTempo.load()));
-    }
+    pluginProcessor.adoptHostTempo();
     publishStateChange();
 }
 
 void PluginProcessorEditor::requestForward()
 {
-    pluginProcessor.forwardRequested.store (true);
+    pluginProcessor.requestForward();
 }
 
-namespace
-{
-// Indexed by DialogRequest.
-std::atomic<bool> SharedStateBlock::* const dialogRequestFlags[] = {
-    &SharedStateBlock::tempoTargetDialogRequested, &SharedStateBlock::copyrightDialogRequested,
-    &SharedStateBlock::savePresetDialogRequested,  &SharedStateBlock::speedDialogRequested,
-    &SharedStateBlock::pitchDialogRequested,       &SharedStateBlock::chopSpeedDialogRequested,
-    &SharedStateBlock::chopPitchDialogRequested,   &SharedStateBlock::stretchDialogRequested,
-};
-static_assert (std::size (dialogRequestFlags) == numDialogRequests);
-} // namespace
-
-std::atomic<bool>& PluginProcessorEditor::dialogRequestFlag (DialogRequest which) const
-{
-    return pluginProcessor.*dialogRequestFlags[static_cast<size_t> (which)];
-}
-
-bool PluginProcessorEditor::isDialogRequested (DialogRequest which) const { return dialogRequestFlag (which).load(); }
-void PluginProcessorEditor::requestDialog (DialogRequest which) { dialogRequestFlag (which).store (true); }
-bool PluginProcessorEditor::takeDialogRequest (DialogRequest which) { return dialogRequestFlag (which).exchange (false); }
-
-void PluginProcessorEditor::setAdShowing (bool showing)
-{
-    pluginProcessor.isAdShowing.store (showing);
-}
+bool PluginProcessorEditor::isDialogRequested (DialogRequest which) const { return requests.isDialogRequested (which); }
+void PluginProcessorEditor::requestDialog (DialogRequest which) { requests.requestDialog (which); }
+bool PluginProcessorEditor::takeDialogRequest (DialogRequest which) { return requests.takeDialogRequest (which); }
+bool PluginProcessorEditor::isAdShowing() const { return requests.isAdShowing(); }
+void PluginProcessorEditor::setAdShowing (bool showing) { requests.setAdShowing (showing); }
 
 void EditContext::openWebLink (const juce::String& value)
 {

@@ -33,10 +33,10 @@ void PluginProcessorEditor::saveUserPreset (const juce::String& typedName)
 
     auto& p = pluginProcessor;
     const auto name = presetManager->freeUserPresetName (cleanedName);
-    const auto previousName = p.presetName.load();
-    const bool previousDirty = p.isPresetDirty.load();
-    p.isPresetDirty.store (false);
-    p.presetName.store (name);
+    const auto previousName = p.state().presetName.load();
+    const bool previousDirty = p.state().isPresetDirty.load();
+    p.changeModel ([] (ModelValues& model) { model.isPresetDirty = false; });
+    p.setPresetName (name);
     publishStateChange();
 
     auto state = p.createPluginStateTree();
@@ -45,8 +45,8 @@ void PluginProcessorEditor::saveUserPreset (const juce::String& typedName)
     const auto error = presetManager->savePreset (name, state, PresetManager::userPresets);
     if (error.isNotEmpty())
     {
-        p.presetName.store (previousName);
-        p.isPresetDirty.store (previousDirty);
+        p.setPresetName (previousName);
+        p.changeModel ([previousDirty] (ModelValues& model) { model.isPresetDirty = previousDirty; });
         publishStateChange();
         hintText = error;
         return;

@@ -2,6 +2,7 @@
 
 #include "editor/EditorSize.h"
 #include "editor/KeyNames.h"
+#include "engine/RealtimeManager.h"
 #include "infobar/DiagnosticsReport.h"
 #include "screens/PluginInterface.h"
 
@@ -9,7 +10,8 @@
 
 PluginProcessorEditor::PluginProcessorEditor (PluginProcessor& processorToEdit, AdServiceEndpoints adService)
     : juce::AudioProcessorEditor (processorToEdit),
-      pluginProcessor (processorToEdit)
+      pluginProcessor (processorToEdit),
+      requests (processorToEdit.windowRequests())
 {
     scalingManager.loadSavedScale();
 
@@ -119,7 +121,7 @@ void PluginProcessorEditor::applyScale (float scale)
 
 float PluginProcessorEditor::liveSpindownRate() const
 {
-    const auto& engine = *pluginProcessor.realtimeManager;
+    const auto& engine = pluginProcessor.engine();
     if (engine.readouts().activeSpindownEngine.load (std::memory_order_relaxed) != SpindownEngineKind::varispeed)
         return engine.getStftSpindown().rate.load (std::memory_order_relaxed);
     return engine.getVarispeedSpindown().rateCopy.load (std::memory_order_relaxed);
@@ -127,7 +129,7 @@ float PluginProcessorEditor::liveSpindownRate() const
 
 float PluginProcessorEditor::liveSpindownSemitones() const
 {
-    const auto& engine = pluginProcessor.realtimeManager->readouts();
+    const auto& engine = pluginProcessor.engine().readouts();
     if (! isSpinningDown() || engine.isNotBuilt.load (std::memory_order_relaxed))
         return 0.0f;
 
@@ -145,12 +147,12 @@ float PluginProcessorEditor::liveSpindownSemitones() const
 TempoReadouts PluginProcessorEditor::tempoReadouts() const
 {
     auto& p = pluginProcessor;
-    const float factor = p.playbackMode.load() == PlaybackMode::stretch ? parameterValue (HostParameter::stretch)
+    const float factor = p.state().playbackMode.load() == PlaybackMode::stretch ? parameterValue (HostParameter::stretch)
                                                                         : std::exp2 (parameterValue (HostParameter::speed) / 12.0f);
     TempoReadouts readouts;
-    readouts.effective = p.originalTempo.load() * factor;
+    readouts.effective = p.state().originalTempo.load() * factor;
     readouts.resulting = readouts.effective;
-    if (isSpinningDown() && ! p.realtimeManager->readouts().isNotBuilt.load (std::memory_order_relaxed))
+    if (isSpinningDown() && ! p.engine().readouts().isNotBuilt.load (std::memory_order_relaxed))
         readouts.resulting *= liveSpindownRate();
     return readouts;
 }
@@ -160,20 +162,19 @@ TempoReadouts PluginProcessorEditor::tempoReadouts() const
 void PluginProcessorEditor::timerCallback()
 {
     const auto readouts = tempoReadouts();
-    pluginProcessor.effectiveTempo.store (readouts.effective);
-    pluginProcessor.resultingTempo.store (readouts.resulting);
+    pluginProcessor.publishTempoReadouts (readouts.effective, readouts.resulting);
 }
 
 juce::String PluginProcessorEditor::getOriginalKeyName() const
 {
-    return KeyNames::noteName (pluginProcessor.originalKey.load());
+    return KeyNames::noteName (pluginProcessor.state().originalKey.load());
 }
 
 juce::String PluginProcessorEditor::getCurrentKeyText() const
 {
     auto& p = pluginProcessor;
-    const float speed = p.playbackMode.load() == PlaybackMode::stretch ? 0.0f : parameterValue (HostParameter::speed);
-    return KeyNames::shiftedKeyText (p.originalKey.load(), parameterValue (HostParameter::pitch) + speed + liveSpindownSemitones());
+    const float speed = p.state().playbackMode.load() == PlaybackMode::stretch ? 0.0f : parameterValue (HostParameter::speed);
+    return KeyNames::shiftedKeyText (p.state().originalKey.load(), parameterValue (HostParameter::pitch) + speed + liveSpindownSemitones());
 }
 
 juce::String PluginProcessorEditor::diagnosticsReport() const

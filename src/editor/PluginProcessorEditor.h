@@ -27,10 +27,10 @@ public:
     void resized() override;
 
     // --- Reading -------------------------------------------------------------------------
-    const SharedStateBlock& state() const override { return pluginProcessor; }
+    const SharedStateBlock& state() const override { return pluginProcessor.state(); }
     float parameterValue (HostParameter which) const override { return pluginProcessor.hostParameters().value (which); }
     const juce::AudioProcessorParameter& hostParameter (HostParameter which) const override { return pluginProcessor.hostParameters().parameter (which); }
-    LevelHistory& levelHistory() const override { return *pluginProcessor.levelHistory; }
+    LevelHistory& levelHistory() const override { return pluginProcessor.levelHistory(); }
     TempoReadouts tempoReadouts() const override;
     juce::String getOriginalKeyName() const override;
     juce::String getCurrentKeyText() const override;
@@ -107,8 +107,9 @@ public:
     void requestDialog (DialogRequest) override;
     bool takeDialogRequest (DialogRequest) override;
 
-    // The root view relays the ad banner's ready and closed events here; the flag lives in
-    // the processor, so it outlives the window.
+    // Whether the ad banner holds an ad; the root view relays the banner's ready and closed
+    // events here. The flag lives with the dialog flags, so it outlives the window.
+    bool isAdShowing() const override;
     void setAdShowing (bool showing) override;
 
     // Refreshes the saved state and tells the host that state other than parameters changed.
@@ -147,23 +148,23 @@ public:
     // Takes the saved scale when the editor fits the display at it, else 1.0, and resizes to it.
     void applySavedScale();
 
+    PluginInterface* getPluginInterface() const noexcept { return pluginInterface.get(); }
+
+private:
+    friend struct TestAccess;
+
     // --- What the edit path keeps --------------------------------------------------------
     PluginProcessor& pluginProcessor;
     ScalingManager scalingManager;
-
-private:
+    WindowRequests& requests;
     bool scaleRecheckDone = false;
     std::unique_ptr<PluginInterface> pluginInterface;
 
-public:
     juce::UndoManager undoManager { 30000, 30 };
     std::unique_ptr<PresetManager> presetManager; // made after the view tree: no view uses it while being built
     juce::String hintText;
     std::array<juce::ValueTree, numHostParameters> dragStartTrees;
 
-    PluginInterface* getPluginInterface() const noexcept { return pluginInterface.get(); }
-
-private:
     void timerCallback() override;
     // The load behind loadPreset, for a file already chosen (by name or by its folder).
     void loadPresetFile (const juce::File& file);
@@ -176,7 +177,6 @@ private:
     void performNewStep (std::unique_ptr<juce::UndoableAction> action, const juce::String& transactionName);
     void finishHistoryStep (bool done);
     bool isSliderDragUnderway() const;
-    std::atomic<bool>& dialogRequestFlag (DialogRequest) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessorEditor)
 };

@@ -5,18 +5,17 @@ namespace
 using Function = UndoableStateCommand::Function;
 using Action = UndoableStateCommand::Action;
 
-// Each record read from and written into the shared state block, field by field, as the field
-// table declares it.
-#define LOWTIDE_LOAD_FIELD(tree, name, type, value, gate, onRestore, onRead) r.name = block.name.load();
+// Each record read from and written into the model, field by field, as the field table declares it.
+#define LOWTIDE_LOAD_FIELD(tree, name, type, value, gate, onRestore, onRead) r.name = model.name;
 #define LOWTIDE_LOAD_RECORD(record, kind, fields) \
-    [[maybe_unused]] void loadRecord (const SharedStateBlock& block, Model::record& r) { fields }
+    [[maybe_unused]] void loadRecord (const ModelValues& model, Model::record& r) { fields }
 LOWTIDE_MODEL_LEAVES (LOWTIDE_LOAD_RECORD, LOWTIDE_LOAD_FIELD)
 #undef LOWTIDE_LOAD_RECORD
 #undef LOWTIDE_LOAD_FIELD
 
-#define LOWTIDE_STORE_FIELD(tree, name, type, value, gate, onRestore, onRead) block.name.store (r.name);
+#define LOWTIDE_STORE_FIELD(tree, name, type, value, gate, onRestore, onRead) model.name = r.name;
 #define LOWTIDE_STORE_RECORD(record, kind, fields) \
-    [[maybe_unused]] void storeRecord (SharedStateBlock& block, const Model::record& r) { fields }
+    [[maybe_unused]] void storeRecord (ModelValues& model, const Model::record& r) { fields }
 LOWTIDE_MODEL_LEAVES (LOWTIDE_STORE_RECORD, LOWTIDE_STORE_FIELD)
 #undef LOWTIDE_STORE_RECORD
 #undef LOWTIDE_STORE_FIELD
@@ -26,9 +25,9 @@ template <typename Record>
 Action makeRecordAction (PluginProcessor& processor, const Record& newValue)
 {
     Record oldValue;
-    loadRecord (processor, oldValue);
-    return std::make_unique<UndoableStateCommand::SimpleAction> ([&processor, newValue] { storeRecord (processor, newValue); },
-                                                                 [&processor, oldValue] { storeRecord (processor, oldValue); });
+    loadRecord (processor.state().loadModel(), oldValue);
+    const auto store = [&processor] (const Record& value) { processor.changeModel ([&value] (ModelValues& model) { storeRecord (model, value); }); };
+    return std::make_unique<UndoableStateCommand::SimpleAction> ([store, newValue] { store (newValue); }, [store, oldValue] { store (oldValue); });
 }
 } // namespace
 

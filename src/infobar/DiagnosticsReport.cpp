@@ -1,5 +1,6 @@
 #include "infobar/DiagnosticsReport.h"
 
+#include "engine/RealtimeManager.h"
 #include "infobar/BuildDate.h"
 #include "model/ChopOptions.h"
 #include "platform/SystemInfo.h"
@@ -131,10 +132,10 @@ void addBuildAndMachine (ReportText& report, const PluginProcessor& processor)
     report.add ("OS", juce::SystemStats::getOperatingSystemName());
     report.add ("DAW", juce::PluginHostType().getHostDescription());
     report.add ("Channel Layout", channelLayoutName (processor));
-    report.add ("Sample Rate", plainNumber (processor.sampleRate.load()));
-    report.add ("Prepare To Play Samples Per Block", juce::String (processor.preparedBlockSize.load()));
-    report.add ("Current Samples In Block", juce::String (processor.currentBlockSize.load()));
-    report.add ("Max Samples Per Block", juce::String (processor.maxBlockSize.load()));
+    report.add ("Sample Rate", plainNumber (processor.state().sampleRate.load()));
+    report.add ("Prepare To Play Samples Per Block", juce::String (processor.state().preparedBlockSize.load()));
+    report.add ("Current Samples In Block", juce::String (processor.state().currentBlockSize.load()));
+    report.add ("Max Samples Per Block", juce::String (processor.state().maxBlockSize.load()));
     report.add ("Input Channels", juce::String (processor.getTotalNumInputChannels()));
     report.add ("Output Channels", juce::String (processor.getTotalNumOutputChannels()));
     report.add ("Processor", juce::SystemStats::getCpuVendor());
@@ -187,38 +188,38 @@ double spindownRate (const RealtimeManager& engine)
 
 void addSettings (ReportText& report, const PluginProcessor& processor)
 {
-    const auto& engine = *processor.realtimeManager;
+    const auto& engine = processor.engine();
     const auto& varispeed = engine.getVarispeedSpindown();
 
     report.add ("SpeedSemitone", plainNumber (processor.hostParameters().value (HostParameter::speed)));
     report.add ("PitchSemitone", plainNumber (processor.hostParameters().value (HostParameter::pitch)));
     report.add ("StretchFactor", plainNumber (processor.hostParameters().value (HostParameter::stretch)));
     report.add ("Spindown", onOff (processor.hostParameters().valueAs<bool> (HostParameter::spindown)));
-    report.add ("Spindown Engine", spindownEngineName (processor.spindownEngine.load()));
+    report.add ("Spindown Engine", spindownEngineName (processor.state().spindownEngine.load()));
     report.add ("Spindown Engine Active", spindownEngineName (engine.readouts().activeSpindownEngine.load()));
     report.add ("Spindown Phase", spindownPhaseText (engine));
     report.add ("Spindown Rate", formatFixedDecimalsOrPlain (spindownRate (engine), 4));
     report.add ("Spindown Lag", samples (varispeedSpindownShows (engine) ? varispeed.lagCopy.load() : 0));
     report.add ("Spindown History Capacity", samples (varispeedSpindownShows (engine) ? varispeed.historyCapacity.load() : 0));
     report.add ("Spindown Oversized Blocks", juce::String (varispeedSpindownShows (engine) ? varispeed.oversizedBlocks.load() : 0));
-    report.add ("Reverb", onOff (processor.UseReverb.load()) + " (" + reverbTypeName (processor.ReverbType.load()) + ")");
-    report.add ("Gain Reduction", processor.disableGainReduction.load() ? "Disabled" : "Enabled");
-    report.add ("Hard Limiter", processor.disableLimiter.load() ? "Disabled" : "Enabled");
-    report.add ("Original Key", juce::String (processor.originalKey.load()));
-    report.add ("Original Tempo", plainNumber (processor.originalTempo.load()));
-    report.add ("Preset", processor.presetName.load() + " (Dirty: " + yesNo (processor.isPresetDirty.load()) + ")");
-    report.add ("Playback Mode", playbackModeName (processor.playbackMode.load()));
-    report.add ("Reverse", onOff (processor.isReversed.load()));
+    report.add ("Reverb", onOff (processor.state().UseReverb.load()) + " (" + reverbTypeName (processor.state().ReverbType.load()) + ")");
+    report.add ("Gain Reduction", processor.state().disableGainReduction.load() ? "Disabled" : "Enabled");
+    report.add ("Hard Limiter", processor.state().disableLimiter.load() ? "Disabled" : "Enabled");
+    report.add ("Original Key", juce::String (processor.state().originalKey.load()));
+    report.add ("Original Tempo", plainNumber (processor.state().originalTempo.load()));
+    report.add ("Preset", processor.state().presetName.load() + " (Dirty: " + yesNo (processor.state().isPresetDirty.load()) + ")");
+    report.add ("Playback Mode", playbackModeName (processor.state().playbackMode.load()));
+    report.add ("Reverse", onOff (processor.state().isReversed.load()));
     report.add ("Reverse Feature", "Disabled");
-    report.add ("Chop Length", chopLengthOption (processor.chopLengthId.load()).name);
+    report.add ("Chop Length", chopLengthOption (processor.state().chopLengthId.load()).name);
 
-    const auto smoothMs = processor.chopSmoothMs.load();
+    const auto smoothMs = processor.state().chopSmoothMs.load();
     report.add ("Chop Smooth", formatFixedDecimalsOrPlain (smoothMs, 2) + " ms (" + findNearestChopSmoothOption (smoothMs).name + ")");
 }
 
 void addEngineState (ReportText& report, const PluginProcessor& processor)
 {
-    const auto& engine = *processor.realtimeManager;
+    const auto& engine = processor.engine();
     const auto& chop = engine.getChopPlayback();
 
     report.add ("Chop Grid Source", chopGridSourceName (chop.chopGridSource.load()));
@@ -238,23 +239,23 @@ void addEngineState (ReportText& report, const PluginProcessor& processor)
 
     report.add ("Reported Latency", samples (processor.getLatencySamples()));
     report.add ("Forward Fade Remaining", samples (engine.readouts().forwardFadeRemaining.load()));
-    report.add ("Seconds Behind Live", formatFixedDecimalsOrPlain (processor.secondsBehindLive.load(), 2) + " seconds");
+    report.add ("Seconds Behind Live", formatFixedDecimalsOrPlain (processor.state().secondsBehindLive.load(), 2) + " seconds");
     report.add ("Backlog Segments", juce::String (engine.readouts().segmentCountCopy.load()));
 }
 
 void addHostTransport (ReportText& report, const PluginProcessor& processor)
 {
-    report.add ("Host Sample Position", plainNumber (processor.hostSamplePosition.load())
-                                           + (processor.hasHostSamplePosition.load() ? "" : " (free running, host reports none)"));
+    report.add ("Host Sample Position", plainNumber (processor.state().hostSamplePosition.load())
+                                           + (processor.state().hasHostSamplePosition.load() ? "" : " (free running, host reports none)"));
     report.add ("Host Quarter Note Position",
-               reportedOr (processor.hasHostPpqPosition.load(), formatFixedDecimalsOrPlain (processor.hostPpqPosition.load(), 6)));
+               reportedOr (processor.state().hasHostPpqPosition.load(), formatFixedDecimalsOrPlain (processor.state().hostPpqPosition.load(), 6)));
     report.add ("Host Bar Start Quarter Note",
-               reportedOr (processor.hasHostBarStartPpq.load(), formatFixedDecimalsOrPlain (processor.hostBarStartPpq.load(), 6)));
-    report.add ("Host Bar Count", reportedOr (processor.hasHostBarCount.load(), plainNumber (processor.hostBarCount.load())));
-    report.add ("Host Tempo", reportedOr (processor.hasHostBpm.load(), formatFixedDecimalsOrPlain (processor.hostBpm.load(), 3)));
-    report.add ("Host Time Signature", juce::String (processor.hostTimeSignatureNumerator.load()) + "/"
-                                          + juce::String (processor.hostTimeSignatureDenominator.load()));
-    report.add ("Host Last Jump", plainNumber (processor.hostLastJumpSamples.load()) + " samples");
+               reportedOr (processor.state().hasHostBarStartPpq.load(), formatFixedDecimalsOrPlain (processor.state().hostBarStartPpq.load(), 6)));
+    report.add ("Host Bar Count", reportedOr (processor.state().hasHostBarCount.load(), plainNumber (processor.state().hostBarCount.load())));
+    report.add ("Host Tempo", reportedOr (processor.state().hasHostBpm.load(), formatFixedDecimalsOrPlain (processor.state().hostBpm.load(), 3)));
+    report.add ("Host Time Signature", juce::String (processor.state().hostTimeSignatureNumerator.load()) + "/"
+                                          + juce::String (processor.state().hostTimeSignatureDenominator.load()));
+    report.add ("Host Last Jump", plainNumber (processor.state().hostLastJumpSamples.load()) + " samples");
 }
 
 // One line for each part of the engine that passes its input through, and why.
@@ -299,6 +300,6 @@ juce::String buildDebugInfo (const PluginProcessor& processor)
     addSettings (report, processor);
     addEngineState (report, processor);
     addHostTransport (report, processor);
-    addManager (report, *processor.realtimeManager);
+    addManager (report, processor.engine());
     return report.get();
 }

@@ -2,7 +2,10 @@
 
 #include "editor/PluginProcessorEditor.h"
 #include "engine/EngineLimits.h"
+#include "engine/RealtimeManager.h"
 #include "platform/StandaloneTransport.h"
+#include "processor/FadeState.h"
+#include "processor/LevelHistory.h"
 #include "processor/ProcessorCreation.h"
 #include "processor/StateCodec.h"
 #include "processor/StateTree.h"
@@ -13,7 +16,8 @@ using namespace StateIds;
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      memoryAheadKeeper ([this] { realtimeManager->populateMemoryAhead(); })
 {
     deferredRestoreLink = std::make_shared<DeferredRestoreLink>();
     deferredRestoreLink->owner = this;
@@ -21,8 +25,8 @@ PluginProcessor::PluginProcessor()
     createParameters();
     realtimeManager = std::make_unique<RealtimeManager>();
     fadeState = std::make_unique<FadeState>();
-    levelHistory = std::make_unique<LevelHistory>();
-    isReady.store (true);
+    levels = std::make_unique<LevelHistory>();
+    shared.isReady.store (true);
 
     isConstructing = true;
     refreshSerializedInternalState();
@@ -32,7 +36,7 @@ PluginProcessor::PluginProcessor()
     // thread call in at once, and they read the parameters, the model and the engine.
     memoryAheadKeeper.start();
     latencyReporter.start();
-    if (isStartupPending.load())
+    if (shared.isStartupPending.load())
         startupTicker.start (1000, [this] { finishStartup(); });
 }
 
@@ -80,14 +84,27 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 void PluginProcessor::finishStartup()
 {
     startupTicker.stop();
-    if (hasHostTempo.load())
-    {
-        originalTempo.store (hostTempo.load());
-        hostTempoDiffers.store (hostTempo.load() != originalTempo.load());
-    }
+    adoptHostTempo();
     refreshSerializedInternalState();
-    isStartupPending.store (false);
+    shared.isStartupPending.store (false);
 }
+
+void PluginProcessor::adoptHostTempo() noexcept
+{
+    if (! shared.hasHostTempo.load())
+        return;
+    shared.originalTempo.store (shared.hostTempo.load());
+    shared.hostTempoDiffers.store (shared.hostTempo.load() != shared.originalTempo.load());
+}
+
+void PluginProcessor::publishTempoReadouts (float effective, float resulting) noexcept
+{
+    shared.effectiveTempo.store (effective);
+    shared.resultingTempo.store (resulting);
+}
+
+const RealtimeManager& PluginProcessor::engine() const noexcept { return *realtimeManager; }
+LevelHistory& PluginProcessor::levelHistory() const noexcept { return *levels; }
 
 //==============================================================================
 // Audio callback
@@ -104,20 +121,20 @@ EngineSettings PluginProcessor::engineSettings() const noexcept
     settings.engineField = parameterSet.valueAs<decltype (settings.engineField)> (HostParameter::name);
     LOWTIDE_HOST_PARAMETERS (LOWTIDE_PARAMETER_INTO_SETTINGS)
 #undef LOWTIDE_PARAMETER_INTO_SETTINGS
-    settings.sampleRate = sampleRate.load();
-    settings.numChannels = numChannels.load();
-    settings.maxBlockSize = maxBlockSize.load();
-    settings.model = loadModel();
+    settings.sampleRate = shared.sampleRate.load();
+    settings.numChannels = shared.numChannels.load();
+    settings.maxBlockSize = shared.maxBlockSize.load();
+    settings.model = shared.loadModel();
     settings.reportedLatency = latencyReporter.lastReported();
     return settings;
 }
 
 void PluginProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
-    sampleRate.store (static_cast<float> (newSampleRate));
-    preparedBlockSize.store (samplesPerBlock);
-    maxBlockSize.store (samplesPerBlock);
-    numChannels.store (std::max (getTotalNumInputChannels(), getTotalNumOutputChannels()));
+    shared.sampleRate.store (static_cast<float> (newSampleRate));
+    shared.preparedBlockSize.store (samplesPerBlock);
+    shared.maxBlockSize.store (samplesPerBlock);
+    shared.numChannels.store (std::max (getTotalNumInputChannels(), getTotalNumOutputChannels()));
 
     realtimeManager->prepare (engineSettings());
     transportSnapshot.setBarCountOffset (wrapperType == wrapperType_AAX ? -1.0 : 0.0);
@@ -126,7 +143,7 @@ void PluginProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     // nothing in while the host cues, which is all a refused allocation costs.
     try
     {
-        cueInput.setSize (numChannels.load(), std::clamp (samplesPerBlock, 1, EngineLimits::longestBlock));
+        cueInput.setSize (shared.numChannels.load(), std::clamp (samplesPerBlock, 1, EngineLimits::longestBlock));
     }
     catch (const std::bad_alloc&)
     {
@@ -157,8 +174,8 @@ void PluginProcessor::captureHostTempo()
         const auto tempo = static_cast<float> (*bpm);
         if (std::isfinite (tempo) && tempo > 0.0f)
         {
-            hostTempo.store (tempo);
-            hasHostTempo.store (true);
+            shared.hostTempo.store (tempo);
+            shared.hasHostTempo.store (true);
         }
     }
 }
@@ -171,30 +188,30 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     transportSnapshot.update (readHostPosition(), n);
     captureHostTempo();
-    hostTempoDiffers.store (hostTempo.load() != originalTempo.load());
+    shared.hostTempoDiffers.store (shared.hostTempo.load() != shared.originalTempo.load());
 
-    if (std::abs (sampleRate.load() - static_cast<float> (getSampleRate())) > 0.01f)
-        sampleRate.store (static_cast<float> (getSampleRate()));
+    if (std::abs (shared.sampleRate.load() - static_cast<float> (getSampleRate())) > 0.01f)
+        shared.sampleRate.store (static_cast<float> (getSampleRate()));
 
-    const bool playing = isPlaying.load();
+    const bool playing = shared.isPlaying.load();
     const bool wasPlaying = previousIsPlaying.exchange (playing);
 
     for (int ch = getTotalNumInputChannels(); ch < std::min (c, getTotalNumOutputChannels()); ++ch)
         buffer.clear (ch, 0, n);
 
-    if (n == 0 || c == 0 || ! isReady.load())
+    if (n == 0 || c == 0 || ! shared.isReady.load())
         return;
 
-    if (numChannels.load() != c)
-        numChannels.store (c);
-    if (currentBlockSize.load() != n)
-        currentBlockSize.store (n);
-    if (n > maxBlockSize.load())
-        maxBlockSize.store (n);
+    if (shared.numChannels.load() != c)
+        shared.numChannels.store (c);
+    if (shared.currentBlockSize.load() != n)
+        shared.currentBlockSize.store (n);
+    if (n > shared.maxBlockSize.load())
+        shared.maxBlockSize.store (n);
 
     auto settings = engineSettings();
-    settings.transportStarted = transportStarted.exchange (false);
-    settings.forwardRequested = forwardRequested.exchange (false);
+    settings.transportStarted = shared.transportStarted.exchange (false);
+    settings.forwardRequested = shared.forwardRequested.exchange (false);
     realtimeManager->update (settings, transportSnapshot.read());
 
     if (playing != wasPlaying)
@@ -223,8 +240,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         fadeState->apply (buffer);
     }
 
-    secondsBehindLive.store (realtimeManager->readouts().secondsBehindLive.load());
-    levelHistory->append (buffer);
+    shared.secondsBehindLive.store (realtimeManager->readouts().secondsBehindLive.load());
+    levels->append (buffer);
 }
 
 // The engine runs on a copy of the block, so the host hears its input until it plays; a block
@@ -259,7 +276,7 @@ juce::ValueTree PluginProcessor::createParameterStateTree() const
 
 juce::ValueTree PluginProcessor::createInternalStateTree() const
 {
-    return makeInternalStateTree (loadModel(), presetName.load());
+    return makeInternalStateTree (shared.loadModel(), shared.presetName.load());
 }
 
 juce::ValueTree PluginProcessor::createPluginStateTree() const
@@ -278,11 +295,11 @@ void PluginProcessor::applyParameterState (const juce::ValueTree& parameterState
 
 void PluginProcessor::applyInternalState (const juce::ValueTree& internalState)
 {
-    auto model = loadModel();
-    auto name = presetName.load();
+    auto model = shared.loadModel();
+    auto name = shared.presetName.load();
     applyInternalStateTree (internalState, model, name);
-    storeModel (model);
-    presetName.store (name);
+    shared.storeModel (model);
+    shared.presetName.store (name);
 }
 
 void PluginProcessor::applyPluginState (const juce::ValueTree& state)
@@ -300,8 +317,8 @@ void PluginProcessor::applyPluginState (const juce::ValueTree& state)
 
     refreshSerializedInternalState();
     updateHostDisplay (ChangeDetails().withParameterInfoChanged (true).withNonParameterStateChanged (true));
-    hostTempoDiffers.store (hostTempo.load() != originalTempo.load());
-    countStateChange();
+    shared.hostTempoDiffers.store (shared.hostTempo.load() != shared.originalTempo.load());
+    shared.countStateChange();
 }
 
 //==============================================================================

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "engine/RealtimeManager.h"
-#include "processor/FadeState.h"
+#include "editor/WindowRequests.h"
 #include "processor/HostParameterSet.h"
 #include "processor/LatencyReporter.h"
 #include "processor/MemoryAheadKeeper.h"
-#include "processor/LevelHistory.h"
 #include "processor/SharedStateBlock.h"
 #include "processor/TransportSnapshot.h"
 #include "services/SettingsManager.h"
@@ -13,8 +11,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+class RealtimeManager;
+struct EngineSettings;
+struct FadeState;
+struct LevelHistory;
+
 class PluginProcessor : public juce::AudioProcessor,
-                        public SharedStateBlock,
                         private juce::AudioProcessorParameter::Listener
 {
 public:
@@ -70,10 +72,40 @@ public:
     // (the one-shot requests left alone). Any thread.
     EngineSettings engineSettings() const noexcept;
 
+    // The fields shared with the editor, the views and the engine, for reading; the writes the
+    // editor makes go through the named operations below. Any thread.
+    const SharedStateBlock& state() const noexcept { return shared; }
+
+    // Writes of the editor's edits. Message thread.
+    void countStateChange() noexcept { shared.countStateChange(); }
+    // Changes model fields: `change` gets the model as it stands and edits it in place. Only the
+    // message thread writes the model, so nothing comes between the load and the store.
+    template <typename Change>
+    void changeModel (Change&& change)
+    {
+        auto model = shared.loadModel();
+        change (model);
+        shared.storeModel (model);
+    }
+    void setPresetName (const juce::String& name) { shared.presetName.store (name); }
+    // The tempo readouts the editor computes 60 times a second, for the views to poll.
+    void publishTempoReadouts (float effective, float resulting) noexcept;
+    // The original tempo becomes the host's, when the host has reported one.
+    void adoptHostTempo() noexcept;
+    // The engine drops its backlog and jumps back to the live input at its next block.
+    void requestForward() noexcept { shared.forwardRequested.store (true); }
+
+    // The engine, for its readouts, and the level ring the waveform view drains.
+    const RealtimeManager& engine() const noexcept;
+    LevelHistory& levelHistory() const noexcept;
+
     // The host parameters and their open gestures. Reading is any thread; writing goes through
     // the set's named operations on the message thread.
     const HostParameterSet& hostParameters() const noexcept { return parameterSet; }
     HostParameterSet& hostParameters() noexcept { return parameterSet; }
+
+    // What the editor's windows raise and must find again when the window reopens.
+    WindowRequests& windowRequests() noexcept { return requestsOfTheWindow; }
 
     // Every message the processor posts holds this link and acts only while `owner` is set, so
     // a message delivered after the processor has gone does nothing.
@@ -84,7 +116,12 @@ public:
     };
 
 private:
+    friend struct TestAccess;
+
+    // First: the members below read and write it from their construction on.
+    SharedStateBlock shared;
     HostParameterSet parameterSet;
+    WindowRequests requestsOfTheWindow;
 
     // Never called after construction: constructing it creates the per-user settings file on a
     // machine where the plug-in has not run yet, before any window that reads it opens.
@@ -93,15 +130,13 @@ private:
     // Web workers that editors hand over are ended here, at the latest when the last processor goes.
     juce::SharedResourcePointer<WebWorkerReaper> webWorkerReaper;
 
-public:
     std::unique_ptr<RealtimeManager> realtimeManager;
     std::unique_ptr<FadeState> fadeState;
-    std::unique_ptr<LevelHistory> levelHistory;
-    TransportSnapshot transportSnapshot { *this };
+    std::unique_ptr<LevelHistory> levels;
+    TransportSnapshot transportSnapshot { shared };
     LatencyReporter latencyReporter { *this, [this] { return reportedLatency(); } };
-    MemoryAheadKeeper memoryAheadKeeper { [this] { realtimeManager->populateMemoryAhead(); } };
+    MemoryAheadKeeper memoryAheadKeeper;
 
-private:
     void createParameters();
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}

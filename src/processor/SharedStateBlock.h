@@ -7,11 +7,13 @@
 #include <cstdint>
 
 // The fields through which the host-facing processor, the editor and the views exchange state
-// without locks; the processor builds the engine's settings for each block from them. Each field is its own atomic: a reader sees every field whole
+// without locks; the processor builds the engine's settings for each block from them. The
+// processor holds the block and lends it out read-only; the editor writes through the
+// processor's named operations. Each field is its own atomic: a reader sees every field whole
 // but may mix old and new values of neighbouring fields. Only the audio thread writes the
 // transport snapshot, the channel and block counts, the host tempo and the lag readout; only
-// the message thread writes the persisted model, the editor's readouts, the flags and the
-// counter (and the counter only as load-then-store, which is safe with a single writer).
+// the message thread writes the persisted model, the editor's readouts, the start-up flag and
+// the counter (and the counter only as load-then-store, which is safe with a single writer).
 struct SharedStateBlock
 {
     static_assert (std::atomic<bool>::is_always_lock_free);
@@ -52,17 +54,6 @@ struct SharedStateBlock
     std::atomic<float> secondsBehindLive { 0.0f };
     std::atomic<float> effectiveTempo { 120.0f };
     std::atomic<float> resultingTempo { 120.0f };
-
-    // Overlay and dialog requests: a view sets a flag, only the dialog's own buttons clear it
-    std::atomic<bool> isAdShowing { false };
-    std::atomic<bool> copyrightDialogRequested { false };
-    std::atomic<bool> savePresetDialogRequested { false };
-    std::atomic<bool> tempoTargetDialogRequested { false };
-    std::atomic<bool> speedDialogRequested { false };
-    std::atomic<bool> pitchDialogRequested { false };
-    std::atomic<bool> chopSpeedDialogRequested { false };
-    std::atomic<bool> chopPitchDialogRequested { false };
-    std::atomic<bool> stretchDialogRequested { false };
 
     // Change counter and one-shot requests (the engine consumes the requests by exchange)
     std::atomic<int32_t> stateChangeCounter { 0 };

@@ -68,7 +68,7 @@ void PluginInterface::timerCallback()
     };
     mirror (shownScale, edit.appliedScale());
     mirror (shownStartupPending, state.isStartupPending.load());
-    mirror (shownAdShowing, state.isAdShowing.load());
+    mirror (shownAdShowing, edit.isAdShowing());
 
     if (changed && isInitialised)
     {

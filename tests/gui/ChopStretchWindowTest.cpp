@@ -2,6 +2,7 @@
 // windowing system would: dragging, Alt+click and right presses on the stretch slider, the
 // stretch value button's menu, the selector's hover and press, and the smoothing disc's edge.
 #include "PeerMouse.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 
 #include "sections/ChopSection.h"
@@ -25,8 +26,8 @@ protected:
     void openWindow (int mode, juce::Point<int> pointUnderPointer)
     {
         folders.saveScaleText ("1");
-        processor.isStartupPending.store (false);
-        processor.playbackMode.store (mode);
+        TestAccess::sharedState (processor).isStartupPending.store (false);
+        TestAccess::sharedState (processor).playbackMode.store (mode);
         openEditor();
         listenToHost();
         mouse = std::make_unique<PeerMouse> (*editor, pointUnderPointer);
@@ -58,7 +59,7 @@ TEST_F (ChopStretchWindow, StretchDragPreviewsInOneGestureAndCommitsOneStep)
 {
     const juce::Point<float> thumb { stretchX (1.0f), 382.0f };
     openWindow (PlaybackMode::stretch, thumb.toInt());
-    const int counterBefore = processor.stateChangeCounter.load();
+    const int counterBefore = processor.state().stateChangeCounter.load();
     const auto stretchIndex = render::floatParameter (processor, HostParameter::stretch)->getParameterIndex();
     const auto stretchWrites = [this, stretchIndex] {
         return std::count_if (notices.writes.begin(), notices.writes.end(), [stretchIndex] (const auto& w) { return w.index == stretchIndex; });
@@ -71,27 +72,27 @@ TEST_F (ChopStretchWindow, StretchDragPreviewsInOneGestureAndCommitsOneStep)
     mouse->moveTo ({ stretchX (0.6f), 382.0f }, left);
     const auto previews = stretchWrites();
     EXPECT_NEAR (render::floatParameter (processor, HostParameter::stretch)->get(), 0.6f, 1.0e-6f) << "the parameter follows the drag";
-    EXPECT_FALSE (editor->undoManager.canUndo());
-    EXPECT_EQ (processor.stateChangeCounter.load(), counterBefore + previews) << "one count per preview";
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
+    EXPECT_EQ (processor.state().stateChangeCounter.load(), counterBefore + previews) << "one count per preview";
     mouse->release ({ stretchX (0.6f), 382.0f });
     PeerMouse::settle();
 
     EXPECT_GE (previews, 5);
-    EXPECT_EQ (processor.stateChangeCounter.load(), counterBefore + previews + 1) << "and one for the commit";
-    EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Stretch Change"));
+    EXPECT_EQ (processor.state().stateChangeCounter.load(), counterBefore + previews + 1) << "and one for the commit";
+    EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray ("Stretch Change"));
     EXPECT_EQ (notices.gestureBegins, 1);
     EXPECT_EQ (notices.gestureEnds, 1);
-    EXPECT_FALSE (processor.forwardRequested.load());
-    EXPECT_EQ (editor->hintText, "The current stretch is set to 0.60x. The audio plays at 0.60x speed while keeping its pitch.")
+    EXPECT_FALSE (processor.state().forwardRequested.load());
+    EXPECT_EQ (editor->hint(), "The current stretch is set to 0.60x. The audio plays at 0.60x speed while keeping its pitch.")
         << "the release leaves the final value's hint";
-    editor->undoManager.undo();
+    TestAccess::undoManager (*editor).undo();
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f);
-    editor->undoManager.redo();
+    TestAccess::undoManager (*editor).redo();
     EXPECT_NEAR (render::floatParameter (processor, HostParameter::stretch)->get(), 0.6f, 1.0e-6f);
 
     // A drag that comes back to where it began records nothing and still closes its gesture.
     TestHost::pumpMessages (50);
-    editor->undoManager.clearUndoHistory();
+    TestAccess::undoManager (*editor).clearUndoHistory();
     const int begins = notices.gestureBegins;
     const int ends = notices.gestureEnds;
     const juce::Point<float> start { stretchX (0.6f), 382.0f };
@@ -100,7 +101,7 @@ TEST_F (ChopStretchWindow, StretchDragPreviewsInOneGestureAndCommitsOneStep)
     mouse->moveTo (start, left);
     mouse->release (start);
     PeerMouse::settle();
-    EXPECT_FALSE (editor->undoManager.canUndo());
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
     EXPECT_EQ (notices.gestureBegins, begins + 1);
     EXPECT_EQ (notices.gestureEnds, ends + 1);
 }
@@ -124,14 +125,14 @@ TEST_F (ChopStretchWindow, AltClickAndRightPressReturnTheStretchToNormalSpeed)
     for (const auto& press : presses)
     {
         setStretch (press.start);
-        editor->undoManager.clearUndoHistory();
-        editor->hintText = {};
+        TestAccess::undoManager (*editor).clearUndoHistory();
+        editor->setHint ({});
         mouse->moveTo (onTrack);
         mouse->press (onTrack, press.buttons);
         EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f) << press.start;
-        EXPECT_EQ (editor->undoManager.getUndoDescriptions().size(), press.steps) << press.start;
-        ASSERT_TRUE (pumpUntil ([this] { return editor->hintText.isNotEmpty(); })) << "the hint 5 ms later";
-        EXPECT_EQ (editor->hintText, "The current stretch is set to 1.00x. The audio plays at 1.00x speed while keeping its pitch.");
+        EXPECT_EQ (TestAccess::undoManager (*editor).getUndoDescriptions().size(), press.steps) << press.start;
+        ASSERT_TRUE (pumpUntil ([this] { return editor->hint().isNotEmpty(); })) << "the hint 5 ms later";
+        EXPECT_EQ (editor->hint(), "The current stretch is set to 1.00x. The audio plays at 1.00x speed while keeping its pitch.");
         mouse->release (onTrack);
         PeerMouse::settle();
         EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f) << "the thumb never went to the pointer";
@@ -143,7 +144,7 @@ TEST_F (ChopStretchWindow, StretchValueButtonsResetValueGoesToNormalSpeed)
     const juce::Point<float> onButton { 186.0f, 329.0f };
     openWindow (PlaybackMode::stretch, onButton.toInt());
     setStretch (0.7f);
-    editor->undoManager.clearUndoHistory();
+    TestAccess::undoManager (*editor).clearUndoHistory();
 
     // The menu closes itself at once unless a component of the program holds the focus.
     editor->toFront (true);
@@ -173,10 +174,10 @@ TEST_F (ChopStretchWindow, StretchValueButtonsResetValueGoesToNormalSpeed)
     PeerMouse::send (menuPeer, itemCentre, left);
     PeerMouse::send (menuPeer, itemCentre, {});
 
-    ASSERT_TRUE (pumpUntil ([this] { return editor->undoManager.canUndo(); }));
+    ASSERT_TRUE (pumpUntil ([this] { return TestAccess::undoManager (*editor).canUndo(); }));
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f) << "normal speed, not 0";
-    EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Stretch Change"));
-    EXPECT_FALSE (processor.stretchDialogRequested.load());
+    EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray ("Stretch Change"));
+    EXPECT_FALSE (processor.windowRequests().isDialogRequested (DialogRequest::manualStretch));
 }
 
 TEST_F (ChopStretchWindow, SelectorShadesAndPicksTheWedgeUnderThePointer)
@@ -190,14 +191,14 @@ TEST_F (ChopStretchWindow, SelectorShadesAndPicksTheWedgeUnderThePointer)
     PeerMouse::settle();
     EXPECT_EQ (selector.getMouseCursor(), hand);
     EXPECT_EQ (widgetTesting::snapshot (*editor).getPixelAt (90, 375), SelectableColours::hovered);
-    EXPECT_EQ (editor->hintText, "Set Chop window to 1/8. Derived from original set tempo 120.00 BPM.");
+    EXPECT_EQ (editor->hint(), "Set Chop window to 1/8. Derived from original set tempo 120.00 BPM.");
 
     mouse->press (onEighth, left);
     mouse->moveTo ({ onEighth.x + 60.0f, onEighth.y }, left); // a drag picks nothing else
     mouse->release ({ onEighth.x + 60.0f, onEighth.y });
     PeerMouse::settle();
-    EXPECT_EQ (processor.chopLengthId.load(), 2);
-    EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Chop Length Change"));
+    EXPECT_EQ (processor.state().chopLengthId.load(), 2);
+    EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray ("Chop Length Change"));
 
     // Right presses and presses on the current wedge do nothing.
     mouse->moveTo (onEighth);
@@ -206,11 +207,11 @@ TEST_F (ChopStretchWindow, SelectorShadesAndPicksTheWedgeUnderThePointer)
     mouse->press (onEighth, left);
     mouse->release (onEighth);
     PeerMouse::settle();
-    EXPECT_EQ (undoSteps (editor->undoManager).size(), 1);
+    EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)).size(), 1);
 
     mouse->moveTo ({ 5.0f, 300.0f });
     PeerMouse::settle();
-    EXPECT_TRUE (editor->hintText.isEmpty());
+    EXPECT_TRUE (editor->hint().isEmpty());
     EXPECT_EQ (widgetTesting::snapshot (*editor).getPixelAt (90, 375), SelectableColours::selected) << "now the current wedge";
 }
 
@@ -218,7 +219,7 @@ TEST_F (ChopStretchWindow, SmoothingDiscTakesOnlyPressesInsideItsCircle)
 {
     const juce::Point<float> discCentre { 209.0f, 324.0f };
     openWindow (PlaybackMode::chop, discCentre.toInt());
-    editor->undoManager.clearUndoHistory();
+    TestAccess::undoManager (*editor).clearUndoHistory();
 
     const juce::Point<float> boxCorner { 198.0f, 313.0f };
     mouse->moveTo (boxCorner);
@@ -228,15 +229,15 @@ TEST_F (ChopStretchWindow, SmoothingDiscTakesOnlyPressesInsideItsCircle)
     mouse->press (discCentre, right);
     mouse->release (discCentre);
     PeerMouse::settle();
-    EXPECT_FALSE (editor->undoManager.canUndo()) << "the corner and a right press do nothing";
-    EXPECT_EQ (editor->hintText, "Window smoothing: Default (6 ms). Click to change.");
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo()) << "the corner and a right press do nothing";
+    EXPECT_EQ (editor->hint(), "Window smoothing: Default (6 ms). Click to change.");
 
     mouse->press (discCentre, left);
     mouse->release (discCentre);
     PeerMouse::settle();
-    EXPECT_FLOAT_EQ (processor.chopSmoothMs.load(), 40.0f);
-    EXPECT_EQ (editor->hintText, "Window smoothing: High (40 ms). Click to change.") << "the hint under the pointer names the new preset";
-    EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Chop Smooth Change"));
+    EXPECT_FLOAT_EQ (processor.state().chopSmoothMs.load(), 40.0f);
+    EXPECT_EQ (editor->hint(), "Window smoothing: High (40 ms). Click to change.") << "the hint under the pointer names the new preset";
+    EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray ("Chop Smooth Change"));
 }
 
 TEST_F (ChopStretchWindow, ChopSliderReleaseLeavesTheFinalValuesHint)
@@ -244,15 +245,15 @@ TEST_F (ChopStretchWindow, ChopSliderReleaseLeavesTheFinalValuesHint)
     const juce::Point<float> onTrack { 300.0f, 382.0f };
     openWindow (PlaybackMode::chop, onTrack.toInt());
     mouse->moveTo (onTrack);
-    ASSERT_TRUE (pumpUntil ([this] { return editor->hintText.startsWith ("The chop speed is set to"); }));
+    ASSERT_TRUE (pumpUntil ([this] { return editor->hint().startsWith ("The chop speed is set to"); }));
 
     mouse->press (onTrack, left);
     mouse->moveTo ({ 330.0f, 382.0f }, left);
     mouse->release ({ 330.0f, 382.0f });
     const auto finalHint = "The chop speed is set to " + juce::String (render::floatParameter (processor, HostParameter::speed)->get(), 2) + " semitones.";
-    EXPECT_TRUE (pumpUntil ([&] { return editor->hintText.startsWith (finalHint); })) << editor->hintText;
+    EXPECT_TRUE (pumpUntil ([&] { return editor->hint().startsWith (finalHint); })) << editor->hint();
     TestHost::pumpMessages (60);
-    EXPECT_TRUE (editor->hintText.startsWith (finalHint)) << "it stays";
-    EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Speed Change"));
+    EXPECT_TRUE (editor->hint().startsWith (finalHint)) << "it stays";
+    EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray ("Speed Change"));
 }
 } // namespace

@@ -25,9 +25,9 @@ protected:
 
     // Raises the request and returns the dialog once the host shows it (null if it never does).
     template <typename DialogType = juce::AlertWindow>
-    DialogType* request (std::atomic<bool>& flag, const juce::String& title)
+    DialogType* request (DialogRequest which, const juce::String& title)
     {
-        flag.store (true);
+        processor.windowRequests().requestDialog (which);
         dialogTesting::waitUntil ([&title] { return dialogTesting::findDialogOnDesktop (title) != nullptr; });
         return dynamic_cast<DialogType*> (dialogTesting::findDialogOnDesktop (title));
     }

@@ -1,6 +1,7 @@
 // The dialog host on a shown editor: requests open and close dialogs at its polls, the frame's
 // layout, faces and keys, and what the five manual value dialogs write.
 #include "DialogHostFixture.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "PeerMouse.h"
 
@@ -14,7 +15,7 @@ namespace
 {
 struct ManualDialogCase
 {
-    std::atomic<bool> PluginProcessor::*flag;
+    DialogRequest flag;
     const char* title;
     const char* message;
     const char* caption;
@@ -24,15 +25,15 @@ struct ManualDialogCase
 };
 
 const ManualDialogCase manualDialogs[] = {
-    { &PluginProcessor::speedDialogRequested, "Manual Speed Edit", "Specify the desired speed in semitones.",
+    { DialogRequest::manualSpeed, "Manual Speed Edit", "Specify the desired speed in semitones.",
       "New Speed (Semitones)", "manualSpeedInput", "manualSpeedCancelButton", "manualSpeedSaveButton" },
-    { &PluginProcessor::pitchDialogRequested, "Manual Pitch Edit", "Specify the desired pitch in semitones.",
+    { DialogRequest::manualPitch, "Manual Pitch Edit", "Specify the desired pitch in semitones.",
       "New Pitch (Semitones)", "manualPitchInput", "manualPitchCancelButton", "manualPitchSaveButton" },
-    { &PluginProcessor::chopSpeedDialogRequested, "Manual Chop Speed Edit", "Specify the desired chop speed in semitones.",
+    { DialogRequest::manualChopSpeed, "Manual Chop Speed Edit", "Specify the desired chop speed in semitones.",
       "New Chop Speed (Semitones)", "manualChopSpeedInput", "manualChopSpeedCancelButton", "manualChopSpeedSaveButton" },
-    { &PluginProcessor::chopPitchDialogRequested, "Manual Chop Pitch Edit", "Specify the desired chop pitch in semitones.",
+    { DialogRequest::manualChopPitch, "Manual Chop Pitch Edit", "Specify the desired chop pitch in semitones.",
       "New Chop Pitch (Semitones)", "manualChopPitchInput", "manualChopPitchCancelButton", "manualChopPitchSaveButton" },
-    { &PluginProcessor::stretchDialogRequested, "Manual Stretch Edit", "Specify the desired stretch factor, from 0.50 to 1.00.",
+    { DialogRequest::manualStretch, "Manual Stretch Edit", "Specify the desired stretch factor, from 0.50 to 1.00.",
       "New Stretch (Factor)", "manualStretchInput", "manualStretchCancelButton", "manualStretchSaveButton" },
 };
 
@@ -45,9 +46,8 @@ const ManualDialogCase& stretchDialog = manualDialogs[4];
 class Dialogs : public DialogHostFixture
 {
 protected:
-    std::atomic<bool>& flagOf (const ManualDialogCase& c) { return processor.*(c.flag); }
 
-    juce::AlertWindow* open (const ManualDialogCase& c) { return request (flagOf (c), c.title); }
+    juce::AlertWindow* open (const ManualDialogCase& c) { return request (c.flag, c.title); }
 
     static bool closes (const ManualDialogCase& c) { return DialogHostFixture::closes (c.title); }
 
@@ -111,7 +111,7 @@ TEST_F (Dialogs, AFrameFollowsTheEditorsLargerScale)
 {
     folders.saveScaleText ("1.5");
     showEditor();
-    if (editor->scalingManager.appliedScale != 1.5f)
+    if (editor->appliedScale() != 1.5f)
         GTEST_SKIP() << "the display is too small for the larger scale";
 
     auto* dialog = open (speedDialog);
@@ -172,7 +172,7 @@ TEST_F (Dialogs, ARequestOpensItsDialogAtAPollAndItsWithdrawalClosesIt)
     ASSERT_NE (dialog, nullptr);
     EXPECT_TRUE (dialog->isCurrentlyModal (false));
 
-    flagOf (speedDialog).store (false);
+    processor.windowRequests().takeDialogRequest (speedDialog.flag);
     EXPECT_TRUE (closes (speedDialog));
 
     processor.countStateChange();
@@ -184,8 +184,8 @@ TEST_F (Dialogs, ARequestOpensItsDialogAtAPollAndItsWithdrawalClosesIt)
 TEST_F (Dialogs, TwoRequestsInOnePollOpenBothTheLaterInFront)
 {
     showEditor();
-    flagOf (speedDialog).store (true);
-    flagOf (pitchDialog).store (true);
+    processor.windowRequests().requestDialog (speedDialog.flag);
+    processor.windowRequests().requestDialog (pitchDialog.flag);
     ASSERT_TRUE (waitUntil ([] { return findDialogOnDesktop ("Manual Speed Edit") != nullptr
                                      && findDialogOnDesktop ("Manual Pitch Edit") != nullptr; }));
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getModalComponent (0), findDialogOnDesktop ("Manual Pitch Edit"));
@@ -194,14 +194,14 @@ TEST_F (Dialogs, TwoRequestsInOnePollOpenBothTheLaterInFront)
 TEST_F (Dialogs, ARequestRaisedWhileNoEditorIsOpenShowsAtTheFirstPollWithTheCurrentValue)
 {
     *render::floatParameter (processor, HostParameter::speed) = -3.5f;
-    flagOf (speedDialog).store (true);
+    processor.windowRequests().requestDialog (speedDialog.flag);
     showEditor();
     EXPECT_EQ (findDialogOnDesktop (speedDialog.title), nullptr) << "the constructor's pass opens nothing";
     ASSERT_TRUE (waitUntil ([] { return findDialogOnDesktop ("Manual Speed Edit") != nullptr; }));
 
     editor.reset();
     EXPECT_EQ (findDialogOnDesktop (speedDialog.title), nullptr);
-    EXPECT_TRUE (flagOf (speedDialog).load()) << "the request outlives the window";
+    EXPECT_TRUE (processor.windowRequests().isDialogRequested (speedDialog.flag)) << "the request outlives the window";
 
     *render::floatParameter (processor, HostParameter::speed) = -6.0f;
     showEditor();
@@ -217,7 +217,7 @@ TEST_F (Dialogs, ADialogWhoseModalStateWasCancelledElsewhereIsDeletedOnce)
     ASSERT_NE (open (speedDialog), nullptr);
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     settle();
-    flagOf (speedDialog).store (false);
+    processor.windowRequests().takeDialogRequest (speedDialog.flag);
     EXPECT_TRUE (closes (speedDialog));
 
     ASSERT_NE (open (pitchDialog), nullptr);
@@ -238,9 +238,9 @@ TEST_F (Dialogs, TwoSaveActivationsBeforeAPollMakeOneUndoStep)
     save->triggerClick();
     dynamic_cast<DialogFrame&> (*dialog).keyPressed (returnKey());
     settle();
-    ASSERT_TRUE (editor->undoManager.canUndo());
-    editor->undoManager.undo();
-    EXPECT_FALSE (editor->undoManager.canUndo());
+    ASSERT_TRUE (TestAccess::undoManager (*editor).canUndo());
+    TestAccess::undoManager (*editor).undo();
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
 }
 
 TEST_F (Dialogs, EachManualDialogShowsItsTextsAndIds)
@@ -257,7 +257,7 @@ TEST_F (Dialogs, EachManualDialogShowsItsTextsAndIds)
         EXPECT_EQ (input->getCaption(), c.caption);
         EXPECT_NE (child<SvgButton> (*dialog, c.cancelId), nullptr);
         EXPECT_NE (child<SvgButton> (*dialog, c.saveId), nullptr);
-        flagOf (c).store (false);
+        processor.windowRequests().takeDialogRequest (c.flag);
         EXPECT_TRUE (closes (c));
     }
 }
@@ -295,8 +295,8 @@ TEST_F (Dialogs, AnUntouchedSaveAppliesTheShownStartTextAsOneForwardingStep)
 {
     showEditor();
     *render::floatParameter (processor, HostParameter::pitch) = -11.12345f;
-    processor.isPresetDirty.store (false);
-    processor.forwardRequested.store (false);
+    TestAccess::sharedState (processor).isPresetDirty.store (false);
+    TestAccess::sharedState (processor).forwardRequested.store (false);
     auto* dialog = open (pitchDialog);
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (child<DialogTextInput> (*dialog, pitchDialog.inputId)->getText(), "-11.1235");
@@ -304,10 +304,10 @@ TEST_F (Dialogs, AnUntouchedSaveAppliesTheShownStartTextAsOneForwardingStep)
     child<juce::Button> (*dialog, pitchDialog.saveId)->triggerClick();
     settle();
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::pitch)->get(), -11.1235f);
-    EXPECT_EQ (editor->undoManager.getUndoDescription(), "Pitch Change");
-    EXPECT_TRUE (processor.forwardRequested.load());
-    EXPECT_TRUE (processor.isPresetDirty.load());
-    EXPECT_FALSE (flagOf (pitchDialog).load());
+    EXPECT_EQ (TestAccess::undoManager (*editor).getUndoDescription(), "Pitch Change");
+    EXPECT_TRUE (processor.state().forwardRequested.load());
+    EXPECT_TRUE (processor.state().isPresetDirty.load());
+    EXPECT_FALSE (processor.windowRequests().isDialogRequested (pitchDialog.flag));
     EXPECT_TRUE (closes (pitchDialog));
 
     struct Named
@@ -321,7 +321,7 @@ TEST_F (Dialogs, AnUntouchedSaveAppliesTheShownStartTextAsOneForwardingStep)
         ASSERT_NE (shown, nullptr);
         child<juce::Button> (*shown, named.dialog->saveId)->triggerClick();
         settle();
-        EXPECT_EQ (editor->undoManager.getUndoDescription(), named.step);
+        EXPECT_EQ (TestAccess::undoManager (*editor).getUndoDescription(), named.step);
         EXPECT_TRUE (closes (*named.dialog));
     }
 }
@@ -354,13 +354,13 @@ TEST_F (Dialogs, CancelOnlyWithdrawsTheRequest)
     input->showEditor();
     typeReplacingAll (*input->getCurrentTextEditor(), "0.6");
     settle();
-    const auto counter = processor.stateChangeCounter.load();
+    const auto counter = processor.state().stateChangeCounter.load();
     child<juce::Button> (*dialog, stretchDialog.cancelId)->triggerClick();
     settle();
-    EXPECT_FALSE (flagOf (stretchDialog).load());
+    EXPECT_FALSE (processor.windowRequests().isDialogRequested (stretchDialog.flag));
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 0.8f);
-    EXPECT_FALSE (editor->undoManager.canUndo());
-    EXPECT_EQ (processor.stateChangeCounter.load(), counter);
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
+    EXPECT_EQ (processor.state().stateChangeCounter.load(), counter);
     EXPECT_TRUE (closes (stretchDialog));
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The editor in a real window on the test display: its scale against the display it lands on,
 // and the keyboard focus that makes the undo keys work without a click.
 #include "support/EditorWindowFixture.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 
 #include "editor/EditorSize.h"
@@ -24,8 +25,8 @@ TEST_F (EditorWindow, KeepsTheScaleTheDisplayCanHoldPastTheDeferredCheck)
     TestHost::pumpMessages (700); // the check runs 300 ms after the window appears
     EXPECT_EQ (editor->getWidth(), expected.x);
     EXPECT_EQ (editor->getHeight(), expected.y);
-    EXPECT_FLOAT_EQ (editor->scalingManager.appliedScale, expectedScale);
-    EXPECT_FLOAT_EQ (editor->scalingManager.scale, 1.5f) << "the saved choice stays for a larger display";
+    EXPECT_FLOAT_EQ (editor->appliedScale(), expectedScale);
+    EXPECT_FLOAT_EQ (TestAccess::scalingManager (*editor).scale, 1.5f) << "the saved choice stays for a larger display";
 }
 
 TEST_F (EditorWindow, UndoKeyWorksWithoutAClickOnceTheSplashIsGone)
@@ -37,7 +38,7 @@ TEST_F (EditorWindow, UndoKeyWorksWithoutAClickOnceTheSplashIsGone)
     auto& screen = root().getRealtimeScreen();
     EXPECT_FALSE (screen.isShowing()) << "the splash covers start-up";
 
-    processor.isStartupPending.store (false);
+    TestAccess::sharedState (processor).isStartupPending.store (false);
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return screen.isShowing() && screen.hasKeyboardFocus (false); }));
 
     auto* peer = editor->getPeer();

@@ -4,6 +4,7 @@
 // on to, every panel's slider keeps its hint after a release, a slider follows its value even
 // when an edit is undone before the next poll, and the undo keys wait for a drag's release.
 #include "PeerMouse.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 
 #include "sections/SectionButtons.h"
@@ -42,8 +43,8 @@ protected:
     void openWindow (int mode, juce::Point<float> pointUnderPointer = emptySpot)
     {
         folders.saveScaleText ("1");
-        processor.isStartupPending.store (false);
-        processor.playbackMode.store (mode);
+        TestAccess::sharedState (processor).isStartupPending.store (false);
+        TestAccess::sharedState (processor).playbackMode.store (mode);
         openEditor();
         mouse = std::make_unique<PeerMouse> (*editor, pointUnderPointer.toInt());
         editor->toFront (true); // an open menu closes as soon as no window of the program has the focus
@@ -67,17 +68,17 @@ protected:
     // rewritten, so it never comes.
     ::testing::AssertionResult hintBecomes (const juce::String& expected)
     {
-        if (widgetTesting::pumpUntil ([&] { return editor->hintText == expected; }))
+        if (widgetTesting::pumpUntil ([&] { return editor->hint() == expected; }))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the hint line shows \"" << editor->hintText << "\", not \"" << expected << "\"";
+        return ::testing::AssertionFailure() << "the hint line shows \"" << editor->hint() << "\", not \"" << expected << "\"";
     }
 
     // Waits, generously, for the hint line to show `expected`.
     ::testing::AssertionResult hintComes (const juce::String& expected)
     {
-        if (dispatchMessagesUntil ([&] { return editor->hintText == expected; }))
+        if (dispatchMessagesUntil ([&] { return editor->hint() == expected; }))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the hint line shows \"" << editor->hintText << "\", not \"" << expected << "\"";
+        return ::testing::AssertionFailure() << "the hint line shows \"" << editor->hint() << "\", not \"" << expected << "\"";
     }
 
     juce::Slider& slider (const juce::String& id) { return sectionTesting::slider (root().getRealtimeScreen(), id); }
@@ -199,7 +200,7 @@ TEST_F (HintsAfterEdits, UpArrowAtTheTopOfItsRangeSaysSoRightAfterTheClick)
     {
         SCOPED_TRACE (c.increaseHint);
         auto& parameter = *render::floatParameter (processor, c.parameter);
-        processor.playbackMode.store (c.mode);
+        TestAccess::sharedState (processor).playbackMode.store (c.mode);
         set (parameter, c.below);
         settle();
         const auto enterArrow = [this] {
@@ -207,14 +208,14 @@ TEST_F (HintsAfterEdits, UpArrowAtTheTopOfItsRangeSaysSoRightAfterTheClick)
             mouse->moveTo (leftUpArrow);
         };
         enterArrow();
-        EXPECT_EQ (editor->hintText, c.increaseHint);
+        EXPECT_EQ (editor->hint(), c.increaseHint);
         clickAt (leftUpArrow);
         EXPECT_FLOAT_EQ (parameter.get(), c.top);
-        EXPECT_EQ (editor->hintText, siblingEditionHint());
+        EXPECT_EQ (editor->hint(), siblingEditionHint());
 
         set (parameter, c.below);
         enterArrow();
-        EXPECT_EQ (editor->hintText, c.increaseHint) << "before any poll";
+        EXPECT_EQ (editor->hint(), c.increaseHint) << "before any poll";
     }
 }
 
@@ -229,13 +230,13 @@ TEST_F (HintsAfterEdits, MovingStraightFromASliderOntoAnArrowKeepsTheArrowsHint)
     ASSERT_TRUE (hintBecomes (speedHint ("0.00", "1.00")));
     mouse->moveTo (leftDownArrow);
     settle();
-    EXPECT_EQ (editor->hintText, arrowHint) << "after resting on the slider";
+    EXPECT_EQ (editor->hint(), arrowHint) << "after resting on the slider";
 
     mouse->moveTo (emptySpot);
     mouse->moveTo ({ speedX (-6.0f), sliderY });
     mouse->moveTo (leftDownArrow);
     settle();
-    EXPECT_EQ (editor->hintText, arrowHint) << "passing over the slider within its 5 ms";
+    EXPECT_EQ (editor->hint(), arrowHint) << "passing over the slider within its 5 ms";
 
     mouse->moveTo ({ speedX (-6.0f), sliderY });
     ASSERT_TRUE (hintBecomes (speedHint ("0.00", "1.00")));
@@ -266,7 +267,7 @@ TEST_F (HintsAfterEdits, ASliderFollowsAnEditUndoneBeforeThePanelsNextPoll)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.sliderId);
-        processor.playbackMode.store (c.mode);
+        TestAccess::sharedState (processor).playbackMode.store (c.mode);
         settle();
         auto& clickedSlider = slider (c.sliderId);
         ASSERT_TRUE (dispatchMessagesUntil ([&] { return clickedSlider.isShowing(); }));
@@ -276,7 +277,7 @@ TEST_F (HintsAfterEdits, ASliderFollowsAnEditUndoneBeforeThePanelsNextPoll)
         clickAt (pointOn (c.sliderId, c.clicked));
         ASSERT_NE (clickedSlider.getValue(), c.valueAfterUndo) << "the click moved the thumb";
         press (undoKey);
-        ASSERT_TRUE (editor->undoManager.canRedo()) << "the click was undone";
+        ASSERT_TRUE (TestAccess::undoManager (*editor).canRedo()) << "the click was undone";
 
         EXPECT_TRUE (dispatchMessagesUntil ([&] { return clickedSlider.getValue() == c.valueAfterUndo; }))
             << "the slider stays at " << clickedSlider.getValue();
@@ -315,7 +316,7 @@ TEST_F (HintsAfterEdits, ChopSlidersKeepTheirHintAfterTheRelease)
         mouse->release (released);
         EXPECT_TRUE (hintComes (c.hint));
         settle();
-        EXPECT_EQ (editor->hintText, juce::String (c.hint)) << "the hint stays while the pointer rests on the slider";
+        EXPECT_EQ (editor->hint(), juce::String (c.hint)) << "the hint stays while the pointer rests on the slider";
     }
 }
 
@@ -348,12 +349,12 @@ TEST_F (HintsAfterEdits, UndoAndRedoKeysDoNothingWhileASliderIsDragged)
     EXPECT_FALSE (processor.hostParameters().isGestureOpen (HostParameter::speed));
 
     std::vector<float> undone, redone;
-    while (editor->undoManager.canUndo())
+    while (TestAccess::undoManager (*editor).canUndo())
     {
         press (undoKey);
         undone.push_back (render::floatParameter (processor, HostParameter::speed)->get());
     }
-    while (editor->undoManager.canRedo())
+    while (TestAccess::undoManager (*editor).canRedo())
     {
         press (redoKey);
         redone.push_back (render::floatParameter (processor, HostParameter::speed)->get());

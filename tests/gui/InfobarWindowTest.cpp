@@ -2,6 +2,7 @@
 // clicks, the version label's click, Shift over the settings button, the settings button's three
 // clicks and the menu it opens.
 #include "PeerMouse.h"
+#include "support/TestAccess.h"
 #include "PopupMenuWindow.h"
 
 #include "infobar/BuildDate.h"
@@ -25,7 +26,7 @@ class InfobarWindow : public EditorFixture
 protected:
     void SetUp() override
     {
-        processor.isStartupPending.store (false);
+        TestAccess::sharedState (processor).isStartupPending.store (false);
         openEditor();
     }
 
@@ -122,8 +123,8 @@ TEST_F (InfobarWindow, AHintWrittenOverTheLinkDropsItsHoverAtTheNextTick)
     showWithPointerOver (linkCentre());
     ASSERT_TRUE (bar().isLinkHovered());
 
-    editor->hintText = "Some control explains itself.";
-    ASSERT_TRUE (pumpUntil ([this] { return bar().getDisplayedText() == editor->hintText; }));
+    editor->setHint ("Some control explains itself.");
+    ASSERT_TRUE (pumpUntil ([this] { return bar().getDisplayedText() == editor->hint(); }));
     EXPECT_FALSE (bar().isLinkHovered());
     EXPECT_EQ (bar().getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
 }
@@ -132,28 +133,28 @@ TEST_F (InfobarWindow, AClickOnTheVersionLabelTellsTheNextJoke)
 {
     const auto label = inWindow (bar().getVersionButton().getBounds().getCentre());
     showWithPointerOver (label);
-    EXPECT_EQ (editor->hintText, Infobar::versionLabelJokes[0]);
+    EXPECT_EQ (editor->hint(), Infobar::versionLabelJokes[0]);
 
     clickHolding (label, {});
-    EXPECT_EQ (editor->hintText, Infobar::versionLabelJokes[1]);
+    EXPECT_EQ (editor->hint(), Infobar::versionLabelJokes[1]);
 
     mouse->moveTo ({ 300.0f, 200.0f });
     PeerMouse::settle();
-    EXPECT_EQ (editor->hintText, "");
+    EXPECT_EQ (editor->hint(), "");
 }
 
 TEST_F (InfobarWindow, ShiftOverTheSettingsButtonShowsTheBuildDate)
 {
     showWithPointerOver (settingsCentre());
-    EXPECT_EQ (editor->hintText, "View plugin settings.");
+    EXPECT_EQ (editor->hint(), "View plugin settings.");
 
     ModifierKeys::currentModifiers = ModifierKeys (ModifierKeys::shiftModifier);
     tick();
-    EXPECT_EQ (editor->hintText, "Build Date: " + getRelativeBuildDate());
+    EXPECT_EQ (editor->hint(), "Build Date: " + getRelativeBuildDate());
 
     ModifierKeys::currentModifiers = {};
     tick();
-    EXPECT_EQ (editor->hintText, "View plugin settings.");
+    EXPECT_EQ (editor->hint(), "View plugin settings.");
 }
 
 TEST_F (InfobarWindow, SettingsButtonClicksByModifier)
@@ -171,14 +172,14 @@ TEST_F (InfobarWindow, SettingsButtonClicksByModifier)
     EXPECT_EQ (copied.upToFirstOccurrenceOf ("\n", false, false), buildDebugInfo (processor).upToFirstOccurrenceOf ("\n", false, false));
     EXPECT_GT (copied.length(), 200);
     EXPECT_TRUE (desktop.findChildFiles (juce::File::findFiles, false).isEmpty());
-    EXPECT_EQ (editor->hintText, "View plugin settings.");
+    EXPECT_EQ (editor->hint(), "View plugin settings.");
 
     // Alt: a picture on the desktop; the button's own hint replaces the outcome at once.
     clickHolding (settings, ModifierKeys (ModifierKeys::altModifier));
     const auto shots = desktop.findChildFiles (juce::File::findFiles, false, "Screenshot *.png");
     ASSERT_EQ (shots.size(), 1);
     EXPECT_EQ (juce::ImageFileFormat::loadFrom (shots.getFirst()).getWidth(), 2968);
-    EXPECT_EQ (editor->hintText, "View plugin settings.");
+    EXPECT_EQ (editor->hint(), "View plugin settings.");
 
     // With Ctrl held the outcome stays on the hint line.
     {
@@ -186,10 +187,10 @@ TEST_F (InfobarWindow, SettingsButtonClicksByModifier)
         notAFolder.replaceWithText ("x");
         const ScopedEnvironmentVariable homeIsAFile ("HOME", notAFolder.getFullPathName().toStdString());
         clickHolding (settings, ModifierKeys (ModifierKeys::altModifier | ModifierKeys::ctrlModifier));
-        EXPECT_EQ (editor->hintText, "Screenshot failed");
+        EXPECT_EQ (editor->hint(), "Screenshot failed");
     }
     clickHolding (settings, ModifierKeys (ModifierKeys::altModifier | ModifierKeys::ctrlModifier));
-    EXPECT_EQ (editor->hintText, "Screenshot Taken!");
+    EXPECT_EQ (editor->hint(), "Screenshot Taken!");
     EXPECT_EQ (findMenuWindow (*editor), nullptr) << "no menu with Alt";
 }
 
@@ -219,8 +220,8 @@ TEST_F (InfobarWindow, APlainClickOpensTheMenuAndAnItemRunsItsAction)
     PeerMouse::settle();
     PeerMouse::send (menuPeer, centre, left);
     PeerMouse::send (menuPeer, centre, {});
-    EXPECT_TRUE (pumpUntil ([this] { return processor.savePresetDialogRequested.load(); }));
-    EXPECT_FALSE (processor.copyrightDialogRequested.load());
+    EXPECT_TRUE (pumpUntil ([this] { return processor.windowRequests().isDialogRequested (DialogRequest::savePreset); }));
+    EXPECT_FALSE (processor.windowRequests().isDialogRequested (DialogRequest::copyright));
 }
 
 // A pick in the settings menu made with the pointer away from the logo leaves the bar idle, as
@@ -251,17 +252,17 @@ TEST_F (InfobarWindow, AMenuPickAwayFromTheButtonLeavesTheBarIdle)
 
     clickHolding (settings, {});
     pickLimiterItemWithPointerAt ({ 370.0f, 250.0f });
-    EXPECT_TRUE (processor.disableLimiter.load()) << "\"Disable Hard Limiter (Clip Prevention)\" picked";
-    EXPECT_EQ (editor->hintText, "");
+    EXPECT_TRUE (processor.state().disableLimiter.load()) << "\"Disable Hard Limiter (Clip Prevention)\" picked";
+    EXPECT_EQ (editor->hint(), "");
     EXPECT_EQ (bar().getDisplayedText(), HiddenText::infobarLinkText());
 
     // Picked with the pointer back over the logo, the logo keeps its hint.
     PeerMouse::moveDisplayPointerAndSend (mouse->peer(), settings, {});
-    ASSERT_EQ (editor->hintText, "View plugin settings.");
+    ASSERT_EQ (editor->hint(), "View plugin settings.");
     clickHolding (settings, {});
     pickLimiterItemWithPointerAt (settings);
-    EXPECT_FALSE (processor.disableLimiter.load()) << "\"Enable Hard Limiter (Clip Prevention)\" picked";
-    EXPECT_EQ (editor->hintText, "View plugin settings.");
+    EXPECT_FALSE (processor.state().disableLimiter.load()) << "\"Enable Hard Limiter (Clip Prevention)\" picked";
+    EXPECT_EQ (editor->hint(), "View plugin settings.");
 }
 
 // A file in the factory folder stamped by an earlier version is tidied away when the editor

@@ -3,6 +3,7 @@
 // keeps its undo and redo keys), Tab reaches the input box of every value dialog, and the tempo
 // dialog lets the keyboard through all its fields and out again.
 #include "DialogHostFixture.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "PeerMouse.h"
 
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         folders.saveScaleText ("1");
-        processor.isStartupPending.store (false);
+        TestAccess::sharedState (processor).isStartupPending.store (false);
         openEditor();
         mouse = std::make_unique<PeerMouse> (*editor, juce::Point<int> (370, 250));
         editor->toFront (true);
@@ -55,9 +56,9 @@ protected:
     // What a click the keys repeated would change.
     juce::String model() const
     {
-        return juce::StringArray { juce::String ((int) processor.disableGainReduction.load()), juce::String ((int) processor.disableLimiter.load()),
-                                   juce::String (processor.playbackMode.load()), juce::String ((int) processor.UseReverb.load()),
-                                   juce::String (render::floatParameter (processor, HostParameter::speed)->get()), editor->undoManager.getUndoDescriptions().joinIntoString ("|") }
+        return juce::StringArray { juce::String ((int) processor.state().disableGainReduction.load()), juce::String ((int) processor.state().disableLimiter.load()),
+                                   juce::String (processor.state().playbackMode.load()), juce::String ((int) processor.state().UseReverb.load()),
+                                   juce::String (render::floatParameter (processor, HostParameter::speed)->get()), TestAccess::undoManager (*editor).getUndoDescriptions().joinIntoString ("|") }
             .joinIntoString (" ");
     }
 
@@ -136,11 +137,11 @@ TEST_F (DialogTab, TabReachesTheInputBoxOfEveryValueDialog)
     showEditor();
     // The window manager's focus for the editor's window must not arrive after the first
     // dialog's and take the keys from it.
-    processor.isStartupPending.store (false);
+    TestAccess::sharedState (processor).isStartupPending.store (false);
     ASSERT_TRUE (waitUntil ([this] { return root().getRealtimeScreen().hasKeyboardFocus (true); }));
     struct Case
     {
-        std::atomic<bool> PluginProcessor::*flag;
+        DialogRequest flag;
         const char* title;
         bool shiftTab;
         const char* typed;
@@ -150,21 +151,21 @@ TEST_F (DialogTab, TabReachesTheInputBoxOfEveryValueDialog)
         return [this, parameter, value] { return std::abs (render::floatParameter (processor, parameter)->get() - value) < 1.0e-4f; };
     };
     const Case cases[] = {
-        { &PluginProcessor::pitchDialogRequested, "Manual Pitch Edit", false, "5", parameterIs (HostParameter::pitch, 5.0f) },
-        { &PluginProcessor::speedDialogRequested, "Manual Speed Edit", true, "-5", parameterIs (HostParameter::speed, -5.0f) },
-        { &PluginProcessor::chopSpeedDialogRequested, "Manual Chop Speed Edit", false, "-3", parameterIs (HostParameter::speed, -3.0f) },
-        { &PluginProcessor::chopPitchDialogRequested, "Manual Chop Pitch Edit", false, "2", parameterIs (HostParameter::pitch, 2.0f) },
-        { &PluginProcessor::stretchDialogRequested, "Manual Stretch Edit", false, "0.75", parameterIs (HostParameter::stretch, 0.75f) },
-        { &PluginProcessor::savePresetDialogRequested, "Save Preset", false, "Tabbed",
-          [this] { return editor->presetManager->getPresetFile ("Tabbed", PresetManager::userPresets).existsAsFile(); } },
+        { DialogRequest::manualPitch, "Manual Pitch Edit", false, "5", parameterIs (HostParameter::pitch, 5.0f) },
+        { DialogRequest::manualSpeed, "Manual Speed Edit", true, "-5", parameterIs (HostParameter::speed, -5.0f) },
+        { DialogRequest::manualChopSpeed, "Manual Chop Speed Edit", false, "-3", parameterIs (HostParameter::speed, -3.0f) },
+        { DialogRequest::manualChopPitch, "Manual Chop Pitch Edit", false, "2", parameterIs (HostParameter::pitch, 2.0f) },
+        { DialogRequest::manualStretch, "Manual Stretch Edit", false, "0.75", parameterIs (HostParameter::stretch, 0.75f) },
+        { DialogRequest::savePreset, "Save Preset", false, "Tabbed",
+          [this] { return TestAccess::presetManager (*editor).getPresetFile ("Tabbed", PresetManager::userPresets).existsAsFile(); } },
         // The mode box sits above the input box there, yet the keyboard starts on the input box.
-        { &PluginProcessor::tempoTargetDialogRequested, "Target Tempo", false, "60", parameterIs (HostParameter::speed, -12.0f) },
+        { DialogRequest::tempoTarget, "Target Tempo", false, "60", parameterIs (HostParameter::speed, -12.0f) },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.title);
-        auto* dialog = request (processor.*c.flag, c.title);
+        auto* dialog = request (c.flag, c.title);
         ASSERT_NE (dialog, nullptr);
         ASSERT_TRUE (waitUntil ([dialog] { return dialog->hasKeyboardFocus (true); })) << "the window manager gives the new window the focus";
         auto& peer = *dialog->getPeer();
@@ -186,10 +187,10 @@ protected:
     void SetUp() override
     {
         showEditor();
-        processor.isStartupPending.store (false);
+        TestAccess::sharedState (processor).isStartupPending.store (false);
         editor->toFront (true);
         ASSERT_TRUE (dispatchMessagesUntil ([this] { return root().getRealtimeScreen().hasKeyboardFocus (true); }));
-        processor.originalTempo.store (120.0f);
+        TestAccess::sharedState (processor).originalTempo.store (120.0f);
     }
 
     // Speed -1 as one step of the history, pitch 0, and the dialog open on them.
@@ -197,10 +198,10 @@ protected:
     {
         *render::floatParameter (processor, HostParameter::pitch) = 0.0f;
         *render::floatParameter (processor, HostParameter::speed) = 0.0f;
-        editor->undoManager.clearUndoHistory();
+        TestAccess::undoManager (*editor).clearUndoHistory();
         editor->changeParameter (HostParameter::speed, false, true, -1.0f);
         tick(); // the editor publishes the tempo the dialog starts from
-        auto* dialog = request<KDTempoTargetDialog> (processor.tempoTargetDialogRequested, "Target Tempo");
+        auto* dialog = request<KDTempoTargetDialog> (DialogRequest::tempoTarget, "Target Tempo");
         if (dialog != nullptr)
             waitUntil ([dialog] { return dialog->hasKeyboardFocus (true); });
         return dialog;
@@ -230,7 +231,7 @@ protected:
         }
     }
 
-    juce::String history() const { return editor->undoManager.getUndoDescriptions().joinIntoString ("|") + " / " + editor->undoManager.getRedoDescriptions().joinIntoString ("|"); }
+    juce::String history() const { return TestAccess::undoManager (*editor).getUndoDescriptions().joinIntoString ("|") + " / " + TestAccess::undoManager (*editor).getRedoDescriptions().joinIntoString ("|"); }
 };
 
 TEST_F (TempoDialogKeys, ReturnSavesAndEscapeCancelsFromEitherField)
@@ -274,7 +275,7 @@ TEST_F (TempoDialogKeys, ReturnSavesAndEscapeCancelsFromEitherField)
         EXPECT_EQ (render::floatParameter (processor, HostParameter::pitch)->get(), 0.0f);
         editor->undo();
         EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
-        EXPECT_FALSE (editor->undoManager.canUndo());
+        EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
     }
 }
 

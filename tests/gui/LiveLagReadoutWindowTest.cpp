@@ -1,5 +1,6 @@
 // The live-lag readout under a real pointer: hovering explains it on the hint line.
 #include "support/EditorWindowFixture.h"
+#include "support/TestAccess.h"
 
 namespace
 {
@@ -16,7 +17,7 @@ protected:
 
 TEST_F (LiveLagReadoutWindow, HoverWritesTheHintAndLeavingClearsIt)
 {
-    processor.isStartupPending.store (false);
+    TestAccess::sharedState (processor).isStartupPending.store (false);
     openEditor();
     showOnDesktop();
     auto* readout = root().getRealtimeScreen().findChildWithID ("liveLagReadout");
@@ -25,9 +26,9 @@ TEST_F (LiveLagReadoutWindow, HoverWritesTheHintAndLeavingClearsIt)
 
     const auto centre = editor->getLocalArea (readout, readout->getLocalBounds().toFloat()).getCentre();
     movePointerTo (centre);
-    EXPECT_EQ (editor->hintText, "How far the output is playing behind the live input. Forward catches up.");
+    EXPECT_EQ (editor->hint(), "How far the output is playing behind the live input. Forward catches up.");
 
     movePointerTo ({ 300.0f, 300.0f });
-    EXPECT_EQ (editor->hintText, "");
+    EXPECT_EQ (editor->hint(), "");
 }
 } // namespace

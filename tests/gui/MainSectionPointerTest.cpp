@@ -1,6 +1,7 @@
 // The Simple-mode panel and the mode strip in a real editor window, driven through its peer:
 // slider drags, presses and the wheel, the value buttons' menu, and what the pointer lights.
 #include "PeerMouse.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "PopupMenuWindow.h"
 
@@ -26,7 +27,7 @@ protected:
     MainSectionWindow()
     {
         folders.saveScaleText ("1");
-        processor.isStartupPending.store (false);
+        TestAccess::sharedState (processor).isStartupPending.store (false);
         openEditor();
         mouse = std::make_unique<PeerMouse> (*editor, juce::Point<int> (370, 250));
         editor->toFront (true);
@@ -56,7 +57,7 @@ protected:
 
     void release (float x) { mouse->release ({ x, sliderY }); }
 
-    juce::StringArray steps() { return undoSteps (editor->undoManager); }
+    juce::StringArray steps() { return undoSteps (TestAccess::undoManager (*editor)); }
 
     std::unique_ptr<PeerMouse> mouse;
 };
@@ -75,14 +76,14 @@ TEST_F (MainSectionWindow, DragPreviewsLiveInOneGestureAndCommitsOneStep)
 {
     SpeedEvents events;
     processor.addListener (&events);
-    const int counterBefore = processor.stateChangeCounter.load();
+    const int counterBefore = processor.state().stateChangeCounter.load();
     drag (speedX (0.0f), { speedX (-1.0f), speedX (-3.0f), speedX (-5.0f) });
     const auto previews = static_cast<int> (notices.writes.size());
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -5.0f) << "previewed before the release";
     EXPECT_GE (previews, 3);
     EXPECT_EQ (notices.gestureBegins, 1);
     EXPECT_EQ (notices.gestureEnds, 0);
-    EXPECT_FALSE (editor->undoManager.canUndo());
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
 
     const int eventsBeforeRelease = events.log.size();
     release (speedX (-5.0f));
@@ -90,16 +91,16 @@ TEST_F (MainSectionWindow, DragPreviewsLiveInOneGestureAndCommitsOneStep)
     EXPECT_EQ (notices.gestureBegins, 1);
     EXPECT_EQ (notices.gestureEnds, 1);
     EXPECT_EQ (steps(), juce::StringArray ("Speed Change"));
-    EXPECT_EQ (processor.stateChangeCounter.load() - counterBefore, previews + 1);
-    EXPECT_FALSE (processor.forwardRequested.load());
-    EXPECT_TRUE (editor->hintText.startsWith ("The current speed is set to -5.00 semitones.")) << "the final value's hint stays";
+    EXPECT_EQ (processor.state().stateChangeCounter.load() - counterBefore, previews + 1);
+    EXPECT_FALSE (processor.state().forwardRequested.load());
+    EXPECT_TRUE (editor->hint().startsWith ("The current speed is set to -5.00 semitones.")) << "the final value's hint stays";
     processor.removeListener (&events);
     EXPECT_EQ (events.log[0], "begin");
     EXPECT_EQ (events.log.joinIntoString (" ", eventsBeforeRelease), "write end") << "the commit lands inside the gesture";
 
-    editor->undoManager.undo();
+    TestAccess::undoManager (*editor).undo();
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
-    editor->undoManager.redo();
+    TestAccess::undoManager (*editor).redo();
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -5.0f);
 }
 
@@ -108,14 +109,14 @@ TEST_F (MainSectionWindow, DragBackToItsStartRecordsNothingButClosesTheGesture)
     drag (speedX (0.0f), { speedX (-2.0f), speedX (0.0f) });
     release (speedX (0.0f));
     settle();
-    EXPECT_FALSE (editor->undoManager.canUndo());
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
     EXPECT_EQ (notices.gestureBegins, 1);
     EXPECT_EQ (notices.gestureEnds, 1);
 
     // A drag end that no drag start preceded commits nothing, even against a stale start value.
-    editor->dragStartTrees[parameterInfo (HostParameter::speed).index()] = buildParameterTree (HostParameter::speed, -7.0f);
+    TestAccess::dragStartTree (*editor, HostParameter::speed) = buildParameterTree (HostParameter::speed, -7.0f);
     slider (*editor, "speedSlider").onDragEnd();
-    EXPECT_FALSE (editor->undoManager.canUndo());
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
 }
 
 TEST_F (MainSectionWindow, AbsoluteDragSnapsToZeroAndWholeNumbersInHundredths)
@@ -145,15 +146,15 @@ TEST_F (MainSectionWindow, RightPressResetsWithoutAHostMenuAndRewritesTheHint)
     EXPECT_EQ (steps(), juce::StringArray ("Speed Change"));
     EXPECT_EQ (notices.gestureBegins, notices.gestureEnds);
     settle();
-    EXPECT_TRUE (editor->hintText.startsWith ("The current speed is set to 0.00 semitones."));
+    EXPECT_TRUE (editor->hint().startsWith ("The current speed is set to 0.00 semitones."));
 
-    editor->undoManager.clearUndoHistory();
-    editor->hintText = "stale";
+    TestAccess::undoManager (*editor).clearUndoHistory();
+    editor->setHint ("stale");
     mouse->press ({ speedX (-8.0f), sliderY }, right);
     mouse->release ({ speedX (-8.0f), sliderY });
     settle();
-    EXPECT_FALSE (editor->undoManager.canUndo()) << "already at zero";
-    EXPECT_TRUE (editor->hintText.startsWith ("The current speed is set to 0.00 semitones."));
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo()) << "already at zero";
+    EXPECT_TRUE (editor->hint().startsWith ("The current speed is set to 0.00 semitones."));
 }
 
 TEST_F (MainSectionWindow, AltClickDoubleClickAndWheelReturnOrStepAsOneStepEach)
@@ -175,7 +176,7 @@ TEST_F (MainSectionWindow, AltClickDoubleClickAndWheelReturnOrStepAsOneStepEach)
     // A double click on the thumb: neither press moves it, the return to 0 is the one step.
     setSpeed (-5.0f);
     settle();
-    editor->undoManager.clearUndoHistory();
+    TestAccess::undoManager (*editor).clearUndoHistory();
     for (int press = 0; press < 2; ++press)
     {
         mouse->press ({ speedX (-5.0f), sliderY }, left);
@@ -185,7 +186,7 @@ TEST_F (MainSectionWindow, AltClickDoubleClickAndWheelReturnOrStepAsOneStepEach)
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
     EXPECT_EQ (steps(), juce::StringArray ("Speed Change"));
 
-    editor->undoManager.clearUndoHistory();
+    TestAccess::undoManager (*editor).clearUndoHistory();
     juce::MouseWheelDetails notch { 0.0f, -0.2f, false, false, false };
     mouse->moveTo ({ speedX (-1.0f), sliderY });
     mouse->peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, { speedX (-1.0f), sliderY },
@@ -200,8 +201,8 @@ TEST_F (MainSectionWindow, ValueButtonClickAsksForTheDialogAndItsMenuResets)
     const juce::Point<float> speedReadout { 186.0f, 329.0f };
     mouse->click (speedReadout, left);
     settle();
-    EXPECT_TRUE (processor.speedDialogRequested.load());
-    processor.speedDialogRequested.store (false);
+    EXPECT_TRUE (processor.windowRequests().isDialogRequested (DialogRequest::manualSpeed));
+    processor.windowRequests().takeDialogRequest (DialogRequest::manualSpeed);
 
     setSpeed (-5.0f);
     settle();
@@ -211,13 +212,13 @@ TEST_F (MainSectionWindow, ValueButtonClickAsksForTheDialogAndItsMenuResets)
     auto* menu = popupMenuTesting::waitForMenuWindow (*editor);
     ASSERT_NE (menu, nullptr);
     EXPECT_EQ (popupMenuTesting::itemTitles (*menu), juce::StringArray ("Edit Value", "Reset Value"));
-    EXPECT_FALSE (processor.speedDialogRequested.load()) << "a right click is never a click";
+    EXPECT_FALSE (processor.windowRequests().isDialogRequested (DialogRequest::manualSpeed)) << "a right click is never a click";
     ASSERT_TRUE (popupMenuTesting::chooseItem (*menu, "Reset Value"));
-    ASSERT_TRUE (widgetTesting::pumpUntil ([this] { return editor->undoManager.canUndo(); }));
+    ASSERT_TRUE (widgetTesting::pumpUntil ([this] { return TestAccess::undoManager (*editor).canUndo(); }));
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
     EXPECT_EQ (steps(), juce::StringArray ("Speed Change"));
-    EXPECT_FALSE (processor.forwardRequested.load());
-    editor->undoManager.undo();
+    EXPECT_FALSE (processor.state().forwardRequested.load());
+    TestAccess::undoManager (*editor).undo();
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -5.0f);
 
     mouse->press (speedReadout, right);
@@ -225,7 +226,7 @@ TEST_F (MainSectionWindow, ValueButtonClickAsksForTheDialogAndItsMenuResets)
     menu = popupMenuTesting::waitForMenuWindow (*editor);
     ASSERT_NE (menu, nullptr);
     ASSERT_TRUE (popupMenuTesting::chooseItem (*menu, "Edit Value"));
-    EXPECT_TRUE (widgetTesting::pumpUntil ([this] { return processor.speedDialogRequested.load(); }));
+    EXPECT_TRUE (widgetTesting::pumpUntil ([this] { return processor.windowRequests().isDialogRequested (DialogRequest::manualSpeed); }));
 }
 
 TEST_F (MainSectionWindow, RightClickOnAnArrowDoesNothing)
@@ -237,13 +238,13 @@ TEST_F (MainSectionWindow, RightClickOnAnArrowDoesNothing)
     mouse->release ({ 105.0f, 330.0f });
     settle();
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -3.0f);
-    EXPECT_FALSE (editor->undoManager.canUndo());
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
     EXPECT_EQ (findMenuWindow (*editor), nullptr);
 
     mouse->click ({ 105.0f, 330.0f }, left);
     settle();
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -4.0f) << "a left click steps";
-    EXPECT_EQ (editor->hintText, "Click to reduce the speed of the audio by one whole semitone.") << "rewritten after the click";
+    EXPECT_EQ (editor->hint(), "Click to reduce the speed of the audio by one whole semitone.") << "rewritten after the click";
 }
 
 TEST_F (MainSectionWindow, PointerLightsTheArrowAndTheStripAndModeClicksAreUndoable)
@@ -258,7 +259,7 @@ TEST_F (MainSectionWindow, PointerLightsTheArrowAndTheStripAndModeClicksAreUndoa
 
     mouse->moveTo ({ 90.0f, 56.0f });
     settle();
-    EXPECT_EQ (editor->hintText, "Chop mode");
+    EXPECT_EQ (editor->hint(), "Chop mode");
     EXPECT_EQ (colourAt (82, 56), juce::Colour (0xFF16662B));
 
     mouse->click ({ 90.0f, 56.0f }, left);
@@ -269,7 +270,7 @@ TEST_F (MainSectionWindow, PointerLightsTheArrowAndTheStripAndModeClicksAreUndoa
 
     mouse->moveTo ({ 30.0f, 56.0f });
     mouse->click ({ 30.0f, 56.0f }, left);
-    EXPECT_EQ (processor.playbackMode.load(), 1);
+    EXPECT_EQ (processor.state().playbackMode.load(), 1);
     mouse->click ({ 30.0f, 56.0f }, left);
     EXPECT_EQ (steps(), juce::StringArray ("Playback Mode Change", "Playback Mode Change")) << "the current mode again: no step";
 }
@@ -286,7 +287,7 @@ TEST_F (MainSectionWindow, RightPressShowsTheHostsMenuWhenItHasItems)
     settle();
     mouse->moveTo ({ speedX (-8.0f), sliderY });
     settle(); // the entering's hint first
-    editor->hintText = "before";
+    editor->setHint ("before");
     mouse->press ({ speedX (-8.0f), sliderY }, right);
     mouse->release ({ speedX (-8.0f), sliderY });
     auto* menu = popupMenuTesting::waitForMenuWindow (*editor);
@@ -294,8 +295,8 @@ TEST_F (MainSectionWindow, RightPressShowsTheHostsMenuWhenItHasItems)
     EXPECT_EQ (popupMenuTesting::itemTitles (*menu), juce::StringArray ("Host item"));
     settle();
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -3.0f);
-    EXPECT_FALSE (editor->undoManager.canUndo());
-    EXPECT_EQ (editor->hintText, "before") << "no hint refresh after the host's menu";
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
+    EXPECT_EQ (editor->hint(), "before") << "no hint refresh after the host's menu";
 
     juce::PopupMenu::dismissAllActiveMenus();
     settle();

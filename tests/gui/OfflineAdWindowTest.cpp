@@ -2,6 +2,7 @@
 // to the production service, whose reserved name never resolves, and the window carries on as
 // if there were no ads at all.
 #include "support/EditorWindowFixture.h"
+#include "support/TestAccess.h"
 
 namespace
 {
@@ -25,7 +26,7 @@ TEST_F (OfflineAdWindow, NoAdShowsAndTheMainScreenIsUsableFromTheFirstTickAfterT
     ASSERT_TRUE (banner.adManager->hasPendingWork()) << "the request was sent";
     showOnDesktop();
 
-    processor.isStartupPending.store (false);
+    TestAccess::sharedState (processor).isStartupPending.store (false);
     EXPECT_TRUE (dispatchMessagesUntil ([this] { return mainScreenTakesInput(); }));
 
     // The worker ends at once where name lookups are answered, within the connection time-out
@@ -33,7 +34,7 @@ TEST_F (OfflineAdWindow, NoAdShowsAndTheMainScreenIsUsableFromTheFirstTickAfterT
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! banner.adManager->hasPendingWork(); }, 30000));
     TestHost::pumpMessages (100);
 
-    EXPECT_FALSE (processor.isAdShowing.load());
+    EXPECT_FALSE (processor.windowRequests().isAdShowing());
     EXPECT_FALSE (banner.isVisible());
     EXPECT_FALSE (banner.isAdLoaded());
     EXPECT_TRUE (mainScreenTakesInput());

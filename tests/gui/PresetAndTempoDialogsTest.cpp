@@ -1,6 +1,7 @@
 // The save preset dialog, the tempo target dialog and the licence agreement viewer on a shown
 // editor: what Save writes, which edits a target tempo makes, and how the viewer behaves.
 #include "DialogHostFixture.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 
 #include "dialogs/CopyrightDialog.h"
@@ -30,29 +31,29 @@ protected:
         listenToHost();
     }
 
-    PresetManager& presets() { return *editor->presetManager; }
+    PresetManager& presets() { return TestAccess::presetManager (*editor); }
     juce::File userFile (const juce::String& name) { return presets().getPresetFile (name, PresetManager::userPresets); }
 
     // Opens the dialog and hands its Save the text as if it had been typed.
     void save (const juce::String& typed, int activations = 1)
     {
-        auto* dialog = request<KDSavePresetDialog> (processor.savePresetDialogRequested, savePresetTitle);
+        auto* dialog = request<KDSavePresetDialog> (DialogRequest::savePreset, savePresetTitle);
         ASSERT_NE (dialog, nullptr);
         for (int i = 0; i < activations; ++i)
             dialog->onSave (typed);
-        EXPECT_FALSE (processor.savePresetDialogRequested.load());
+        EXPECT_FALSE (processor.windowRequests().isDialogRequested (DialogRequest::savePreset));
         EXPECT_TRUE (closes (savePresetTitle));
     }
 
     void makeHistory()
     {
         editor->changeParameter (HostParameter::speed, false, true, -3.0f);
-        ASSERT_TRUE (editor->undoManager.canUndo());
+        ASSERT_TRUE (TestAccess::undoManager (*editor).canUndo());
     }
 
     juce::Array<juce::File> userFiles() const
     {
-        return editor->presetManager->userPresetsFolder.findChildFiles (juce::File::findFilesAndDirectories, false);
+        return TestAccess::presetManager (*editor).userPresetsFolder.findChildFiles (juce::File::findFilesAndDirectories, false);
     }
 };
 
@@ -83,8 +84,8 @@ TEST_F (SavePresetDialog, StoresTheStateUnderACleanNameThatReplacesNoStoredPrese
         for (const auto& name : c.existing)
             ASSERT_TRUE (userFile (name).replaceWithText ("<stored/>"));
         makeHistory();
-        processor.isPresetDirty.store (true);
-        const auto counter = processor.stateChangeCounter.load();
+        TestAccess::sharedState (processor).isPresetDirty.store (true);
+        const auto counter = processor.state().stateChangeCounter.load();
         const auto noticesBefore = notices.stateNotices;
 
         save (c.typed);
@@ -102,10 +103,10 @@ TEST_F (SavePresetDialog, StoresTheStateUnderACleanNameThatReplacesNoStoredPrese
         for (const auto& name : c.existing)
             EXPECT_EQ (userFile (name).loadFileAsString(), "<stored/>") << name << " kept";
 
-        EXPECT_EQ (processor.presetName.load(), c.stored);
-        EXPECT_FALSE (processor.isPresetDirty.load());
-        EXPECT_FALSE (editor->undoManager.canUndo());
-        EXPECT_EQ (processor.stateChangeCounter.load(), counter + 2);
+        EXPECT_EQ (processor.state().presetName.load(), c.stored);
+        EXPECT_FALSE (processor.state().isPresetDirty.load());
+        EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
+        EXPECT_EQ (processor.state().stateChangeCounter.load(), counter + 2);
         EXPECT_GT (notices.stateNotices, noticesBefore);
     }
 }
@@ -122,7 +123,7 @@ TEST_F (SavePresetDialog, ANameTakenByAFolderOrCutAtTheLengthCapGetsANewFile)
     save (longName);
     EXPECT_EQ (userFiles().size(), before + 1);
     EXPECT_EQ (userFile (longName).loadFileAsString(), "<stored/>");
-    EXPECT_NE (processor.presetName.load(), longName);
+    EXPECT_NE (processor.state().presetName.load(), longName);
 }
 
 TEST_F (SavePresetDialog, ANameThatCleansToNothingSavesNothingAndChangesNothing)
@@ -131,12 +132,12 @@ TEST_F (SavePresetDialog, ANameThatCleansToNothingSavesNothingAndChangesNothing)
     {
         SCOPED_TRACE (typed);
         const auto files = userFiles().size();
-        const auto name = processor.presetName.load();
-        const auto counter = processor.stateChangeCounter.load();
+        const auto name = processor.state().presetName.load();
+        const auto counter = processor.state().stateChangeCounter.load();
         save (typed);
         EXPECT_EQ (userFiles().size(), files);
-        EXPECT_EQ (processor.presetName.load(), name);
-        EXPECT_EQ (processor.stateChangeCounter.load(), counter);
+        EXPECT_EQ (processor.state().presetName.load(), name);
+        EXPECT_EQ (processor.state().stateChangeCounter.load(), counter);
     }
 }
 
@@ -145,18 +146,18 @@ TEST_F (SavePresetDialog, AFailedWriteKeepsTheOldNameAndTellsWhy)
     presets().userPresetsFolder.deleteRecursively();
     ASSERT_TRUE (presets().userPresetsFolder.replaceWithText ("not a folder"));
     makeHistory();
-    processor.presetName.store ("Lead");
-    processor.isPresetDirty.store (true);
-    const auto counter = processor.stateChangeCounter.load();
+    TestAccess::sharedState (processor).presetName.store ("Lead");
+    TestAccess::sharedState (processor).isPresetDirty.store (true);
+    const auto counter = processor.state().stateChangeCounter.load();
 
     save ("Bass");
 
-    EXPECT_EQ (processor.presetName.load(), "Lead");
-    EXPECT_TRUE (processor.isPresetDirty.load());
-    EXPECT_EQ (processor.stateChangeCounter.load(), counter);
-    EXPECT_TRUE (editor->undoManager.canUndo());
-    EXPECT_TRUE (editor->hintText.startsWith ("Failed to write preset file: ") || editor->hintText.startsWith ("Cannot create preset folder: "))
-        << editor->hintText;
+    EXPECT_EQ (processor.state().presetName.load(), "Lead");
+    EXPECT_TRUE (processor.state().isPresetDirty.load());
+    EXPECT_EQ (processor.state().stateChangeCounter.load(), counter);
+    EXPECT_TRUE (TestAccess::undoManager (*editor).canUndo());
+    EXPECT_TRUE (editor->hint().startsWith ("Failed to write preset file: ") || editor->hint().startsWith ("Cannot create preset folder: "))
+        << editor->hint();
 }
 
 TEST_F (SavePresetDialog, TwoActivationsBeforeAPollWriteOneFile)
@@ -168,7 +169,7 @@ TEST_F (SavePresetDialog, TwoActivationsBeforeAPollWriteOneFile)
 
 TEST_F (SavePresetDialog, TypedNameAndReturnSave)
 {
-    auto* dialog = request<KDSavePresetDialog> (processor.savePresetDialogRequested, savePresetTitle);
+    auto* dialog = request<KDSavePresetDialog> (DialogRequest::savePreset, savePresetTitle);
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getInput()->getText(), "");
     writeArtefact (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f), "dialog-save-preset.png");
@@ -253,13 +254,13 @@ protected:
     // Opens the dialog, chooses the mode and the target and presses Save.
     void saveTarget (int item, float target)
     {
-        auto* dialog = request<KDTempoTargetDialog> (processor.tempoTargetDialogRequested, tempoTitle);
+        auto* dialog = request<KDTempoTargetDialog> (DialogRequest::tempoTarget, tempoTitle);
         ASSERT_NE (dialog, nullptr);
         dialog->getModeDropdown()->setSelectedId (item);
         dialog->value = target;
         dialog->getSaveButton()->triggerClick();
         settle();
-        EXPECT_FALSE (processor.tempoTargetDialogRequested.load());
+        EXPECT_FALSE (processor.windowRequests().isDialogRequested (DialogRequest::tempoTarget));
         EXPECT_TRUE (closes (tempoTitle));
     }
 
@@ -268,7 +269,7 @@ protected:
         *render::floatParameter (processor, HostParameter::speed) = speed;
         *render::floatParameter (processor, HostParameter::pitch) = pitch;
         *render::floatParameter (processor, HostParameter::stretch) = stretch;
-        editor->undoManager.clearUndoHistory();
+        TestAccess::undoManager (*editor).clearUndoHistory();
     }
 
     void expectParameters (float speed, float pitch, float stretch)
@@ -297,21 +298,21 @@ TEST_F (TempoTargetDialog, ATargetBecomesOneUndoableEditByMode)
         { "stretch, faster", stretch, 2, 200.0f, -2, 1, 0.7f, -2, 1, 1.0f, "Stretch Change" },
         { "stretch, target 0", stretch, 2, 0.0f, -2, 1, 1, -2, 1, 0.5f, "Stretch Change" },
     };
-    processor.originalTempo.store (120.0f);
+    TestAccess::sharedState (processor).originalTempo.store (120.0f);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        processor.playbackMode.store (c.playbackMode);
+        TestAccess::sharedState (processor).playbackMode.store (c.playbackMode);
         setParameters (c.speedBefore, c.pitchBefore, c.stretchBefore);
-        processor.forwardRequested.store (false);
+        TestAccess::sharedState (processor).forwardRequested.store (false);
 
         saveTarget (c.item, c.target);
 
         expectParameters (c.speedAfter, c.pitchAfter, c.stretchAfter);
-        EXPECT_EQ (editor->undoManager.getUndoDescription(), c.step);
-        EXPECT_TRUE (processor.forwardRequested.load());
-        editor->undoManager.undo();
-        EXPECT_FALSE (editor->undoManager.canUndo()) << "one step";
+        EXPECT_EQ (TestAccess::undoManager (*editor).getUndoDescription(), c.step);
+        EXPECT_TRUE (processor.state().forwardRequested.load());
+        TestAccess::undoManager (*editor).undo();
+        EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo()) << "one step";
         expectParameters (c.speedBefore, c.pitchBefore, c.stretchBefore);
     }
 }
@@ -328,18 +329,18 @@ TEST_F (TempoTargetDialog, NoEditDuringASpinDownOrWithoutAKnownTempo)
     {
         SCOPED_TRACE (c.name);
         *render::toggleParameter (processor, HostParameter::spindown) = c.spinningDown;
-        processor.originalTempo.store (c.originalTempo);
+        TestAccess::sharedState (processor).originalTempo.store (c.originalTempo);
         setParameters (-2, 1, 1);
         for (int item : { 1, 2 })
             saveTarget (item, 90.0f);
         expectParameters (-2, 1, 1);
-        EXPECT_FALSE (editor->undoManager.canUndo());
+        EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
     }
 }
 
 TEST_F (TempoTargetDialog, AHugeOriginalTempoStillGivesFiniteValues)
 {
-    processor.originalTempo.store (3.4e38f);
+    TestAccess::sharedState (processor).originalTempo.store (3.4e38f);
     setParameters (0, 0, 1);
     saveTarget (2, 2000.0f);
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -12.0f);
@@ -349,7 +350,7 @@ TEST_F (TempoTargetDialog, AHugeOriginalTempoStillGivesFiniteValues)
 
 TEST_F (TempoTargetDialog, ShowsTheHeardTempoAndTheModeChoice)
 {
-    auto* dialog = request<KDTempoTargetDialog> (processor.tempoTargetDialogRequested, tempoTitle);
+    auto* dialog = request<KDTempoTargetDialog> (DialogRequest::tempoTarget, tempoTitle);
     ASSERT_NE (dialog, nullptr);
     settle();
     auto* box = dialog->getModeDropdown();
@@ -361,7 +362,7 @@ TEST_F (TempoTargetDialog, ShowsTheHeardTempoAndTheModeChoice)
     const int h = dialog->getHeight();
     EXPECT_EQ (box->getBounds(), juce::Rectangle<int> (35, h - 170, 430, 30));
     EXPECT_EQ (dialog->getInput()->getComponentID(), "tempoTargetInput");
-    EXPECT_EQ (dialog->getInput()->getText(), formatTwoDecimals (processor.resultingTempo.load()));
+    EXPECT_EQ (dialog->getInput()->getText(), formatTwoDecimals (processor.state().resultingTempo.load()));
     writeArtefact (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f), "dialog-tempo-target.png");
 
     dialog->getCancelButton()->triggerClick();
@@ -373,7 +374,7 @@ class LicenceViewer : public DialogHostFixture
 protected:
     void SetUp() override { showEditor(); }
 
-    KDCopyrightDialog* open() { return request<KDCopyrightDialog> (processor.copyrightDialogRequested, licenceTitle); }
+    KDCopyrightDialog* open() { return request<KDCopyrightDialog> (DialogRequest::copyright, licenceTitle); }
 };
 
 TEST_F (LicenceViewer, ShowsTheWholeAgreementReadOnlyAboveItsButton)
@@ -400,7 +401,7 @@ TEST_F (LicenceViewer, ReturnOrOkClosesItOnceAndReopeningStartsAtTheTop)
     ASSERT_NE (viewer, nullptr);
     EXPECT_FALSE (viewer->keyPressed (returnKey (juce::ModifierKeys::shiftModifier)));
     settle();
-    EXPECT_TRUE (processor.copyrightDialogRequested.load());
+    EXPECT_TRUE (processor.windowRequests().isDialogRequested (DialogRequest::copyright));
 
     viewer->getTextView().scrollToLine (5);
     EXPECT_TRUE (viewer->keyPressed (returnKey()));
@@ -412,7 +413,7 @@ TEST_F (LicenceViewer, ReturnOrOkClosesItOnceAndReopeningStartsAtTheTop)
     viewer->getOkButton()->triggerClick();
     viewer->getOkButton()->triggerClick();
     settle();
-    EXPECT_FALSE (processor.copyrightDialogRequested.load());
+    EXPECT_FALSE (processor.windowRequests().isDialogRequested (DialogRequest::copyright));
     EXPECT_TRUE (closes (licenceTitle));
 }
 } // namespace

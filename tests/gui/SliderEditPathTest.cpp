@@ -1,6 +1,7 @@
 // A speed slider wired into a real editor the way the control sections wire theirs, dragged by
 // pointer events: the whole drag previews live inside one host gesture and lands as one undo step.
 #include "PeerMouse.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 
 #include "support/EditorFixture.h"
@@ -74,7 +75,7 @@ protected:
         listenToHost();
         speed = std::make_unique<WiredSpeedSlider> (*editor);
         mouse = std::make_unique<PeerMouse> (*editor, juce::Point<int> (400, 20));
-        ASSERT_FALSE (editor->undoManager.canUndo());
+        ASSERT_FALSE (TestAccess::undoManager (*editor).canUndo());
     }
 
     void TearDown() override
@@ -112,11 +113,11 @@ TEST_F (SliderEditPath, ADragIsPreviewedLiveAndCommittedAsOneStep)
     EXPECT_EQ (notices.gestureEnds, 1);
     EXPECT_FALSE (processor.hostParameters().isGestureOpen (HostParameter::speed));
 
-    ASSERT_TRUE (editor->undoManager.canUndo());
-    EXPECT_EQ (editor->undoManager.getUndoDescription(), "Speed Change");
-    editor->undoManager.undo();
+    ASSERT_TRUE (TestAccess::undoManager (*editor).canUndo());
+    EXPECT_EQ (TestAccess::undoManager (*editor).getUndoDescription(), "Speed Change");
+    TestAccess::undoManager (*editor).undo();
     EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
-    EXPECT_FALSE (editor->undoManager.canUndo()) << "the whole drag was one step";
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo()) << "the whole drag was one step";
 }
 
 TEST_F (SliderEditPath, ADragBackToItsStartRecordsNothingButEndsTheGesture)
@@ -124,7 +125,7 @@ TEST_F (SliderEditPath, ADragBackToItsStartRecordsNothingButEndsTheGesture)
     drag ({ -3.0, -5.0, 0.0 });
 
     EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
-    EXPECT_FALSE (editor->undoManager.canUndo());
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
     EXPECT_EQ (notices.gestureBegins, 1);
     EXPECT_EQ (notices.gestureEnds, 1);
     EXPECT_FALSE (processor.hostParameters().isGestureOpen (HostParameter::speed));

@@ -1,6 +1,7 @@
 // The top bar in a real editor window, clicked and hovered through the window's peer: what
 // each tool does to the model and the undo history, and the hints it leaves.
 #include "PeerMouse.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 
 #include "support/EditorFixture.h"
@@ -20,7 +21,7 @@ class TopBarWindow : public EditorFixture
 protected:
     TopBarWindow()
     {
-        processor.isStartupPending.store (false);
+        TestAccess::sharedState (processor).isStartupPending.store (false);
         openEditor();
         tick();
     }
@@ -52,7 +53,7 @@ protected:
     template <typename Condition>
     bool pollUntil (Condition done) { return widgetTesting::pumpUntil (done); }
 
-    juce::StringArray history() const { return editor->undoManager.getUndoDescriptions(); }
+    juce::StringArray history() const { return TestAccess::undoManager (*editor).getUndoDescriptions(); }
 
     float speed() const { return render::floatParameter (processor, HostParameter::speed)->get(); }
     float pitch() const { return render::floatParameter (processor, HostParameter::pitch)->get(); }
@@ -61,11 +62,11 @@ protected:
 
     void setModel (int mode, float speedValue, float pitchValue, float stretchValue = 1.0f)
     {
-        processor.playbackMode.store (mode);
+        TestAccess::sharedState (processor).playbackMode.store (mode);
         *render::floatParameter (processor, HostParameter::speed) = speedValue;
         *render::floatParameter (processor, HostParameter::pitch) = pitchValue;
         *render::floatParameter (processor, HostParameter::stretch) = stretchValue;
-        processor.forwardRequested.store (false);
+        TestAccess::sharedState (processor).forwardRequested.store (false);
     }
 
     // A click on a button that sets speed, pitch and stretch from a given model.
@@ -102,7 +103,7 @@ void TopBarWindow::expectClicks (const juce::String& id, std::initializer_list<M
         EXPECT_NEAR (pitch(), c.expectedPitch, 1e-5f);
         EXPECT_NEAR (stretch(), c.expectedStretch, 1e-5f);
         EXPECT_TRUE (oneNewStep (before, history(), c.step));
-        EXPECT_TRUE (processor.forwardRequested.load()) << "a speed or stretch change jumps to live";
+        EXPECT_TRUE (processor.state().forwardRequested.load()) << "a speed or stretch change jumps to live";
     }
 }
 
@@ -110,7 +111,7 @@ TEST_F (TopBarWindow, ReverbCyclesAsOneStepPerClickAndItsHintTellsTheNextClick)
 {
     openWindowOver ("reverbButton");
     auto& reverb = topBarAccess::child<WrenDrawableButton> (root(), "reverbButton");
-    EXPECT_EQ (editor->hintText, "Click to turn on the serial reverb module.");
+    EXPECT_EQ (editor->hint(), "Click to turn on the serial reverb module.");
 
     struct Step
     {
@@ -123,38 +124,38 @@ TEST_F (TopBarWindow, ReverbCyclesAsOneStepPerClickAndItsHintTellsTheNextClick)
     {
         const auto before = history();
         click ("reverbButton");
-        EXPECT_EQ (processor.UseReverb.load(), step.on);
-        EXPECT_EQ (processor.ReverbType.load(), step.type);
+        EXPECT_EQ (processor.state().UseReverb.load(), step.on);
+        EXPECT_EQ (processor.state().ReverbType.load(), step.type);
         EXPECT_TRUE (oneNewStep (before, history(), "Reverb Change"));
-        EXPECT_EQ (editor->hintText, topBarRules::reverbHint (step.on, step.type)) << "rewritten from the state after the click";
+        EXPECT_EQ (editor->hint(), topBarRules::reverbHint (step.on, step.type)) << "rewritten from the state after the click";
         EXPECT_TRUE (pollUntil ([&] { return reverb.caption == step.caption && reverb.isOn == step.on; })) << step.caption;
         leaveAndEnter ("reverbButton");
-        EXPECT_EQ (editor->hintText, topBarRules::reverbHint (step.on, step.type));
+        EXPECT_EQ (editor->hint(), topBarRules::reverbHint (step.on, step.type));
     }
 
     for (const auto& back : { Step { true, 2, "" }, Step { true, 1, "" }, Step { false, 1, "" } })
     {
-        editor->undoManager.undo();
-        EXPECT_EQ (processor.UseReverb.load(), back.on);
-        EXPECT_EQ (processor.ReverbType.load(), back.type);
+        TestAccess::undoManager (*editor).undo();
+        EXPECT_EQ (processor.state().UseReverb.load(), back.on);
+        EXPECT_EQ (processor.state().ReverbType.load(), back.type);
     }
 
-    processor.ReverbType.store (2); // off and parallel, as only a restored session holds it
+    TestAccess::sharedState (processor).ReverbType.store (2); // off and parallel, as only a restored session holds it
     EXPECT_TRUE (pollUntil ([&] { return reverb.caption == "Reverb"; }));
     leaveAndEnter ("reverbButton");
-    EXPECT_EQ (editor->hintText, "Click to turn on the serial reverb module.") << "what the click does";
+    EXPECT_EQ (editor->hint(), "Click to turn on the serial reverb module.") << "what the click does";
     click ("reverbButton");
-    EXPECT_TRUE (processor.UseReverb.load());
-    EXPECT_EQ (processor.ReverbType.load(), 1);
+    EXPECT_TRUE (processor.state().UseReverb.load());
+    EXPECT_EQ (processor.state().ReverbType.load(), 1);
 
     mouse->moveTo ({ 5.0f, 200.0f });
-    EXPECT_EQ (editor->hintText, "");
+    EXPECT_EQ (editor->hint(), "");
 }
 
 TEST_F (TopBarWindow, HalftimeSetsOrResetsBySpeedOrStretch)
 {
     openWindowOver ("halftimeButton");
-    EXPECT_EQ (editor->hintText, "Click for halftime (slow down and pitch down an octave). Click again to reset.");
+    EXPECT_EQ (editor->hint(), "Click for halftime (slow down and pitch down an octave). Click again to reset.");
 
     expectClicks ("halftimeButton", {
         { 1, 0.0f, 3.0f, 1.0f, -12.0f, 0.0f, 1.0f, "Speed Change" },
@@ -169,7 +170,7 @@ TEST_F (TopBarWindow, HalftimeSetsOrResetsBySpeedOrStretch)
 
     setModel (1, 0.0f, 3.0f);
     click ("halftimeButton");
-    editor->undoManager.undo();
+    TestAccess::undoManager (*editor).undo();
     EXPECT_FLOAT_EQ (speed(), 0.0f);
     EXPECT_FLOAT_EQ (pitch(), 3.0f) << "speed and pitch come back together";
 }
@@ -177,7 +178,7 @@ TEST_F (TopBarWindow, HalftimeSetsOrResetsBySpeedOrStretch)
 TEST_F (TopBarWindow, Rpm33SetsTheStoredShiftOrResets)
 {
     openWindowOver ("rpm33Button");
-    EXPECT_EQ (editor->hintText, "Click to set the speed to the vinyl classic of 33 and a third RPM.");
+    EXPECT_EQ (editor->hint(), "Click to set the speed to the vinyl classic of 33 and a third RPM.");
     constexpr float rpm33 = topBarRules::rpm33Semitones;
 
     expectClicks ("rpm33Button", {
@@ -194,22 +195,22 @@ TEST_F (TopBarWindow, SpindownStartsAndCancelsAndItsHintTellsTheNextClick)
 {
     openWindowOver ("spindownButton");
     auto& button = topBarAccess::child<WrenDrawableButton> (root(), "spindownButton");
-    EXPECT_EQ (editor->hintText, "Click to perform a vinyl spindown.");
+    EXPECT_EQ (editor->hint(), "Click to perform a vinyl spindown.");
 
     auto before = history();
     click ("spindownButton");
     EXPECT_TRUE (spinning());
     EXPECT_TRUE (oneNewStep (before, history(), "Spindown Start"));
-    EXPECT_EQ (editor->hintText, "Click to stop vinyl spindown.") << "rewritten from the state after the click";
+    EXPECT_EQ (editor->hint(), "Click to stop vinyl spindown.") << "rewritten from the state after the click";
     EXPECT_TRUE (pollUntil ([&] { return button.isOn; }));
     leaveAndEnter ("spindownButton");
-    EXPECT_EQ (editor->hintText, "Click to stop vinyl spindown.");
+    EXPECT_EQ (editor->hint(), "Click to stop vinyl spindown.");
 
     before = history();
     click ("spindownButton");
     EXPECT_FALSE (spinning());
     EXPECT_TRUE (oneNewStep (before, history(), "Spindown Cancel"));
-    editor->undoManager.undo();
+    TestAccess::undoManager (*editor).undo();
     EXPECT_TRUE (spinning());
 }
 
@@ -219,38 +220,38 @@ TEST_F (TopBarWindow, ForwardJumpsOnlyWhenBehindAndTellsWhyNot)
 {
     openWindowOver ("forwardButton");
     auto& forward = topBarAccess::child<WrenDrawableButton> (root(), "forwardButton");
-    EXPECT_TRUE (pollUntil ([&] { return editor->hintText == "Unavailable while live. The output is already playing the live input."; }));
+    EXPECT_TRUE (pollUntil ([&] { return editor->hint() == "Unavailable while live. The output is already playing the live input."; }));
     EXPECT_TRUE (forward.isDisabled);
 
     click ("forwardButton");
-    EXPECT_FALSE (processor.forwardRequested.load());
+    EXPECT_FALSE (processor.state().forwardRequested.load());
 
-    processor.isPlaying.store (true);
-    processor.secondsBehindLive.store (2.0f);
-    EXPECT_TRUE (pollUntil ([&] { return editor->hintText == "Click to fast-forward the audio if it's slowed and too far behind."; }));
+    TestAccess::sharedState (processor).isPlaying.store (true);
+    TestAccess::sharedState (processor).secondsBehindLive.store (2.0f);
+    EXPECT_TRUE (pollUntil ([&] { return editor->hint() == "Click to fast-forward the audio if it's slowed and too far behind."; }));
     EXPECT_FALSE (forward.isDisabled);
     EXPECT_EQ (widgetTesting::snapshot (forward).getPixelAt (3, 3), juce::Colour (0xFF3F6A16)) << "hovered";
 
     const auto before = history();
     click ("forwardButton");
-    EXPECT_TRUE (processor.forwardRequested.exchange (false));
+    EXPECT_TRUE (TestAccess::sharedState (processor).forwardRequested.exchange (false));
     EXPECT_EQ (history(), before) << "not undoable";
 
     // The click itself checks too: the poll that disables the button comes a tick later.
     *render::toggleParameter (processor, HostParameter::spindown) = true;
     click ("forwardButton");
-    EXPECT_FALSE (processor.forwardRequested.load()) << "spinning down";
-    EXPECT_TRUE (pollUntil ([&] { return editor->hintText == "Unavailable during a vinyl spindown."; }));
+    EXPECT_FALSE (processor.state().forwardRequested.load()) << "spinning down";
+    EXPECT_TRUE (pollUntil ([&] { return editor->hint() == "Unavailable during a vinyl spindown."; }));
     *render::toggleParameter (processor, HostParameter::spindown) = false;
 
     EXPECT_TRUE (pollUntil ([&] { return ! forward.isDisabled; }));
-    processor.playbackMode.store (PlaybackMode::chop);
+    TestAccess::sharedState (processor).playbackMode.store (PlaybackMode::chop);
     click ("forwardButton");
-    EXPECT_FALSE (processor.forwardRequested.load()) << "chop mode";
-    EXPECT_TRUE (pollUntil ([&] { return editor->hintText == "Unavailable in Chop mode. Chop catches up by itself at every window."; }));
+    EXPECT_FALSE (processor.state().forwardRequested.load()) << "chop mode";
+    EXPECT_TRUE (pollUntil ([&] { return editor->hint() == "Unavailable in Chop mode. Chop catches up by itself at every window."; }));
 
     mouse->moveTo ({ 5.0f, 200.0f });
-    EXPECT_EQ (editor->hintText, "");
+    EXPECT_EQ (editor->hint(), "");
 }
 
 TEST_F (TopBarWindow, HoveredButtonShowsItsHoverShade)
@@ -265,30 +266,30 @@ TEST_F (TopBarWindow, HoveredButtonShowsItsHoverShade)
 TEST_F (TopBarWindow, WorkingKeyStepsWithoutTouchingTheAudio)
 {
     openWindowOver ("workingKeyDownButton");
-    EXPECT_EQ (editor->hintText, "Click to select a lower working key. This will not affect the pitch of the audio.");
+    EXPECT_EQ (editor->hint(), "Click to select a lower working key. This will not affect the pitch of the audio.");
     listenToHost();
     *render::toggleParameter (processor, HostParameter::spindown) = true; // the arrows work while spinning down
     notices.writes.clear();
 
     const auto before = history();
     click ("workingKeyDownButton");
-    EXPECT_EQ (processor.originalKey.load(), -1);
+    EXPECT_EQ (processor.state().originalKey.load(), -1);
     EXPECT_EQ (editor->getOriginalKeyName(), "B");
     EXPECT_TRUE (oneNewStep (before, history(), "Key Change"));
     EXPECT_TRUE (notices.writes.empty()) << "no parameter moved";
 
-    processor.originalKey.store (0);
+    TestAccess::sharedState (processor).originalKey.store (0);
     for (int i = 0; i < 12; ++i)
         click ("workingKeyUpButton");
-    EXPECT_EQ (processor.originalKey.load(), 12);
+    EXPECT_EQ (processor.state().originalKey.load(), 12);
     EXPECT_EQ (editor->getOriginalKeyName(), "C");
-    EXPECT_EQ (editor->hintText, "Click to select a higher working key. This will not affect the pitch of the audio.");
+    EXPECT_EQ (editor->hint(), "Click to select a higher working key. This will not affect the pitch of the audio.");
 
-    processor.originalKey.store (std::numeric_limits<int32_t>::max());
+    TestAccess::sharedState (processor).originalKey.store (std::numeric_limits<int32_t>::max());
     click ("workingKeyUpButton");
-    EXPECT_EQ (processor.originalKey.load(), 8) << "the note goes on from G to G#";
-    editor->undoManager.undo();
-    EXPECT_EQ (processor.originalKey.load(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ (processor.state().originalKey.load(), 8) << "the note goes on from G to G#";
+    TestAccess::undoManager (*editor).undo();
+    EXPECT_EQ (processor.state().originalKey.load(), std::numeric_limits<int32_t>::max());
 }
 
 TEST_F (TopBarWindow, KeyFixerPutsTheKeyOnAWholeSemitone)
@@ -309,17 +310,17 @@ TEST_F (TopBarWindow, KeyFixerPutsTheKeyOnAWholeSemitone)
         SCOPED_TRACE (juce::String (c.speed) + " " + juce::String (c.pitch));
         setModel (c.mode, c.speed, c.pitch);
         leaveAndEnter ("keyFixerHotspot");
-        EXPECT_EQ (editor->hintText, juce::String ("Click to perfect the key of the audio. Current drift is ") + c.hint);
+        EXPECT_EQ (editor->hint(), juce::String ("Click to perfect the key of the audio. Current drift is ") + c.hint);
 
         const auto before = history();
         click ("keyFixerHotspot");
         EXPECT_NEAR (pitch(), c.expectedPitch, 1e-5f);
         EXPECT_NEAR (speed(), c.speed, 1e-5f);
         EXPECT_TRUE (oneNewStep (before, history(), "Pitch Change"));
-        EXPECT_FALSE (processor.forwardRequested.load());
+        EXPECT_FALSE (processor.state().forwardRequested.load());
         if (c.expectedPitch != 12.0f)
         {
-            EXPECT_EQ (editor->hintText, "Click to perfect the key of the audio. Current drift is 0.00st") << "read afresh after the click";
+            EXPECT_EQ (editor->hint(), "Click to perfect the key of the audio. Current drift is 0.00st") << "read afresh after the click";
         }
     }
 
@@ -336,7 +337,7 @@ TEST_F (TopBarWindow, KeyFixerPutsTheKeyOnAWholeSemitone)
     render::floatParameter (processor, HostParameter::pitch)->setValueNotifyingHost (std::nanf (""));
     ASSERT_TRUE (std::isnan (pitch()));
     leaveAndEnter ("keyFixerHotspot");
-    EXPECT_EQ (editor->hintText, "Click to perfect the key of the audio. Current drift is nanst");
+    EXPECT_EQ (editor->hint(), "Click to perfect the key of the audio. Current drift is nanst");
     before = history();
     click ("keyFixerHotspot");
     EXPECT_EQ (history(), before);
@@ -346,23 +347,23 @@ TEST_F (TopBarWindow, TempoFixerRoundsTheTempoBySpeedOrStretch)
 {
     openWindowOver ("tempoFixerHotspot");
     const auto settleTempo = [this] (float expected) {
-        return pollUntil ([&] { return std::abs (processor.effectiveTempo.load() - expected) < 1e-3f; });
+        return pollUntil ([&] { return std::abs (processor.state().effectiveTempo.load() - expected) < 1e-3f; });
     };
 
     setModel (1, -1.0f, 0.0f);
     ASSERT_TRUE (settleTempo (113.2649f));
     leaveAndEnter ("tempoFixerHotspot");
     const juce::String driftHint ("Click to round the tempo of the audio to the next whole number. Current drift is 0.26bpm");
-    EXPECT_EQ (editor->hintText, driftHint);
+    EXPECT_EQ (editor->hint(), driftHint);
     auto before = history();
     click ("tempoFixerHotspot");
     EXPECT_NEAR (speed(), -1.040539f, 1e-5f);
     EXPECT_NEAR (pitch(), 0.040539f, 1e-5f);
     EXPECT_TRUE (oneNewStep (before, history(), "Pitch Change"));
-    EXPECT_TRUE (processor.forwardRequested.load());
-    EXPECT_EQ (editor->hintText, "Click to round the tempo of the audio to the next whole number. Current drift is 0.00bpm")
+    EXPECT_TRUE (processor.state().forwardRequested.load());
+    EXPECT_EQ (editor->hint(), "Click to round the tempo of the audio to the next whole number. Current drift is 0.00bpm")
         << "the drift after the click, before the editor publishes the new tempo";
-    editor->undoManager.undo();
+    TestAccess::undoManager (*editor).undo();
     EXPECT_FLOAT_EQ (speed(), -1.0f);
     EXPECT_FLOAT_EQ (pitch(), 0.0f);
 
@@ -373,7 +374,7 @@ TEST_F (TopBarWindow, TempoFixerRoundsTheTempoBySpeedOrStretch)
     EXPECT_NEAR (stretch(), 0.8333333f, 1e-5f);
     EXPECT_TRUE (oneNewStep (before, history(), "Stretch Change"));
 
-    processor.originalTempo.store (201.0f);
+    TestAccess::sharedState (processor).originalTempo.store (201.0f);
     setModel (5, 0.0f, 0.0f, 0.5f);
     ASSERT_TRUE (settleTempo (100.5f));
     click ("tempoFixerHotspot");
@@ -399,7 +400,7 @@ TEST_F (TopBarWindow, TempoFixerLeavesTheModelAloneWithoutASoundTarget)
     {
         SCOPED_TRACE (c.why);
         setModel (c.mode, -1.0f, 0.5f, 0.8f);
-        processor.originalTempo.store (c.originalTempo);
+        TestAccess::sharedState (processor).originalTempo.store (c.originalTempo);
         if (c.nanSpeed)
         {
             render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (std::nanf (""));
@@ -412,50 +413,50 @@ TEST_F (TopBarWindow, TempoFixerLeavesTheModelAloneWithoutASoundTarget)
         click ("tempoFixerHotspot");
         EXPECT_EQ (history(), before);
         EXPECT_FLOAT_EQ (pitch(), 0.5f);
-        EXPECT_FALSE (processor.forwardRequested.load());
+        EXPECT_FALSE (processor.state().forwardRequested.load());
     }
 }
 
 TEST_F (TopBarWindow, TargetIconAsksForTheDialogAlsoWhileSpinning)
 {
     openWindowOver ("targetTempoButton");
-    EXPECT_EQ (editor->hintText, "Click to target a tempo. The speed will be automatically chosen for you.");
+    EXPECT_EQ (editor->hint(), "Click to target a tempo. The speed will be automatically chosen for you.");
     *render::toggleParameter (processor, HostParameter::spindown) = true;
     const auto before = history();
     click ("targetTempoButton");
-    EXPECT_TRUE (processor.tempoTargetDialogRequested.load());
+    EXPECT_TRUE (processor.windowRequests().isDialogRequested (DialogRequest::tempoTarget));
     EXPECT_EQ (history(), before);
 }
 
 TEST_F (TopBarWindow, RefreshTakesTheHostTempoWithoutAnUndoStep)
 {
     listenToHost();
-    processor.hostTempo.store (128.0f);
-    processor.hasHostTempo.store (true);
+    TestAccess::sharedState (processor).hostTempo.store (128.0f);
+    TestAccess::sharedState (processor).hasHostTempo.store (true);
     auto& refresh = child ("refreshTempoButton");
     ASSERT_TRUE (pollUntil ([&] { return refresh.isVisible(); }));
 
     openWindowOver ("refreshTempoButton");
-    EXPECT_EQ (editor->hintText, "Click to replace the tempo from the DAW. This will not affect the tempo of the audio.");
+    EXPECT_EQ (editor->hint(), "Click to replace the tempo from the DAW. This will not affect the tempo of the audio.");
     const auto before = history();
-    const auto counter = processor.stateChangeCounter.load();
-    const auto dirty = processor.isPresetDirty.load();
+    const auto counter = processor.state().stateChangeCounter.load();
+    const auto dirty = processor.state().isPresetDirty.load();
     const auto noticesBefore = notices.stateNotices;
 
     click ("refreshTempoButton");
-    EXPECT_FLOAT_EQ (processor.originalTempo.load(), 128.0f);
-    EXPECT_FALSE (processor.hostTempoDiffers.load());
+    EXPECT_FLOAT_EQ (processor.state().originalTempo.load(), 128.0f);
+    EXPECT_FALSE (processor.state().hostTempoDiffers.load());
     EXPECT_EQ (history(), before);
-    EXPECT_EQ (processor.stateChangeCounter.load(), counter);
-    EXPECT_EQ (processor.isPresetDirty.load(), dirty);
+    EXPECT_EQ (processor.state().stateChangeCounter.load(), counter);
+    EXPECT_EQ (processor.state().isPresetDirty.load(), dirty);
     EXPECT_EQ (notices.stateNotices, noticesBefore + 1) << "the session must save the new tempo";
     EXPECT_TRUE (pollUntil ([&] { return ! refresh.isVisible(); }));
 
     // Without a host tempo (the icon hidden, so reached directly) the state is still published.
-    processor.hasHostTempo.store (false);
-    processor.originalTempo.store (90.0f);
+    TestAccess::sharedState (processor).hasHostTempo.store (false);
+    TestAccess::sharedState (processor).originalTempo.store (90.0f);
     dynamic_cast<SvgButton&> (refresh).clicked();
-    EXPECT_FLOAT_EQ (processor.originalTempo.load(), 90.0f);
+    EXPECT_FLOAT_EQ (processor.state().originalTempo.load(), 90.0f);
     EXPECT_EQ (notices.stateNotices, noticesBefore + 2);
 }
 } // namespace
@@ -495,7 +496,7 @@ TEST_F (TopBarWindow, PollsRepaintOnlyWhatChanged)
     }
 
     forget();
-    processor.UseReverb.store (true);
+    TestAccess::sharedState (processor).UseReverb.store (true);
     EXPECT_TRUE (pollUntil ([&] { return repaints.wholeRepaints > 0; })) << "the row's state repaints the whole bar";
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/EditorFixture.h"
+#include "support/TestAccess.h"
 #include "support/WidgetTestSupport.h"
 
 // The editor painted without a window at the scale the test runs with (1.0 or 1.5), once the
@@ -12,12 +13,12 @@ protected:
     EditorPictureFixture()
     {
         folders.saveScaleText (juce::String (scale));
-        processor.isStartupPending.store (false);
+        TestAccess::sharedState (processor).isStartupPending.store (false);
     }
 
     void openInMode (int playbackMode)
     {
-        processor.playbackMode.store (playbackMode);
+        TestAccess::sharedState (processor).playbackMode.store (playbackMode);
         openEditor();
         tick();
     }

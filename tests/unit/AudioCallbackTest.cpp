@@ -98,7 +98,7 @@ TEST_F (StoppedTransport, NeverPlayedTransportPassesInputThrough)
     playHead->setPlaying (false);
     runBlock (0.25f);
     EXPECT_EQ (buffer.getSample (0, 100), 0.25f);
-    EXPECT_FALSE (processor.isPlaying.load());
+    EXPECT_FALSE (processor.state().isPlaying.load());
 }
 
 class Snapshot : public ProcessorFixture
@@ -113,13 +113,13 @@ TEST_F (Snapshot, DetectsJumpsBeyondFourSamplesOnly)
     for (const auto& [offset, jumps] : { std::pair { 3, false }, std::pair { 5, true }, std::pair { -5, true }, std::pair { 0, false } })
     {
         SCOPED_TRACE (offset);
-        const auto expected = static_cast<int64_t> (processor.hostSamplePosition.load()) + 512;
+        const auto expected = static_cast<int64_t> (processor.state().hostSamplePosition.load()) + 512;
         playHead->setSamplePosition (expected + offset);
         runBlock();
-        EXPECT_EQ (processor.hostJumped.load(), jumps);
+        EXPECT_EQ (processor.state().hostJumped.load(), jumps);
         if (jumps)
         {
-            EXPECT_DOUBLE_EQ (processor.hostLastJumpSamples.load(), offset);
+            EXPECT_DOUBLE_EQ (processor.state().hostLastJumpSamples.load(), offset);
         }
     }
 }
@@ -130,8 +130,8 @@ TEST_F (Snapshot, ExtrapolatesWhenTheHostGivesNoSamplePosition)
     runBlock();
     runBlock();
     runBlock();
-    EXPECT_FALSE (processor.hasHostSamplePosition.load());
-    EXPECT_DOUBLE_EQ (processor.hostSamplePosition.load(), 1024.0);
+    EXPECT_FALSE (processor.state().hasHostSamplePosition.load());
+    EXPECT_DOUBLE_EQ (processor.state().hostSamplePosition.load(), 1024.0);
 }
 
 // A play head whose every reported value the test chooses.
@@ -179,34 +179,34 @@ TEST_F (Snapshot, SampleRateDriftBelowAHundredthOfAHertzIsIgnored)
     prepare (44100.0, 512);
     processor.setRateAndBufferSizeDetails (44100.005, 512);
     runBlock();
-    EXPECT_FLOAT_EQ (processor.sampleRate.load(), 44100.0f);
+    EXPECT_FLOAT_EQ (processor.state().sampleRate.load(), 44100.0f);
     processor.setRateAndBufferSizeDetails (44100.02, 512);
     runBlock();
-    EXPECT_FLOAT_EQ (processor.sampleRate.load(), static_cast<float> (44100.02));
+    EXPECT_FLOAT_EQ (processor.state().sampleRate.load(), static_cast<float> (44100.02));
 }
 
 TEST_F (Snapshot, HostTempoCaptureIgnoresZeroAndKeepsTheLastTempo)
 {
     prepare (44100.0, 512, 2, { 128.0, 4, 4, true, true });
     runBlock();
-    EXPECT_TRUE (processor.hasHostTempo.load());
-    EXPECT_FLOAT_EQ (processor.hostTempo.load(), 128.0f);
-    EXPECT_TRUE (processor.hostTempoDiffers.load());
+    EXPECT_TRUE (processor.state().hasHostTempo.load());
+    EXPECT_FLOAT_EQ (processor.state().hostTempo.load(), 128.0f);
+    EXPECT_TRUE (processor.state().hostTempoDiffers.load());
 
     ScriptedPlayHead host;
     host.info.setIsPlaying (true);
     processor.setPlayHead (&host);
     runBlock(); // no tempo at all
-    EXPECT_FALSE (processor.hasHostBpm.load());
-    EXPECT_TRUE (processor.hasHostTempo.load());
-    EXPECT_FLOAT_EQ (processor.hostTempo.load(), 128.0f);
+    EXPECT_FALSE (processor.state().hasHostBpm.load());
+    EXPECT_TRUE (processor.state().hasHostTempo.load());
+    EXPECT_FLOAT_EQ (processor.state().hostTempo.load(), 128.0f);
 
     // A tempo beyond what a float holds would become infinite; like a non-finite one it is no tempo.
     for (const double absurd : { 1.0e39, std::numeric_limits<double>::infinity() })
     {
         host.info.setBpm (absurd);
         runBlock();
-        EXPECT_FLOAT_EQ (processor.hostTempo.load(), 128.0f) << absurd;
+        EXPECT_FLOAT_EQ (processor.state().hostTempo.load(), 128.0f) << absurd;
     }
     processor.setPlayHead (playHead.get());
 }
@@ -244,8 +244,8 @@ TEST (StandaloneTransport, RunsTheEngineWithoutAPlayHead)
         buffer.clear();
         p->processBlock (buffer, midi);
     }
-    EXPECT_TRUE (standalone.isPlaying.load());
-    EXPECT_FALSE (standalone.transportStarted.load()); // the start edge was consumed by the engine
-    EXPECT_FALSE (pluginWithoutHostTransport.isPlaying.load());
+    EXPECT_TRUE (standalone.state().isPlaying.load());
+    EXPECT_FALSE (standalone.state().transportStarted.load()); // the start edge was consumed by the engine
+    EXPECT_FALSE (pluginWithoutHostTransport.state().isPlaying.load());
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "StretchTestSignals.h"
+#include "support/TestAccess.h"
 
 #include "processor/HostParameters.h"
 #include "processor/PluginProcessor.h"
@@ -48,7 +49,7 @@ std::vector<float> render (const std::vector<float>& input, std::vector<render::
     buffer.copyFrom (0, 0, input.data(), buffer.getNumSamples());
     const auto result = session.run (buffer);
     reportedLatency = result.reportedLatency;
-    limiterLatency = processor.realtimeManager->readouts().limiterLatency.load();
+    limiterLatency = processor.engine().readouts().limiterLatency.load();
     return { result.output.getReadPointer (0), result.output.getReadPointer (0) + result.output.getNumSamples() };
 }
 
@@ -70,7 +71,7 @@ TEST (ChopAndSpindownRender, ChopWindowsStartOnTheirBarsContentWithASmoothSeam)
     const std::vector<double> hzPerBar { 330.0, 440.0, 294.0, 392.0, 262.0 };
     int32_t reportedLatency = 0, limiterLatency = 0;
     const auto output = render (tonePerBar (hzPerBar, 0.4f), { { 0.0, parameterInfo (HostParameter::speed).id, -12.0f } },
-                                [] (PluginProcessor& processor) { processor.playbackMode.store (PlaybackMode::chop); },
+                                [] (PluginProcessor& processor) { TestAccess::sharedState (processor).playbackMode.store (PlaybackMode::chop); },
                                 reportedLatency, limiterLatency);
 
     // The window of bar k starts once the bar line's audio has come through the stretcher and
@@ -113,7 +114,7 @@ TEST (ChopAndSpindownRender, VarispeedSpinDownHalvesThePitchAtHalfRateAndNeverCl
     int32_t reportedLatency = 0, limiterLatency = 0;
     const auto output = render (beatLoop (hz, length),
                                 { { spinOn, parameterInfo (HostParameter::spindown).id, 1.0f }, { spinOff, parameterInfo (HostParameter::spindown).id, 0.0f } },
-                                [] (PluginProcessor& processor) { processor.spindownEngine.store (SpindownEngineKind::varispeed); },
+                                [] (PluginProcessor& processor) { TestAccess::sharedState (processor).spindownEngine.store (SpindownEngineKind::varispeed); },
                                 reportedLatency, limiterLatency);
 
     // Two bars at 120 BPM: the rate falls from 1 to 0 over 4 s, reaching a half after 2 s. Only
@@ -210,7 +211,7 @@ TEST (ChopAndSpindownRender, StftSpinDownPrimesThenGlidesThePitchDownWithTheRate
     constexpr double hz = 440.0;
     constexpr double spinOn = 0.5, spinOff = 14.0, spinOnAgain = 15.0, length = 15.5;
     const auto loop = beatLoop (hz, length);
-    const auto useStft = [] (PluginProcessor& processor) { processor.spindownEngine.store (SpindownEngineKind::original); };
+    const auto useStft = [] (PluginProcessor& processor) { TestAccess::sharedState (processor).spindownEngine.store (SpindownEngineKind::original); };
     int32_t reportedLatency = 0, limiterLatency = 0;
     const auto live = render (loop, {}, useStft, reportedLatency, limiterLatency);
     const auto output = render (loop,

@@ -1,6 +1,7 @@
 // The Chop-mode panel without a window: its layout, the window selector's wedges and clicks,
 // the smoothing button's steps, the chop arrows, the poll and the hints.
 #include "model/ChopOptions.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "sections/ChopSection.h"
 #include "support/SectionFixture.h"
@@ -69,22 +70,22 @@ TEST_F (ChopSectionTest, WedgeUnderAPointOfTheHalfOval)
 TEST_F (ChopSectionTest, PressOnAnotherWedgeChangesTheLengthAndKeepsTheSmoothing)
 {
     makeSection();
-    processor.chopSmoothMs.store (40.0f);
-    editor->undoManager.clearUndoHistory();
+    TestAccess::sharedState (processor).chopSmoothMs.store (40.0f);
+    TestAccess::undoManager (*editor).clearUndoHistory();
 
     pressSegment (2);
-    EXPECT_EQ (processor.chopLengthId.load(), 4);
-    EXPECT_FLOAT_EQ (processor.chopSmoothMs.load(), 40.0f);
-    EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Chop Length Change"));
+    EXPECT_EQ (processor.state().chopLengthId.load(), 4);
+    EXPECT_FLOAT_EQ (processor.state().chopSmoothMs.load(), 40.0f);
+    EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray ("Chop Length Change"));
 
     pressSegment (2);
     pressSegment (4, rightButton);
-    EXPECT_EQ (undoSteps (editor->undoManager).size(), 1) << "the current wedge and a right press do nothing";
+    EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)).size(), 1) << "the current wedge and a right press do nothing";
 
-    processor.chopSmoothMs.store (6.0f); // changed behind the step's back
-    editor->undoManager.undo();
-    EXPECT_EQ (processor.chopLengthId.load(), 5);
-    EXPECT_FLOAT_EQ (processor.chopSmoothMs.load(), 40.0f) << "undo restores length and smoothing together";
+    TestAccess::sharedState (processor).chopSmoothMs.store (6.0f); // changed behind the step's back
+    TestAccess::undoManager (*editor).undo();
+    EXPECT_EQ (processor.state().chopLengthId.load(), 5);
+    EXPECT_FLOAT_EQ (processor.state().chopSmoothMs.load(), 40.0f) << "undo restores length and smoothing together";
 }
 
 TEST_F (ChopSectionTest, ARestoredLengthNoWedgeOffersLeavesEveryWedgeClickable)
@@ -93,7 +94,7 @@ TEST_F (ChopSectionTest, ARestoredLengthNoWedgeOffersLeavesEveryWedgeClickable)
     const auto hand = juce::MouseCursor (juce::MouseCursor::PointingHandCursor);
     for (const int restored : { 0, 1, 7, 8 })
     {
-        processor.chopLengthId.store (restored);
+        TestAccess::sharedState (processor).chopLengthId.store (restored);
         tick();
         for (int segment = 0; segment < 5; ++segment)
         {
@@ -101,42 +102,42 @@ TEST_F (ChopSectionTest, ARestoredLengthNoWedgeOffersLeavesEveryWedgeClickable)
             selector().mouseMove (widgetTesting::at (selector(), inside, {}));
             EXPECT_EQ (selector().getMouseCursor(), hand) << restored << " wedge " << segment;
         }
-        editor->undoManager.clearUndoHistory();
+        TestAccess::undoManager (*editor).clearUndoHistory();
         pressSegment (3);
-        EXPECT_EQ (processor.chopLengthId.load(), 5) << restored;
-        EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Chop Length Change"));
+        EXPECT_EQ (processor.state().chopLengthId.load(), 5) << restored;
+        EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray ("Chop Length Change"));
     }
 
     // Over the current wedge the cursor stays normal; outside the oval too.
     selector().mouseMove (widgetTesting::at (selector(), { 137.13f, 36.88f }, {}));
     EXPECT_EQ (selector().getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
-    EXPECT_TRUE (editor->hintText.startsWith ("Set Chop window to 1 Bar."));
+    EXPECT_TRUE (editor->hint().startsWith ("Set Chop window to 1 Bar."));
     selector().mouseMove (widgetTesting::at (selector(), { 1.0f, 1.0f }, {}));
-    EXPECT_TRUE (editor->hintText.isEmpty());
+    EXPECT_TRUE (editor->hint().isEmpty());
 }
 
 TEST_F (ChopSectionTest, SelectorHintNamesTheTempoItsWindowFollows)
 {
     makeSection();
-    processor.hasHostBpm.store (true);
-    processor.hostBpm.store (120.0);
+    TestAccess::sharedState (processor).hasHostBpm.store (true);
+    TestAccess::sharedState (processor).hostBpm.store (120.0);
     selector().mouseMove (widgetTesting::at (selector(), { 137.13f, 36.88f }, {}));
-    EXPECT_EQ (editor->hintText, "Set Chop window to 1 Bar. Derived from DAW tempo 120.00 BPM.");
+    EXPECT_EQ (editor->hint(), "Set Chop window to 1 Bar. Derived from DAW tempo 120.00 BPM.");
 
-    processor.hostBpm.store (93.456);
+    TestAccess::sharedState (processor).hostBpm.store (93.456);
     tick();
-    EXPECT_EQ (editor->hintText, "Set Chop window to 1 Bar. Derived from DAW tempo 93.46 BPM.") << "rewritten while the mouse rests";
+    EXPECT_EQ (editor->hint(), "Set Chop window to 1 Bar. Derived from DAW tempo 93.46 BPM.") << "rewritten while the mouse rests";
 
-    processor.hasHostBpm.store (false);
-    processor.originalTempo.store (120.0f);
+    TestAccess::sharedState (processor).hasHostBpm.store (false);
+    TestAccess::sharedState (processor).originalTempo.store (120.0f);
     selector().mouseMove (widgetTesting::at (selector(), { 41.24f, 59.82f }, {}));
-    EXPECT_EQ (editor->hintText, "Set Chop window to 1/8. Derived from original set tempo 120.00 BPM.");
+    EXPECT_EQ (editor->hint(), "Set Chop window to 1/8. Derived from original set tempo 120.00 BPM.");
 
     selector().mouseExit (widgetTesting::at (selector(), { -5.0f, -5.0f }, {}));
-    EXPECT_TRUE (editor->hintText.isEmpty());
-    editor->hintText = "someone else's";
+    EXPECT_TRUE (editor->hint().isEmpty());
+    editor->setHint ("someone else's");
     tick();
-    EXPECT_EQ (editor->hintText, "someone else's") << "no hint after the mouse left";
+    EXPECT_EQ (editor->hint(), "someone else's") << "no hint after the mouse left";
 }
 
 TEST_F (ChopSectionTest, SmoothingClicksStepThePresetsAndShowThemAtOnce)
@@ -156,30 +157,30 @@ TEST_F (ChopSectionTest, SmoothingClicksStepThePresetsAndShowThemAtOnce)
         { 1.0f, 0.0f, "Window smoothing: Off (1 ms, hard retrigger). Click to change." },
         { 6.0f, 0.5f, "Window smoothing: Default (6 ms). Click to change." },
     };
-    editor->undoManager.clearUndoHistory();
+    TestAccess::undoManager (*editor).clearUndoHistory();
     for (const auto& step : steps)
     {
         smoothButton().onClick();
-        EXPECT_EQ (processor.chopSmoothMs.load(), step.ms);
-        EXPECT_EQ (processor.chopLengthId.load(), 5);
+        EXPECT_EQ (processor.state().chopSmoothMs.load(), step.ms);
+        EXPECT_EQ (processor.state().chopLengthId.load(), 5);
         EXPECT_EQ (smoothButton().fillFraction, step.fill) << "without waiting for a tick";
-        EXPECT_EQ (editor->hintText, step.hint);
+        EXPECT_EQ (editor->hint(), step.hint);
     }
-    EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Chop Smooth Change", "Chop Smooth Change", "Chop Smooth Change"));
+    EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray ("Chop Smooth Change", "Chop Smooth Change", "Chop Smooth Change"));
 }
 
 TEST_F (ChopSectionTest, ASmoothingBetweenThePresetsCountsAsTheNearest)
 {
-    processor.chopSmoothMs.store (3.5f);
+    TestAccess::sharedState (processor).chopSmoothMs.store (3.5f);
     makeSection();
     tick();
     EXPECT_EQ (smoothButton().fillFraction, 0.0f);
     smoothButton().mouseEnterCallback();
-    EXPECT_EQ (editor->hintText, "Window smoothing: Off (1 ms, hard retrigger). Click to change.");
+    EXPECT_EQ (editor->hint(), "Window smoothing: Off (1 ms, hard retrigger). Click to change.");
     smoothButton().onClick();
-    EXPECT_EQ (processor.chopSmoothMs.load(), 6.0f);
+    EXPECT_EQ (processor.state().chopSmoothMs.load(), 6.0f);
 
-    processor.chopSmoothMs.store (23.0f);
+    TestAccess::sharedState (processor).chopSmoothMs.store (23.0f);
     tick();
     EXPECT_EQ (smoothButton().fillFraction, 0.5f);
 }
@@ -206,7 +207,7 @@ TEST_F (ChopSectionTest, ChopArrowsStepTheSliderValueByExactlyOne)
     auto& panel = makeSection();
     auto& speedSlider = slider (panel, "chopSpeedSlider");
     auto& pitchSlider = slider (panel, "chopPitchSlider");
-    processor.playbackMode.store (PlaybackMode::chop);
+    TestAccess::sharedState (processor).playbackMode.store (PlaybackMode::chop);
     render::toggleParameter (processor, HostParameter::spindown)->setValueNotifyingHost (1.0f); // the chop arrows act regardless
 
     struct Click
@@ -219,20 +220,20 @@ TEST_F (ChopSectionTest, ChopArrowsStepTheSliderValueByExactlyOne)
     {
         speedSlider.setValue (-3.4, juce::dontSendNotification);
         pitchSlider.setValue (-3.4, juce::dontSendNotification);
-        editor->undoManager.clearUndoHistory();
-        processor.forwardRequested.store (false);
+        TestAccess::undoManager (*editor).clearUndoHistory();
+        TestAccess::sharedState (processor).forwardRequested.store (false);
 
         button (panel, click.arrow).clickCallback();
 
         const bool speed = juce::String (click.arrow).startsWith ("chopSpeed");
         EXPECT_NEAR ((speed ? render::floatParameter (processor, HostParameter::speed) : render::floatParameter (processor, HostParameter::pitch))->get(), click.expected, 1.0e-5f) << click.arrow;
-        EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray (speed ? "Speed Change" : "Pitch Change"));
-        EXPECT_FALSE (processor.forwardRequested.load()) << "no jump to live in Chop mode";
+        EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray (speed ? "Speed Change" : "Pitch Change"));
+        EXPECT_FALSE (processor.state().forwardRequested.load()) << "no jump to live in Chop mode";
     }
 
-    processor.playbackMode.store (PlaybackMode::simple); // read at the click
+    TestAccess::sharedState (processor).playbackMode.store (PlaybackMode::simple); // read at the click
     button (panel, "chopSpeedUpArrow").clickCallback();
-    EXPECT_TRUE (processor.forwardRequested.load());
+    EXPECT_TRUE (processor.state().forwardRequested.load());
 }
 
 TEST_F (ChopSectionTest, FirstTickOfTheDefaultStateOnlyFillsTheSmoothingDisc)
@@ -265,18 +266,18 @@ TEST_F (ChopSectionTest, SliderAndButtonHints)
 
     slider (panel, "chopSpeedSlider").mouseEnterCallback();
     letHintTasksRun();
-    EXPECT_EQ (editor->hintText, "The chop speed is set to -12.00 semitones. Resulting chop playback speed is 0.50x.");
+    EXPECT_EQ (editor->hint(), "The chop speed is set to -12.00 semitones. Resulting chop playback speed is 0.50x.");
     auto& pitchSlider = slider (panel, "chopPitchSlider");
     pitchSlider.mouseEnterCallback();
     letHintTasksRun();
-    EXPECT_EQ (editor->hintText, "The chop pitch shift is set to 3.00 semitones.");
+    EXPECT_EQ (editor->hint(), "The chop pitch shift is set to 3.00 semitones.");
 
     // A release clears the hint and the drag's end writes it again, as on the other panels.
     pitchSlider.onDragStart();
     pitchSlider.mouseUpCallback();
     pitchSlider.onDragEnd();
     letHintTasksRun();
-    EXPECT_EQ (editor->hintText, "The chop pitch shift is set to 3.00 semitones.");
+    EXPECT_EQ (editor->hint(), "The chop pitch shift is set to 3.00 semitones.");
 
     struct Hover
     {
@@ -291,14 +292,14 @@ TEST_F (ChopSectionTest, SliderAndButtonHints)
                                Hover { "chopPitchValueButton", "Click to manually enter a chop pitch value in semitones." } })
     {
         button (panel, hover.id).mouseEnterCallback();
-        EXPECT_EQ (editor->hintText, hover.hint);
+        EXPECT_EQ (editor->hint(), hover.hint);
         button (panel, hover.id).mouseExitCallback();
-        EXPECT_TRUE (editor->hintText.isEmpty()) << hover.id;
+        EXPECT_TRUE (editor->hint().isEmpty()) << hover.id;
     }
 
     button (panel, "chopSpeedValueButton").clickCallback();
     button (panel, "chopPitchValueButton").clickCallback();
-    EXPECT_TRUE (processor.chopSpeedDialogRequested.load());
-    EXPECT_TRUE (processor.chopPitchDialogRequested.load());
+    EXPECT_TRUE (processor.windowRequests().isDialogRequested (DialogRequest::manualChopSpeed));
+    EXPECT_TRUE (processor.windowRequests().isDialogRequested (DialogRequest::manualChopPitch));
 }
 } // namespace

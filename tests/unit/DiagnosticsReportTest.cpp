@@ -1,4 +1,5 @@
 #include "ServicesTestSupport.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "infobar/BuildDate.h"
 #include "infobar/DiagnosticsReport.h"
@@ -157,19 +158,19 @@ TEST_F (ReportOfAFreshProcessor, HostTransportNotReported)
 
 TEST_F (ReportOfAFreshProcessor, HostTransportAsReported)
 {
-    processor.hostSamplePosition.store (1000000.0);
-    processor.hasHostSamplePosition.store (true);
-    processor.hostPpqPosition.store (17.0 / 3.0);
-    processor.hasHostPpqPosition.store (true);
-    processor.hostBarStartPpq.store (1.0e300); // a hostile host
-    processor.hasHostBarStartPpq.store (true);
-    processor.hostBarCount.store (2500000.0);
-    processor.hasHostBarCount.store (true);
-    processor.hostBpm.store (128.0625);
-    processor.hasHostBpm.store (true);
-    processor.hostTimeSignatureNumerator.store (7);
-    processor.hostTimeSignatureDenominator.store (8);
-    processor.hostLastJumpSamples.store (-4410.0);
+    TestAccess::sharedState (processor).hostSamplePosition.store (1000000.0);
+    TestAccess::sharedState (processor).hasHostSamplePosition.store (true);
+    TestAccess::sharedState (processor).hostPpqPosition.store (17.0 / 3.0);
+    TestAccess::sharedState (processor).hasHostPpqPosition.store (true);
+    TestAccess::sharedState (processor).hostBarStartPpq.store (1.0e300); // a hostile host
+    TestAccess::sharedState (processor).hasHostBarStartPpq.store (true);
+    TestAccess::sharedState (processor).hostBarCount.store (2500000.0);
+    TestAccess::sharedState (processor).hasHostBarCount.store (true);
+    TestAccess::sharedState (processor).hostBpm.store (128.0625);
+    TestAccess::sharedState (processor).hasHostBpm.store (true);
+    TestAccess::sharedState (processor).hostTimeSignatureNumerator.store (7);
+    TestAccess::sharedState (processor).hostTimeSignatureDenominator.store (8);
+    TestAccess::sharedState (processor).hostLastJumpSamples.store (-4410.0);
 
     const auto report = buildDebugInfo (processor);
     expectLines (report, {
@@ -192,28 +193,28 @@ TEST_F (ReportOfAFreshProcessor, ModelSettings)
         const char* expected;
     };
     const Case cases[] = {
-        { [] (auto& p) { p.chopLengthId.store (9); }, "Chop Length", "1 Bar" },
-        { [] (auto& p) { p.chopLengthId.store (-1); }, "Chop Length", "1 Bar" },
-        { [] (auto& p) { p.chopLengthId.store (1); }, "Chop Length", "1/8T" },
-        { [] (auto& p) { p.chopSmoothMs.store (3.5f); }, "Chop Smooth", "3.50 ms (Off)" },
-        { [] (auto& p) { p.chopSmoothMs.store (23.0f); }, "Chop Smooth", "23.00 ms (Default)" },
-        { [] (auto& p) { p.chopSmoothMs.store (30.0f); }, "Chop Smooth", "30.00 ms (High)" },
-        { [] (auto& p) { p.chopSmoothMs.store (6.0f); }, "Chop Smooth", "6.00 ms (Default)" },
-        { [] (auto& p) { p.chopSmoothMs.store (std::numeric_limits<float>::quiet_NaN()); }, "Chop Smooth", "nan ms (Off)" },
-        { [] (auto& p) { p.UseReverb.store (false); p.ReverbType.store (0); }, "Reverb", "Off ()" },
-        { [] (auto& p) { p.UseReverb.store (true); p.ReverbType.store (2); }, "Reverb", "On (Parallel)" },
-        { [] (auto& p) { p.disableGainReduction.store (true); }, "Gain Reduction", "Disabled" },
-        { [] (auto& p) { p.disableLimiter.store (true); }, "Hard Limiter", "Disabled" },
-        { [] (auto& p) { p.originalTempo.store (93.25f); }, "Original Tempo", "93.25" },
-        { [] (auto& p) { p.originalKey.store (-3); }, "Original Key", "-3" },
-        { [] (auto& p) { p.playbackMode.store (4); }, "Playback Mode", "Chop" },
-        { [] (auto& p) { p.playbackMode.store (7); }, "Playback Mode", "Simple" },
-        { [] (auto& p) { p.isReversed.store (true); }, "Reverse", "On" },
-        { [] (auto& p) { p.spindownEngine.store (0); }, "Spindown Engine", "Varispeed" },
-        { [] (auto& p) { p.isPresetDirty.store (true); p.presetName.store ("Late Night"); }, "Preset", "Late Night (Dirty: Yes)" },
+        { [] (auto& p) { TestAccess::sharedState (p).chopLengthId.store (9); }, "Chop Length", "1 Bar" },
+        { [] (auto& p) { TestAccess::sharedState (p).chopLengthId.store (-1); }, "Chop Length", "1 Bar" },
+        { [] (auto& p) { TestAccess::sharedState (p).chopLengthId.store (1); }, "Chop Length", "1/8T" },
+        { [] (auto& p) { TestAccess::sharedState (p).chopSmoothMs.store (3.5f); }, "Chop Smooth", "3.50 ms (Off)" },
+        { [] (auto& p) { TestAccess::sharedState (p).chopSmoothMs.store (23.0f); }, "Chop Smooth", "23.00 ms (Default)" },
+        { [] (auto& p) { TestAccess::sharedState (p).chopSmoothMs.store (30.0f); }, "Chop Smooth", "30.00 ms (High)" },
+        { [] (auto& p) { TestAccess::sharedState (p).chopSmoothMs.store (6.0f); }, "Chop Smooth", "6.00 ms (Default)" },
+        { [] (auto& p) { TestAccess::sharedState (p).chopSmoothMs.store (std::numeric_limits<float>::quiet_NaN()); }, "Chop Smooth", "nan ms (Off)" },
+        { [] (auto& p) { TestAccess::sharedState (p).UseReverb.store (false); TestAccess::sharedState (p).ReverbType.store (0); }, "Reverb", "Off ()" },
+        { [] (auto& p) { TestAccess::sharedState (p).UseReverb.store (true); TestAccess::sharedState (p).ReverbType.store (2); }, "Reverb", "On (Parallel)" },
+        { [] (auto& p) { TestAccess::sharedState (p).disableGainReduction.store (true); }, "Gain Reduction", "Disabled" },
+        { [] (auto& p) { TestAccess::sharedState (p).disableLimiter.store (true); }, "Hard Limiter", "Disabled" },
+        { [] (auto& p) { TestAccess::sharedState (p).originalTempo.store (93.25f); }, "Original Tempo", "93.25" },
+        { [] (auto& p) { TestAccess::sharedState (p).originalKey.store (-3); }, "Original Key", "-3" },
+        { [] (auto& p) { TestAccess::sharedState (p).playbackMode.store (4); }, "Playback Mode", "Chop" },
+        { [] (auto& p) { TestAccess::sharedState (p).playbackMode.store (7); }, "Playback Mode", "Simple" },
+        { [] (auto& p) { TestAccess::sharedState (p).isReversed.store (true); }, "Reverse", "On" },
+        { [] (auto& p) { TestAccess::sharedState (p).spindownEngine.store (0); }, "Spindown Engine", "Varispeed" },
+        { [] (auto& p) { TestAccess::sharedState (p).isPresetDirty.store (true); TestAccess::sharedState (p).presetName.store ("Late Night"); }, "Preset", "Late Night (Dirty: Yes)" },
         { [] (auto& p) { *render::floatParameter (p, HostParameter::speed) = -7.5f; }, "SpeedSemitone", "-7.5" },
         { [] (auto& p) { *render::toggleParameter (p, HostParameter::spindown) = true; }, "Spindown", "On" },
-        { [] (auto& p) { p.secondsBehindLive.store (0.125f); }, "Seconds Behind Live", "0.13 seconds" },
+        { [] (auto& p) { TestAccess::sharedState (p).secondsBehindLive.store (0.125f); }, "Seconds Behind Live", "0.13 seconds" },
     };
 
     for (const auto& c : cases)
@@ -227,8 +228,8 @@ TEST_F (ReportOfAFreshProcessor, ModelSettings)
 TEST_F (DiagnosticsReportTest, EngineOnceItRuns)
 {
     TestHost host;
-    host.processor.spindownEngine.store (0);
-    host.processor.playbackMode.store (4);
+    TestAccess::sharedState (host.processor).spindownEngine.store (0);
+    TestAccess::sharedState (host.processor).playbackMode.store (4);
     host.prepare (44100.0, 512);
     host.playHead->setPlaying (true);
     for (int block = 0; block < 4; ++block)
@@ -251,7 +252,7 @@ TEST_F (DiagnosticsReportTest, EngineOnceItRuns)
     EXPECT_EQ (managerValueOf (report, "Sample Rate"), "44100");
     EXPECT_EQ (managerValueOf (report, "Num Channels (Input)"), "2");
 
-    host.processor.spindownEngine.store (1);
+    TestAccess::sharedState (host.processor).spindownEngine.store (1);
     host.runBlock();
     EXPECT_EQ (valueOf (buildDebugInfo (host.processor), "Spindown Phase"), "STFT engine");
     EXPECT_EQ (valueOf (buildDebugInfo (host.processor), "Spindown Lag"), "0 samples");
@@ -308,11 +309,11 @@ TEST_F (DiagnosticsReportTest, ProcessorWithoutInputs)
 TEST_F (DiagnosticsReportTest, ReadsWithoutChangingTheState)
 {
     PluginProcessor processor;
-    processor.playbackMode.store (4);
+    TestAccess::sharedState (processor).playbackMode.store (4);
     const auto before = processor.createPluginStateTree().toXmlString();
-    const auto counter = processor.stateChangeCounter.load();
+    const auto counter = processor.state().stateChangeCounter.load();
     buildDebugInfo (processor);
     EXPECT_EQ (processor.createPluginStateTree().toXmlString(), before);
-    EXPECT_EQ (processor.stateChangeCounter.load(), counter);
+    EXPECT_EQ (processor.state().stateChangeCounter.load(), counter);
 }
 } // namespace

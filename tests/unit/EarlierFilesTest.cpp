@@ -42,13 +42,13 @@ TEST (EarlierFiles, AHostSessionRestoresEveryValueAndSavesTheSameBytes)
     EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::pitch)->get(), 5.5f);
     EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::stretch)->get(), 0.75f);
     EXPECT_TRUE (render::toggleParameter (p, HostParameter::spindown)->get());
-    EXPECT_EQ (p.ReverbType.load(), 2);
-    EXPECT_EQ (p.originalKey.load(), 9);
-    EXPECT_FLOAT_EQ (p.originalTempo.load(), 101.5f);
-    EXPECT_EQ (p.presetName.load(), presetName);
-    EXPECT_EQ (p.playbackMode.load(), 4);
-    EXPECT_EQ (p.chopLengthId.load(), 2);
-    EXPECT_FLOAT_EQ (p.chopSmoothMs.load(), 40.0f);
+    EXPECT_EQ (p.state().ReverbType.load(), 2);
+    EXPECT_EQ (p.state().originalKey.load(), 9);
+    EXPECT_FLOAT_EQ (p.state().originalTempo.load(), 101.5f);
+    EXPECT_EQ (p.state().presetName.load(), presetName);
+    EXPECT_EQ (p.state().playbackMode.load(), 4);
+    EXPECT_EQ (p.state().chopLengthId.load(), 2);
+    EXPECT_FLOAT_EQ (p.state().chopSmoothMs.load(), 40.0f);
 
     juce::MemoryBlock saved;
     p.getStateInformation (saved);

@@ -1,6 +1,7 @@
 // The edit path: what each edit helper does to the model, the undo history, the preset mark,
 // the change counter and the host; the undoable commands; the undo and redo keys.
 #include "support/EditorFixture.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 
 #include "screens/RealtimeScreen.h"
@@ -19,8 +20,8 @@ protected:
     float speed() const { return render::floatParameter (processor, HostParameter::speed)->get(); }
     float pitch() const { return render::floatParameter (processor, HostParameter::pitch)->get(); }
     float stretch() const { return render::floatParameter (processor, HostParameter::stretch)->get(); }
-    juce::StringArray steps() const { return editor->undoManager.getUndoDescriptions(); }
-    int counter() const { return processor.stateChangeCounter.load(); }
+    juce::StringArray steps() const { return TestAccess::undoManager (*editor).getUndoDescriptions(); }
+    int counter() const { return processor.state().stateChangeCounter.load(); }
 
     // A slider drag as the sections run it: the gesture and the start tree at drag start, the
     // previews, the commit at drag end.
@@ -95,22 +96,22 @@ TEST_F (EditPathTest, EachHelperLeavesTheExpectedTraces)
         PluginProcessorEditor e (p);
         HostNotices heard;
         p.addListener (&heard);
-        const int before = p.stateChangeCounter.load();
+        const int before = p.state().stateChangeCounter.load();
 
         c.run (e);
 
         EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::speed)->get(), c.speed);
         EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::pitch)->get(), c.pitch);
         EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::stretch)->get(), c.stretch);
-        EXPECT_EQ (e.undoManager.getUndoDescriptions(), c.steps);
-        EXPECT_EQ (p.isPresetDirty.load(), c.dirty);
-        EXPECT_EQ (p.stateChangeCounter.load() - before, c.counterDelta);
+        EXPECT_EQ (TestAccess::undoManager (e).getUndoDescriptions(), c.steps);
+        EXPECT_EQ (p.state().isPresetDirty.load(), c.dirty);
+        EXPECT_EQ (p.state().stateChangeCounter.load() - before, c.counterDelta);
         EXPECT_EQ (heard.stateNotices, c.stateNotices);
         EXPECT_EQ (heard.gestureBegins, c.gesturePairs);
         EXPECT_EQ (heard.gestureEnds, c.gesturePairs);
         for (const auto& info : hostParameterTable)
             EXPECT_FALSE (p.hostParameters().isGestureOpen (info.which)) << info.id;
-        EXPECT_FALSE (p.disableLimiter.load());
+        EXPECT_FALSE (p.state().disableLimiter.load());
         p.removeListener (&heard);
     }
 }
@@ -120,18 +121,18 @@ TEST_F (EditPathTest, UndoingACompoundEditRestoresPitchThenSpeedAndRequestsForwa
     render::floatParameter (processor, HostParameter::pitch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::pitch)->convertTo0to1 (3.0f));
     editor->changeParameter (HostParameter::speed, true, true, -12.0f);
     editor->changeParameter (HostParameter::pitch, false, false, 0.0f);
-    ASSERT_TRUE (processor.forwardRequested.exchange (false));
+    ASSERT_TRUE (TestAccess::sharedState (processor).forwardRequested.exchange (false));
 
     notices.writes.clear();
     const int gestureBegins = notices.gestureBegins;
-    ASSERT_TRUE (editor->undoManager.undo());
+    ASSERT_TRUE (TestAccess::undoManager (*editor).undo());
 
     EXPECT_FLOAT_EQ (pitch(), 3.0f);
     EXPECT_FLOAT_EQ (speed(), 0.0f);
     ASSERT_EQ (notices.writes.size(), 2u);
     EXPECT_EQ (notices.writes[0].index, render::floatParameter (processor, HostParameter::pitch)->getParameterIndex());
     EXPECT_EQ (notices.writes[1].index, render::floatParameter (processor, HostParameter::speed)->getParameterIndex());
-    EXPECT_TRUE (processor.forwardRequested.load()) << "the speed step asked for a forward jump";
+    EXPECT_TRUE (processor.state().forwardRequested.load()) << "the speed step asked for a forward jump";
     EXPECT_EQ (notices.gestureBegins - gestureBegins, 2);
     EXPECT_EQ (notices.gestureBegins, notices.gestureEnds);
 }
@@ -139,9 +140,9 @@ TEST_F (EditPathTest, UndoingACompoundEditRestoresPitchThenSpeedAndRequestsForwa
 TEST_F (EditPathTest, JoinedEditLeavesThePresetMarkToTheFirstEdit)
 {
     editor->changeParameter (HostParameter::speed, false, true, -3.0f);
-    processor.isPresetDirty.store (false); // as a preset load would leave it
+    TestAccess::sharedState (processor).isPresetDirty.store (false); // as a preset load would leave it
     editor->changeParameter (HostParameter::pitch, false, false, 2.0f);
-    EXPECT_FALSE (processor.isPresetDirty.load());
+    EXPECT_FALSE (processor.state().isPresetDirty.load());
     EXPECT_EQ (steps(), juce::StringArray ("Speed Change"));
 }
 
@@ -152,14 +153,14 @@ TEST_F (EditPathTest, SpeedDragAwayFromItsStartBecomesOneStep)
 
     EXPECT_FLOAT_EQ (speed(), -5.0f);
     EXPECT_EQ (steps(), juce::StringArray ("Speed Change"));
-    EXPECT_TRUE (processor.isPresetDirty.load());
+    EXPECT_TRUE (processor.state().isPresetDirty.load());
     EXPECT_EQ (counter() - before, 21) << "once per preview, once at the commit";
     EXPECT_EQ (notices.stateNotices, 1);
     EXPECT_EQ (notices.gestureBegins, 1) << "the drag's own gesture only";
     EXPECT_EQ (notices.gestureEnds, 1);
     EXPECT_FALSE (processor.hostParameters().isGestureOpen (HostParameter::speed));
 
-    ASSERT_TRUE (editor->undoManager.undo());
+    ASSERT_TRUE (TestAccess::undoManager (*editor).undo());
     EXPECT_FLOAT_EQ (speed(), 0.0f);
 }
 
@@ -172,7 +173,7 @@ TEST_F (EditPathTest, SpeedDragBackToItsStartLeavesNoStep)
 
     EXPECT_FLOAT_EQ (speed(), 0.0f);
     EXPECT_TRUE (steps().isEmpty());
-    EXPECT_FALSE (processor.isPresetDirty.load());
+    EXPECT_FALSE (processor.state().isPresetDirty.load());
     EXPECT_EQ (counter() - before, 20);
     EXPECT_EQ (notices.stateNotices, 0);
     EXPECT_EQ (notices.gestureEnds, 1) << "the drag's gesture still ends";
@@ -184,7 +185,7 @@ TEST_F (EditPathTest, PitchDragClampsPreviewsAndCommitsOnce)
     editor->beginParameterDrag (HostParameter::pitch);
     editor->previewParameter (HostParameter::pitch, 30.0f);
     EXPECT_FLOAT_EQ (pitch(), 12.0f);
-    EXPECT_FALSE (processor.forwardRequested.load());
+    EXPECT_FALSE (processor.state().forwardRequested.load());
     editor->commitParameterDrag (HostParameter::pitch);
 
     EXPECT_EQ (steps(), juce::StringArray ("Pitch Change"));
@@ -195,10 +196,10 @@ TEST_F (EditPathTest, PitchDragClampsPreviewsAndCommitsOnce)
 TEST_F (EditPathTest, ModeSwitchIsUndoable)
 {
     editor->changePlaybackMode (PlaybackMode::stretch);
-    EXPECT_EQ (processor.playbackMode.load(), PlaybackMode::stretch);
+    EXPECT_EQ (processor.state().playbackMode.load(), PlaybackMode::stretch);
     EXPECT_EQ (steps(), juce::StringArray ("Playback Mode Change"));
-    ASSERT_TRUE (editor->undoManager.undo());
-    EXPECT_EQ (processor.playbackMode.load(), PlaybackMode::simple);
+    ASSERT_TRUE (TestAccess::undoManager (*editor).undo());
+    EXPECT_EQ (processor.state().playbackMode.load(), PlaybackMode::simple);
 }
 
 TEST_F (EditPathTest, PostActionOfAClosedEditorDoesNothing)
@@ -206,7 +207,7 @@ TEST_F (EditPathTest, PostActionOfAClosedEditorDoesNothing)
     auto post = editor->makePostAction (true);
     editor.reset();
     post();
-    EXPECT_FALSE (processor.forwardRequested.load());
+    EXPECT_FALSE (processor.state().forwardRequested.load());
 }
 
 //==============================================================================
@@ -250,29 +251,29 @@ TEST_F (EditPathTest, SpindownCommandUndoesToTheStateItCaptured)
 
 TEST_F (EditPathTest, FieldCommandsRestoreEveryFieldTheyCaptured)
 {
-    processor.chopLengthId.store (3);
-    processor.chopSmoothMs.store (6.0f);
+    TestAccess::sharedState (processor).chopLengthId.store (3);
+    TestAccess::sharedState (processor).chopSmoothMs.store (6.0f);
     auto chop = UndoableStateCommand::makeChopAction (processor, Model::Chop { 3, 40.0f });
     chop->perform();
-    processor.chopLengthId.store (8);
+    TestAccess::sharedState (processor).chopLengthId.store (8);
     chop->undo();
-    EXPECT_EQ (processor.chopLengthId.load(), 3);
-    EXPECT_EQ (processor.chopSmoothMs.load(), 6.0f);
+    EXPECT_EQ (processor.state().chopLengthId.load(), 3);
+    EXPECT_EQ (processor.state().chopSmoothMs.load(), 6.0f);
 
     auto reverb = UndoableStateCommand::makeReverbAction (processor, Model::Reverb { true, ReverbKind::parallel });
     reverb->perform();
-    EXPECT_TRUE (processor.UseReverb.load());
-    EXPECT_EQ (processor.ReverbType.load(), ReverbKind::parallel);
+    EXPECT_TRUE (processor.state().UseReverb.load());
+    EXPECT_EQ (processor.state().ReverbType.load(), ReverbKind::parallel);
     reverb->undo();
-    EXPECT_FALSE (processor.UseReverb.load());
-    EXPECT_EQ (processor.ReverbType.load(), ReverbKind::serial);
+    EXPECT_FALSE (processor.state().UseReverb.load());
+    EXPECT_EQ (processor.state().ReverbType.load(), ReverbKind::serial);
 
-    processor.originalKey.store (2);
+    TestAccess::sharedState (processor).originalKey.store (2);
     auto key = UndoableStateCommand::makeKeyAction (processor, Model::Key { 9 });
     key->perform();
-    EXPECT_EQ (processor.originalKey.load(), 9);
+    EXPECT_EQ (processor.state().originalKey.load(), 9);
     key->undo();
-    EXPECT_EQ (processor.originalKey.load(), 2);
+    EXPECT_EQ (processor.state().originalKey.load(), 2);
 }
 
 TEST_F (EditPathTest, TwoCommandsInOneStepUndoLastFirst)
@@ -282,7 +283,7 @@ TEST_F (EditPathTest, TwoCommandsInOneStepUndoLastFirst)
     ASSERT_EQ (steps().size(), 1);
 
     notices.writes.clear();
-    ASSERT_TRUE (editor->undoManager.undo());
+    ASSERT_TRUE (TestAccess::undoManager (*editor).undo());
     ASSERT_EQ (notices.writes.size(), 2u);
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->convertFrom0to1 (notices.writes[0].value), -3.0f);
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->convertFrom0to1 (notices.writes[1].value), 0.0f);
@@ -316,10 +317,10 @@ TEST_F (EditPathTest, UndoAndRedoKeysAreConsumedAndCounted)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::KeyPress (c.code, ModifierKeys (c.modifiers), 0).getTextDescription());
-        editor->undoManager.clearUndoHistory();
+        TestAccess::undoManager (*editor).clearUndoHistory();
         editor->changeParameter (HostParameter::speed, false, true, -2.0f);
         if (c.command == HistoryShortcut::redo)
-            editor->undoManager.undo();
+            TestAccess::undoManager (*editor).undo();
         const float speedBefore = speed();
         const int countBefore = counter();
         const int noticesBefore = notices.stateNotices;

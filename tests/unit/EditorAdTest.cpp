@@ -2,6 +2,7 @@
 // window, the processor's flag set when the ad is ready and cleared when the user closes it,
 // and the views following the flag at the next tick.
 #include "support/EditorFixture.h"
+#include "support/TestAccess.h"
 #include "support/MessageLoop.h"
 #include "unit/AdTestSupport.h"
 
@@ -18,7 +19,7 @@ protected:
     EditorAdTest()
     {
         folders.storeInstanceId ("instance-under-test");
-        processor.isStartupPending.store (false);
+        TestAccess::sharedState (processor).isStartupPending.store (false);
     }
 
     ~EditorAdTest() override { closeEditor(); }
@@ -28,7 +29,7 @@ protected:
     bool splashShows() { return root().getSplashComponent().isVisible(); }
     bool screenShows() { return root().getRealtimeScreen().isVisible(); }
 
-    void waitForTheAd() { ASSERT_TRUE (dispatchMessagesUntil ([this] { return processor.isAdShowing.load(); })); }
+    void waitForTheAd() { ASSERT_TRUE (dispatchMessagesUntil ([this] { return processor.windowRequests().isAdShowing(); })); }
 
     // Closes the window and waits until its workers have ended, so the server has seen all.
     void closeEditor()
@@ -74,7 +75,7 @@ TEST_F (EditorAdTest, ClosingTheAdBringsBackTheMainScreenAndReportsTheViewOnce)
     ASSERT_TRUE (bannerShows());
 
     buttonWithId (banner(), "adCloseButtonSmall").triggerClick();
-    ASSERT_TRUE (dispatchMessagesUntil ([this] { return ! processor.isAdShowing.load(); }));
+    ASSERT_TRUE (dispatchMessagesUntil ([this] { return ! processor.windowRequests().isAdShowing(); }));
     tick();
 
     EXPECT_FALSE (bannerShows());
@@ -101,7 +102,7 @@ TEST_F (EditorAdTest, WithoutAnInstanceIdentifierTheWindowAsksForNothing)
     EXPECT_TRUE (screenShows());
     closeEditor();
     EXPECT_TRUE (server.requests().empty());
-    EXPECT_FALSE (processor.isAdShowing.load());
+    EXPECT_FALSE (processor.windowRequests().isAdShowing());
 }
 
 TEST_F (EditorAdTest, AReplyWhosePictureIsStillOnItsWayShowsNothingAndDiesWithTheWindow)
@@ -111,7 +112,7 @@ TEST_F (EditorAdTest, AReplyWhosePictureIsStillOnItsWayShowsNothingAndDiesWithTh
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return server.requests().size() == 2; }));
     tick();
 
-    EXPECT_FALSE (processor.isAdShowing.load());
+    EXPECT_FALSE (processor.windowRequests().isAdShowing());
     EXPECT_FALSE (bannerShows());
     EXPECT_TRUE (screenShows());
 
@@ -119,6 +120,6 @@ TEST_F (EditorAdTest, AReplyWhosePictureIsStillOnItsWayShowsNothingAndDiesWithTh
     server.releaseStall();
     workers.waitForRetiredWorkers();
     dispatchMessagesFor (100);
-    EXPECT_FALSE (processor.isAdShowing.load()) << "nothing of the closed window runs";
+    EXPECT_FALSE (processor.windowRequests().isAdShowing()) << "nothing of the closed window runs";
 }
 } // namespace

@@ -1,6 +1,7 @@
 // Edits that change the latency reach the host at once, while stopped and before any further
 // block, by the same road as the host's own parameter changes.
 #include "support/EditorFixture.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 
 namespace
@@ -25,7 +26,7 @@ TEST_F (EditorLatency, SpeedAndLimiterEditsReportTheNewLatencyWithoutAudio)
     editor->toggleHardLimiter();
     EXPECT_EQ (processor.getLatencySamples(), 7938);
 
-    ASSERT_TRUE (editor->undoManager.undo());
+    ASSERT_TRUE (TestAccess::undoManager (*editor).undo());
     EXPECT_EQ (processor.getLatencySamples(), 5292);
 }
 
@@ -35,9 +36,9 @@ TEST_F (EditorLatency, EditAndHostAutomationReportTheSameLatency)
     editor->changePlaybackMode (PlaybackMode::stretch);
     const int afterEdits = processor.getLatencySamples();
 
-    editor->undoManager.undo();
-    editor->undoManager.undo();
-    processor.playbackMode.store (PlaybackMode::stretch);
+    TestAccess::undoManager (*editor).undo();
+    TestAccess::undoManager (*editor).undo();
+    TestAccess::sharedState (processor).playbackMode.store (PlaybackMode::stretch);
     render::floatParameter (processor, HostParameter::stretch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::stretch)->convertTo0to1 (0.5f));
     processor.refreshSerializedInternalState();
     EXPECT_EQ (processor.getLatencySamples(), afterEdits);

@@ -1,6 +1,7 @@
 // Presets as the editor meets them: the factory folder's upkeep when the editor opens, and
 // loadPreset.
 #include "PresetTestSupport.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "support/EditorFixture.h"
 #include "support/RealtimeGuard.h"
@@ -36,10 +37,10 @@ protected:
         editor->changeParameter (HostParameter::stretch, false, true, 0.6f);
         editor->changePlaybackMode (PlaybackMode::chop);
         editor->toggleHardLimiter();
-        processor.UseReverb.store (true);
-        processor.chopLengthId.store (2);
-        processor.originalKey.store (7);
-        processor.originalTempo.store (93.5f);
+        TestAccess::sharedState (processor).UseReverb.store (true);
+        TestAccess::sharedState (processor).chopLengthId.store (2);
+        TestAccess::sharedState (processor).originalKey.store (7);
+        TestAccess::sharedState (processor).originalTempo.store (93.5f);
     }
 
     void countHostDisplays()
@@ -72,7 +73,7 @@ TEST_F (EditorPresets, OpeningKeepsTheFactoryFolderMatchedToTheRunningVersion)
         EXPECT_TRUE (defaultFile (describe (kind)).exists()) << describe (kind);
     EXPECT_TRUE (userFolder().isDirectory());
     EXPECT_EQ (userFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
-    EXPECT_TRUE (editor->presetManager->getPresetNames (PresetManager::defaultPresets).contains ("Default Preset"));
+    EXPECT_TRUE (TestAccess::presetManager (*editor).getPresetNames (PresetManager::defaultPresets).contains ("Default Preset"));
 
     const auto written = inodeOf (defaultFile ("Default Preset"));
     editor.reset();
@@ -84,8 +85,8 @@ TEST_F (EditorPresets, LoadingTheFactoryPresetResetsWhatItHoldsAndEmptiesTheHist
 {
     openEditor();
     edit();
-    ASSERT_TRUE (editor->undoManager.canUndo());
-    const int counter = processor.stateChangeCounter.load();
+    ASSERT_TRUE (TestAccess::undoManager (*editor).canUndo());
+    const int counter = processor.state().stateChangeCounter.load();
     countHostDisplays();
 
     editor->loadPreset ("Default Preset");
@@ -93,18 +94,18 @@ TEST_F (EditorPresets, LoadingTheFactoryPresetResetsWhatItHoldsAndEmptiesTheHist
     EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
     EXPECT_EQ (render::floatParameter (processor, HostParameter::pitch)->get(), 0.0f);
     EXPECT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f);
-    EXPECT_EQ (processor.playbackMode.load(), PlaybackMode::simple);
-    EXPECT_FALSE (processor.UseReverb.load());
-    EXPECT_FALSE (processor.disableLimiter.load());
-    EXPECT_EQ (processor.chopLengthId.load(), 5);
-    EXPECT_EQ (processor.chopSmoothMs.load(), 6.0f);
-    EXPECT_EQ (processor.presetName.load(), "Unnamed Preset");
-    EXPECT_FALSE (processor.isPresetDirty.load());
-    EXPECT_EQ (processor.originalKey.load(), 7);
-    EXPECT_EQ (processor.originalTempo.load(), 93.5f);
+    EXPECT_EQ (processor.state().playbackMode.load(), PlaybackMode::simple);
+    EXPECT_FALSE (processor.state().UseReverb.load());
+    EXPECT_FALSE (processor.state().disableLimiter.load());
+    EXPECT_EQ (processor.state().chopLengthId.load(), 5);
+    EXPECT_EQ (processor.state().chopSmoothMs.load(), 6.0f);
+    EXPECT_EQ (processor.state().presetName.load(), "Unnamed Preset");
+    EXPECT_FALSE (processor.state().isPresetDirty.load());
+    EXPECT_EQ (processor.state().originalKey.load(), 7);
+    EXPECT_EQ (processor.state().originalTempo.load(), 93.5f);
     EXPECT_FALSE (render::toggleParameter (processor, HostParameter::spindown)->get());
-    EXPECT_FALSE (editor->undoManager.canUndo());
-    EXPECT_EQ (processor.stateChangeCounter.load(), counter + 2);
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
+    EXPECT_EQ (processor.state().stateChangeCounter.load(), counter + 2);
     EXPECT_EQ (hostDisplay.updates, 1);
 }
 
@@ -115,7 +116,7 @@ TEST_F (EditorPresets, NothingLoadsWhileSpinningDownOrFromAFileThatIsNoPreset)
     makeHostile (Hostile::brokenXml, userFolder().getChildFile ("Broken.ltpreset"));
     makeHostile (Hostile::fifo, userFolder().getChildFile ("Pipe.ltpreset"));
     edit();
-    const int counter = processor.stateChangeCounter.load();
+    const int counter = processor.state().stateChangeCounter.load();
     countHostDisplays();
 
     {
@@ -127,9 +128,9 @@ TEST_F (EditorPresets, NothingLoadsWhileSpinningDownOrFromAFileThatIsNoPreset)
     editor->loadPreset ("Default Preset");
 
     EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -5.0f);
-    EXPECT_EQ (processor.playbackMode.load(), PlaybackMode::chop);
-    EXPECT_TRUE (editor->undoManager.canUndo());
-    EXPECT_EQ (processor.stateChangeCounter.load(), counter);
+    EXPECT_EQ (processor.state().playbackMode.load(), PlaybackMode::chop);
+    EXPECT_TRUE (TestAccess::undoManager (*editor).canUndo());
+    EXPECT_EQ (processor.state().stateChangeCounter.load(), counter);
     EXPECT_EQ (hostDisplay.updates, 0);
 }
 
@@ -140,14 +141,14 @@ TEST_F (EditorPresets, OutOfRangeValuesLoadAsStoredAndTheKeyTextsStayValid)
     internalLeaf (state, "PlaybackModeTree").setProperty ("playbackMode", 99, nullptr);
     internalLeaf (state, "ChopTree").setProperty ("chopLengthId", -7, nullptr);
     internalLeaf (state, "KeyTree").setProperty ("originalKey", std::numeric_limits<int32_t>::max(), nullptr);
-    ASSERT_EQ (editor->presetManager->savePreset ("Odd", state, PresetManager::userPresets), "");
+    ASSERT_EQ (TestAccess::presetManager (*editor).savePreset ("Odd", state, PresetManager::userPresets), "");
 
     editor->loadPreset ("Odd");
     tick();
 
-    EXPECT_EQ (processor.playbackMode.load(), 99);
-    EXPECT_EQ (processor.chopLengthId.load(), -7);
-    EXPECT_EQ (processor.originalKey.load(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ (processor.state().playbackMode.load(), 99);
+    EXPECT_EQ (processor.state().chopLengthId.load(), -7);
+    EXPECT_EQ (processor.state().originalKey.load(), std::numeric_limits<int32_t>::max());
     EXPECT_EQ (editor->getOriginalKeyName(), "G");
     EXPECT_EQ (editor->getCurrentKeyText(), "G");
 }
@@ -159,8 +160,8 @@ TEST_F (EditorPresets, LoadingWhileAudioRunsKeepsTheAudioThreadRealtimeSafe)
     openEditor();
     editor->changeParameter (HostParameter::speed, false, true, -7.0f);
     editor->changePlaybackMode (PlaybackMode::stretch);
-    processor.chopLengthId.store (2);
-    ASSERT_EQ (editor->presetManager->savePreset ("Slow", processor.createPluginStateTree(), PresetManager::userPresets), "");
+    TestAccess::sharedState (processor).chopLengthId.store (2);
+    ASSERT_EQ (TestAccess::presetManager (*editor).savePreset ("Slow", processor.createPluginStateTree(), PresetManager::userPresets), "");
     editor->loadPreset ("Default Preset");
 
     host.prepare (44100.0, 256);
@@ -190,7 +191,7 @@ TEST_F (EditorPresets, LoadingWhileAudioRunsKeepsTheAudioThreadRealtimeSafe)
     {
         const int blocksBefore = blocks.load();
         editor->loadPreset (i % 2 == 0 ? "Slow" : "Default Preset");
-        userPresetSeen = userPresetSeen || processor.playbackMode.load() == PlaybackMode::stretch;
+        userPresetSeen = userPresetSeen || processor.state().playbackMode.load() == PlaybackMode::stretch;
         // Let the audio thread run with each state at least once.
         while (blocks.load() == blocksBefore)
             std::this_thread::yield();

@@ -1,6 +1,7 @@
 // The editor object: its size from the saved scale, the tempo readouts it publishes, the key
 // names it gives the views and the web link they open.
 #include "support/EditorFixture.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 
 #include "editor/EditorSize.h"
@@ -77,38 +78,38 @@ TEST_F (EditorTest, TempoReadoutsFollowModeSpeedAndStretch)
     openEditor();
     for (const auto& c : cases)
     {
-        processor.playbackMode.store (c.mode);
+        TestAccess::sharedState (processor).playbackMode.store (c.mode);
         render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (c.speed));
         render::floatParameter (processor, HostParameter::stretch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::stretch)->convertTo0to1 (c.stretch));
-        processor.effectiveTempo.store (0.0f);
+        TestAccess::sharedState (processor).effectiveTempo.store (0.0f);
         tick();
-        EXPECT_FLOAT_EQ (processor.effectiveTempo.load(), c.tempo) << "mode " << c.mode;
-        EXPECT_FLOAT_EQ (processor.resultingTempo.load(), c.tempo) << "mode " << c.mode;
+        EXPECT_FLOAT_EQ (processor.state().effectiveTempo.load(), c.tempo) << "mode " << c.mode;
+        EXPECT_FLOAT_EQ (processor.state().resultingTempo.load(), c.tempo) << "mode " << c.mode;
     }
 }
 
 TEST_F (EditorTest, ResultingTempoFollowsTheLiveSpindownRateOnlyOnceTheEngineIsBuilt)
 {
     openEditor();
-    processor.spindownEngine.store (SpindownEngineKind::varispeed);
+    TestAccess::sharedState (processor).spindownEngine.store (SpindownEngineKind::varispeed);
     render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (-12.0f));
     render::toggleParameter (processor, HostParameter::spindown)->setValueNotifyingHost (1.0f);
 
     tick();
-    ASSERT_TRUE (processor.realtimeManager->readouts().isNotBuilt.load());
-    EXPECT_FLOAT_EQ (processor.resultingTempo.load(), 60.0f) << "nothing spins before the engine exists";
+    ASSERT_TRUE (processor.engine().readouts().isNotBuilt.load());
+    EXPECT_FLOAT_EQ (processor.state().resultingTempo.load(), 60.0f) << "nothing spins before the engine exists";
 
     host.prepare (44100.0, 512);
     host.playHead->setPlaying (true);
     for (int block = 0; block < 40; ++block)
         host.runBlock();
-    const float rate = processor.realtimeManager->getVarispeedSpindown().rateCopy.load();
+    const float rate = processor.engine().getVarispeedSpindown().rateCopy.load();
     ASSERT_LT (rate, 1.0f);
     ASSERT_GT (rate, 0.0f);
 
     tick();
-    EXPECT_FLOAT_EQ (processor.effectiveTempo.load(), 60.0f);
-    EXPECT_FLOAT_EQ (processor.resultingTempo.load(), 60.0f * rate);
+    EXPECT_FLOAT_EQ (processor.state().effectiveTempo.load(), 60.0f);
+    EXPECT_FLOAT_EQ (processor.state().resultingTempo.load(), 60.0f * rate);
 }
 
 TEST_F (EditorTest, KeyNamesFollowKeyPitchAndSpeed)
@@ -136,8 +137,8 @@ TEST_F (EditorTest, KeyNamesFollowKeyPitchAndSpeed)
     openEditor();
     for (const auto& c : cases)
     {
-        processor.originalKey.store (c.key);
-        processor.playbackMode.store (c.mode);
+        TestAccess::sharedState (processor).originalKey.store (c.key);
+        TestAccess::sharedState (processor).playbackMode.store (c.mode);
         render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (c.speed));
         render::floatParameter (processor, HostParameter::pitch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::pitch)->convertTo0to1 (c.pitch));
         EXPECT_EQ (editor->getCurrentKeyText(), c.text) << "key " << c.key << " pitch " << c.pitch << " speed " << c.speed;
@@ -146,7 +147,7 @@ TEST_F (EditorTest, KeyNamesFollowKeyPitchAndSpeed)
     const std::pair<int32_t, const char*> originalKeys[] = { { 0, "C" }, { -1, "B" }, { 13, "C#" }, { -24, "C" }, { maxKey, "G" } };
     for (const auto& [key, name] : originalKeys)
     {
-        processor.originalKey.store (key);
+        TestAccess::sharedState (processor).originalKey.store (key);
         EXPECT_EQ (editor->getOriginalKeyName(), name) << key;
     }
 }

@@ -2,6 +2,7 @@
 // main screen, the splash raster, and what the painted window looks like (the pictures the
 // snapshot tool writes).
 #include "support/EditorFixture.h"
+#include "support/TestAccess.h"
 
 #include "editor/EditorSize.h"
 #include "snapshot/EditorPicture.h"
@@ -18,7 +19,7 @@ protected:
 
     void finishStartup()
     {
-        processor.isStartupPending.store (false);
+        TestAccess::sharedState (processor).isStartupPending.store (false);
         tick();
     }
 };
@@ -30,7 +31,7 @@ TEST_F (EditorViewsTest, SplashCoversStartupThenTheMainScreenShows)
     EXPECT_FALSE (screenShows());
 
     tick();
-    ASSERT_TRUE (processor.isStartupPending.load());
+    ASSERT_TRUE (processor.state().isStartupPending.load());
     EXPECT_TRUE (splashShows());
     EXPECT_FALSE (screenShows());
 
@@ -41,14 +42,14 @@ TEST_F (EditorViewsTest, SplashCoversStartupThenTheMainScreenShows)
 
 TEST_F (EditorViewsTest, AdFlagLeftByAnEarlierWindowIsCleared)
 {
-    processor.isStartupPending.store (false);
-    processor.isAdShowing.store (true);
+    TestAccess::sharedState (processor).isStartupPending.store (false);
+    processor.windowRequests().setAdShowing (true);
     openEditor();
-    EXPECT_FALSE (processor.isAdShowing.load());
+    EXPECT_FALSE (processor.windowRequests().isAdShowing());
     tick();
     EXPECT_TRUE (screenShows());
 
-    processor.isAdShowing.store (true); // as this window's banner reports an ad
+    processor.windowRequests().setAdShowing (true); // as this window's banner reports an ad
     tick();
     EXPECT_TRUE (splashShows());
     EXPECT_FALSE (screenShows());
@@ -57,7 +58,7 @@ TEST_F (EditorViewsTest, AdFlagLeftByAnEarlierWindowIsCleared)
 TEST_F (EditorViewsTest, LargerScaleTransformsTheWholeTreeOnly)
 {
     folders.saveScaleText ("1.5");
-    processor.isStartupPending.store (false);
+    TestAccess::sharedState (processor).isStartupPending.store (false);
     openEditor();
     ASSERT_EQ (editor->getWidth(), 1113);
     tick();

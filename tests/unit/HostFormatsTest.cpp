@@ -2,6 +2,7 @@
 #include "render/HostParameterAccess.h"
 
 #include "engine/GainStage.h"
+#include "engine/RealtimeManager.h"
 #include "engine/ReservedSampleMemory.h"
 #include "infobar/DiagnosticsReport.h"
 
@@ -56,7 +57,7 @@ public:
                 inputs.insert (inputs.end(), input.getReadPointer (0), input.getReadPointer (0) + buffer.getNumSamples());
                 outputs.insert (outputs.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
             }
-            const bool passed = processor.realtimeManager->readouts().isNotBuilt.load();
+            const bool passed = processor.engine().readouts().isNotBuilt.load();
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
                 {
@@ -78,9 +79,9 @@ public:
 
     void expectPlaying() const
     {
-        EXPECT_FALSE (processor.realtimeManager->readouts().isNotBuilt.load());
+        EXPECT_FALSE (processor.engine().readouts().isNotBuilt.load());
         EXPECT_GT (heard, 0.05f);
-        EXPECT_GT (processor.secondsBehindLive.load(), 0.0f) << "the backlog holds nothing";
+        EXPECT_GT (processor.state().secondsBehindLive.load(), 0.0f) << "the backlog holds nothing";
     }
 
     float heard = 0.0f;
@@ -178,7 +179,7 @@ TEST (HostFormats, RatesOutsideWhatThePlugInPlaysPassTheInputThrough)
             FormatHost host;
             host.prepareFor (format);
             host.run (shortRunSamples);
-            EXPECT_TRUE (host.processor.realtimeManager->readouts().isNotBuilt.load());
+            EXPECT_TRUE (host.processor.engine().readouts().isNotBuilt.load());
             EXPECT_TRUE (buildDebugInfo (host.processor).contains ("The engine passes audio through: it does not play the host's format."));
             expectOtherHostCallsAnswer (host.processor);
             if (::testing::Test::HasFatalFailure())
@@ -214,7 +215,7 @@ TEST (HostFormats, ABacklogThatCannotBeReservedPassesTheInputAndSaysSo)
         const ReservedSampleMemory::ScopedLimit noRoomForMinutes (16'000'000);
         host.prepareFor ({ 48000.0, 512, 2 });
     }
-    const auto& readouts = host.processor.realtimeManager->readouts();
+    const auto& readouts = host.processor.engine().readouts();
     ASSERT_FALSE (readouts.isNotBuilt.load());
     EXPECT_EQ (readouts.passThroughReasons.load(), PassThroughReason::backlogMemory);
     EXPECT_TRUE (buildDebugInfo (host.processor).contains (refusal));
@@ -228,7 +229,7 @@ TEST (HostFormats, ABacklogThatCannotBeReservedPassesTheInputAndSaysSo)
         const float expected = i < delay ? 0.0f : GainStage::gain * host.inputs[i - delay];
         ASSERT_NEAR (host.outputs[i], expected, 1.0e-6f) << "sample " << i;
     }
-    EXPECT_EQ (host.processor.secondsBehindLive.load(), 0.0f);
+    EXPECT_EQ (host.processor.state().secondsBehindLive.load(), 0.0f);
     EXPECT_GT (host.heard, 0.05f);
 
     host.prepareFor ({ 48000.0, 512, 2 });

@@ -5,6 +5,7 @@
 // Whatever the report, what the plug-in plays from the start on must be what it plays for a host
 // that simply plays from the pre-roll's first sample.
 #include "support/ProcessorFixture.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "support/RealtimeGuard.h"
 
@@ -82,7 +83,7 @@ protected:
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
         EXPECT_TRUE (processor.setBusesLayout (layout));
         processor.setPlayHead (&host);
-        processor.playbackMode.store (mode);
+        TestAccess::sharedState (processor).playbackMode.store (mode);
         render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (speed));
         processor.setRateAndBufferSizeDetails (rate, blockSize);
         host.set (false, 0, 0.0);
@@ -206,7 +207,7 @@ TEST (HostCue, ALocateWhileStoppedLeavesTheInputUntouched)
 
     for (int block = 0; block < 4; ++block)
         runAt (true, 44100 + block * blockSize);
-    EXPECT_TRUE (processorHost.processor.isPlaying.load());
+    EXPECT_TRUE (processorHost.processor.state().isPlaying.load());
     EXPECT_FALSE (passesInput()) << "playing runs the engine";
 }
 

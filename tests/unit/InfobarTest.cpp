@@ -1,6 +1,7 @@
 // The information bar without a window: the centre line's precedence and summary, its layout in
 // the painted editor, the version jokes, the settings hint, the screenshot branch and the shine.
 #include "support/EditorFixture.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 
 #include "editor/EditorSize.h"
@@ -22,7 +23,7 @@ protected:
     // Main screen and bar visible, as after start-up.
     PluginProcessorEditor& openStartedEditor()
     {
-        processor.isStartupPending.store (false);
+        TestAccess::sharedState (processor).isStartupPending.store (false);
         auto& e = openEditor();
         tick();
         return e;
@@ -30,9 +31,9 @@ protected:
 
     void setPlayback (bool playing, float originalTempo, float stretch, float pitch)
     {
-        processor.isPlaying.store (playing);
-        processor.originalTempo.store (originalTempo);
-        processor.playbackMode.store (5); // the editor's tick then makes the effective tempo original x stretch
+        TestAccess::sharedState (processor).isPlaying.store (playing);
+        TestAccess::sharedState (processor).originalTempo.store (originalTempo);
+        TestAccess::sharedState (processor).playbackMode.store (5); // the editor's tick then makes the effective tempo original x stretch
         *render::floatParameter (processor, HostParameter::stretch) = stretch;
         *render::floatParameter (processor, HostParameter::pitch) = pitch;
     }
@@ -48,7 +49,7 @@ protected:
 TEST_F (InfobarTest, ShowsTheLinkTextUntilTheFirstTickThenAHintWins)
 {
     auto& e = openStartedEditor();
-    e.hintText = "A hint written before the bar existed";
+    e.setHint ("A hint written before the bar existed");
 
     Infobar fresh (e);
     fresh.setBounds (0, 0, EditorSize::width, EditorSize::infobarHeight);
@@ -61,7 +62,7 @@ TEST_F (InfobarTest, ShowsTheLinkTextUntilTheFirstTickThenAHintWins)
     tick();
     EXPECT_EQ (fresh.getDisplayedText(), "A hint written before the bar existed") << "a hint outranks the summary";
 
-    e.hintText = {};
+    e.setHint ({});
     tick();
     EXPECT_TRUE (fresh.getDisplayedText().startsWith ("The current playback speed is "));
 }
@@ -101,7 +102,7 @@ TEST (StandaloneInfobar, ShowsThePlaybackSummary)
     juce::MidiBuffer midi;
     standalone.processBlock (buffer, midi);
 
-    standalone.isStartupPending.store (false);
+    TestAccess::sharedState (standalone).isStartupPending.store (false);
     PluginProcessorEditor editor (standalone);
     TestHost::pumpMessages (50);
     EXPECT_EQ (editor.getPluginInterface()->getInfobar().getDisplayedText(),
@@ -114,7 +115,7 @@ TEST_F (InfobarTest, AnOverlongHintIsCutWithAnEllipsisAndItsBoundsStayInTheBar)
     const auto hint = juce::String::repeatedString ("Wide ", 120);
     ASSERT_GT (juce::Font (14.0f).getStringWidthFloat (hint), 900.0f);
 
-    e.hintText = hint;
+    e.setHint (hint);
     tick();
     EXPECT_EQ (bar().getTextBounds (hint), juce::Rectangle<int> (0, 0, EditorSize::width, EditorSize::infobarHeight));
 
@@ -148,10 +149,10 @@ TEST_F (InfobarTest, TheBarHidesWhileAnOverlayIsUp)
 {
     openEditor();
     EXPECT_FALSE (bar().isVisible()) << "the splash covers start-up";
-    processor.isStartupPending.store (false);
+    TestAccess::sharedState (processor).isStartupPending.store (false);
     tick();
     EXPECT_TRUE (bar().isVisible());
-    processor.isAdShowing.store (true);
+    processor.windowRequests().setAdShowing (true);
     tick();
     EXPECT_FALSE (bar().isVisible());
 }
@@ -166,9 +167,9 @@ TEST_F (InfobarTest, VersionLabelTellsTheJokesInOrderAndWraps)
     for (int enter = 0; enter < 13; ++enter)
     {
         label.mouseEnterCallback();
-        EXPECT_EQ (e.hintText, Infobar::versionLabelJokes[enter % Infobar::numJokes]) << enter;
+        EXPECT_EQ (e.hint(), Infobar::versionLabelJokes[enter % Infobar::numJokes]) << enter;
         label.mouseExitCallback();
-        EXPECT_EQ (e.hintText, "");
+        EXPECT_EQ (e.hint(), "");
     }
 }
 
@@ -179,15 +180,15 @@ TEST_F (InfobarTest, SettingsHintUnlessCtrlIsHeld)
     EXPECT_EQ (button.getComponentID(), "settingsLogoButton");
 
     button.mouseEnterCallback();
-    EXPECT_EQ (e.hintText, "View plugin settings.");
+    EXPECT_EQ (e.hint(), "View plugin settings.");
     button.mouseExitCallback();
-    EXPECT_EQ (e.hintText, "");
+    EXPECT_EQ (e.hint(), "");
 
-    e.hintText = "Screenshot Taken!";
+    e.setHint ("Screenshot Taken!");
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
     button.mouseEnterCallback();
     juce::ModifierKeys::currentModifiers = {};
-    EXPECT_EQ (e.hintText, "Screenshot Taken!");
+    EXPECT_EQ (e.hint(), "Screenshot Taken!");
 }
 
 //==============================================================================
@@ -210,7 +211,7 @@ protected:
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::altModifier);
         bar().settingsButtonClicked();
         juce::ModifierKeys::currentModifiers = {};
-        return editor->hintText;
+        return editor->hint();
     }
 
     // A shot written behind another in the same file would leave two end chunks in it.

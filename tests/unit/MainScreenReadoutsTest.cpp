@@ -2,6 +2,7 @@
 // their places, what the painted window shows of them, the readout across playback modes, and
 // the audio thread staying real-time safe while they poll.
 #include "support/EditorFixture.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "support/RealtimeGuard.h"
 #include "support/RepaintCounter.h"
@@ -20,7 +21,7 @@ class MainScreenReadouts : public EditorFixture
 protected:
     void openMainScreen()
     {
-        processor.isStartupPending.store (false);
+        TestAccess::sharedState (processor).isStartupPending.store (false);
         openEditor();
         tick();
     }
@@ -77,7 +78,7 @@ TEST_F (MainScreenReadouts, PlacedInTheirBandsInBuildOrder)
     EXPECT_TRUE (readout().isVisible());
     EXPECT_FALSE (wave.isOpaque());
     EXPECT_LT (screen().getIndexOfChildComponent (&wave), screen().getIndexOfChildComponent (&readout()));
-    EXPECT_EQ (processor.levelHistory->visibleCount, 89);
+    EXPECT_EQ (processor.levelHistory().visibleCount, 89);
 }
 
 TEST_F (MainScreenReadouts, PaintedWindowShowsSilentBarsAndLive)
@@ -129,21 +130,21 @@ TEST_F (MainScreenReadouts, PaintedWindowAtTheLargerScale)
 TEST_F (MainScreenReadouts, ReadoutHidesInChopModeAndStaysCurrent)
 {
     openMainScreen();
-    processor.playbackMode.store (PlaybackMode::chop);
+    TestAccess::sharedState (processor).playbackMode.store (PlaybackMode::chop);
     tick();
     EXPECT_FALSE (readout().isVisible());
 
-    processor.isPlaying.store (true);
-    processor.secondsBehindLive.store (61.5f);
+    TestAccess::sharedState (processor).isPlaying.store (true);
+    TestAccess::sharedState (processor).secondsBehindLive.store (61.5f);
     tick();
     EXPECT_EQ (readout().getText(), "1 minute 1.50 seconds behind") << "its timer runs while hidden";
 
-    processor.playbackMode.store (PlaybackMode::stretch);
+    TestAccess::sharedState (processor).playbackMode.store (PlaybackMode::stretch);
     tick();
     EXPECT_TRUE (readout().isVisible());
 
     // The mode panels change with the mode too, so the readout's share is measured in Chop mode.
-    processor.playbackMode.store (PlaybackMode::chop);
+    TestAccess::sharedState (processor).playbackMode.store (PlaybackMode::chop);
     tick();
     const auto hidden = snapshot();
     readout().setVisible (true);
@@ -158,16 +159,16 @@ TEST_F (MainScreenReadouts, ReadoutRepaintsOnlyWhenTheHundredthsChange)
 {
     openMainScreen();
     auto& repaints = RepaintCounter::installOn (readout());
-    processor.isPlaying.store (true);
+    TestAccess::sharedState (processor).isPlaying.store (true);
 
-    processor.secondsBehindLive.store (0.251f);
+    TestAccess::sharedState (processor).secondsBehindLive.store (0.251f);
     readout().updateText();
-    processor.secondsBehindLive.store (0.2504f);
+    TestAccess::sharedState (processor).secondsBehindLive.store (0.2504f);
     readout().updateText();
     EXPECT_EQ (repaints.count, 1);
     EXPECT_EQ (readout().getText(), "0.25 seconds behind");
 
-    processor.isPlaying.store (false);
+    TestAccess::sharedState (processor).isPlaying.store (false);
     readout().updateText();
     EXPECT_EQ (readout().getText(), "Live");
     EXPECT_EQ (repaints.count, 2);

@@ -1,6 +1,7 @@
 // The main screen's Simple-mode controls as painted without a window, at the editor scales
 // 1.0 and 1.5: the strip's colours, the sliders' thumbs and tracks, and the readouts' place.
 #include "sections/MainControlSection.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "support/EditorPictureFixture.h"
 #include "support/SectionTestSupport.h"
@@ -32,7 +33,7 @@ TEST_P (MainSectionPicture, StripShowsTheModeAndTheTogglesAndTheHoveredButton)
 
     child<MainControlButton> (screen, "limiterButton").hoverCallback (true);
     EXPECT_EQ (at (paint(), 653, 56), MainControlSection::selectedColour) << "an active toggle keeps its colour";
-    processor.disableLimiter.store (true);
+    TestAccess::sharedState (processor).disableLimiter.store (true);
     EXPECT_EQ (at (paint(), 653, 56), MainControlSection::hoverColour);
     child<MainControlButton> (screen, "limiterButton").hoverCallback (false);
     EXPECT_EQ (at (paint(), 653, 56), MainControlSection::idleColour);

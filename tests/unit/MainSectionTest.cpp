@@ -1,6 +1,7 @@
 // The Simple-mode panel without a window: its layout, the arrows' steps, the poll, the hints and
 // the right press's choice between the host's menu and a reset.
 #include "sections/MainSection.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "sections/SectionButtons.h"
 #include "sections/SectionSlider.h"
@@ -109,15 +110,15 @@ TEST_F (MainSectionTest, ArrowsStepTheParameterAsOneUndoStepEach)
     {
         const bool speed = juce::String (click.arrow).startsWith ("speed");
         speed ? setSpeed (click.start) : setPitch (click.start);
-        editor->undoManager.clearUndoHistory();
-        processor.forwardRequested.store (false);
+        TestAccess::undoManager (*editor).clearUndoHistory();
+        TestAccess::sharedState (processor).forwardRequested.store (false);
 
         button (panel, click.arrow).clickCallback();
 
         auto* parameter = speed ? render::floatParameter (processor, HostParameter::speed) : render::floatParameter (processor, HostParameter::pitch);
         EXPECT_NEAR (parameter->get(), click.expected, 1.0e-4f) << click.arrow << " from " << click.start;
-        EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray (speed ? "Speed Change" : "Pitch Change")) << click.arrow;
-        EXPECT_EQ (processor.forwardRequested.load(), click.forward) << click.arrow;
+        EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray (speed ? "Speed Change" : "Pitch Change")) << click.arrow;
+        EXPECT_EQ (processor.state().forwardRequested.load(), click.forward) << click.arrow;
     }
 }
 
@@ -132,12 +133,12 @@ TEST_F (MainSectionTest, ArrowsRestDuringASpinDownWhileValueButtonsAct)
         button (panel, arrow).clickCallback();
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -3.0f);
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::pitch)->get(), 2.0f);
-    EXPECT_FALSE (editor->undoManager.canUndo());
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
 
     button (panel, "speedValueButton").clickCallback();
     button (panel, "pitchValueButton").clickCallback();
-    EXPECT_TRUE (processor.speedDialogRequested.load());
-    EXPECT_TRUE (processor.pitchDialogRequested.load());
+    EXPECT_TRUE (processor.windowRequests().isDialogRequested (DialogRequest::manualSpeed));
+    EXPECT_TRUE (processor.windowRequests().isDialogRequested (DialogRequest::manualPitch));
 
     slider (panel, "speedSlider").setValue (-5.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -5.0f) << "the sliders do not look at the spin-down";
@@ -159,7 +160,7 @@ TEST_F (MainSectionTest, ANaNFromTheHostReachesTheReadoutButNotTheSlider)
 
     button (panel, "speedDownArrow").clickCallback();
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f) << "the tree's applier writes the default for a NaN";
-    EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Speed Change"));
+    EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray ("Speed Change"));
 }
 
 TEST_F (MainSectionTest, FirstTickMovesTheSliderQuietlyAndRepaintsOnlyTheLeftReadout)
@@ -169,15 +170,15 @@ TEST_F (MainSectionTest, FirstTickMovesTheSliderQuietlyAndRepaintsOnlyTheLeftRea
     auto& speedSlider = slider (panel, "speedSlider");
     EXPECT_DOUBLE_EQ (speedSlider.getValue(), 0.0) << "until the first tick";
 
-    const int counterBefore = processor.stateChangeCounter.load();
-    editor->hintText = "unchanged";
+    const int counterBefore = processor.state().stateChangeCounter.load();
+    editor->setHint ("unchanged");
     auto& repaints = RepaintCounter::installOn (panel);
     tick();
 
     EXPECT_DOUBLE_EQ (speedSlider.getValue(), -5.0);
-    EXPECT_FALSE (editor->undoManager.canUndo());
-    EXPECT_EQ (processor.stateChangeCounter.load(), counterBefore);
-    EXPECT_EQ (editor->hintText, "unchanged");
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
+    EXPECT_EQ (processor.state().stateChangeCounter.load(), counterBefore);
+    EXPECT_EQ (editor->hint(), "unchanged");
 
     const ValueReadout readout (makeSectionValueFont());
     const ValueReadout::Column left { 0.0f, 371.0f };
@@ -218,16 +219,16 @@ TEST_F (MainSectionTest, SliderAndArrowHintsReadThePolledValues)
 
     slider (panel, "speedSlider").mouseEnterCallback();
     letHintTasksRun();
-    EXPECT_EQ (editor->hintText, "The current speed is set to -12.00 semitones. Resulting playback speed is 0.50x.");
+    EXPECT_EQ (editor->hint(), "The current speed is set to -12.00 semitones. Resulting playback speed is 0.50x.");
 
     slider (panel, "pitchSlider").mouseEnterCallback();
     letHintTasksRun();
-    EXPECT_EQ (editor->hintText, "The current pitch adjustment is set to 5.00 semitones. Total pitch change is -7.00 semitones.");
+    EXPECT_EQ (editor->hint(), "The current pitch adjustment is set to 5.00 semitones. Total pitch change is -7.00 semitones.");
 
     slider (panel, "pitchSlider").mouseExitCallback();
-    EXPECT_FALSE (editor->hintText.isEmpty()) << "a slider clears its hint 5 ms later";
+    EXPECT_FALSE (editor->hint().isEmpty()) << "a slider clears its hint 5 ms later";
     letHintTasksRun();
-    EXPECT_TRUE (editor->hintText.isEmpty());
+    EXPECT_TRUE (editor->hint().isEmpty());
 
     struct Hover
     {
@@ -242,21 +243,21 @@ TEST_F (MainSectionTest, SliderAndArrowHintsReadThePolledValues)
                                Hover { "pitchValueButton", "Click to manually enter a pitch value in semitones." } })
     {
         button (panel, hover.id).mouseEnterCallback();
-        EXPECT_EQ (editor->hintText, hover.hint);
+        EXPECT_EQ (editor->hint(), hover.hint);
         button (panel, hover.id).mouseExitCallback();
-        EXPECT_TRUE (editor->hintText.isEmpty()) << hover.id;
+        EXPECT_TRUE (editor->hint().isEmpty()) << hover.id;
     }
 
     setSpeed (-0.01f);
     tick();
     button (panel, "speedUpArrow").mouseEnterCallback();
-    EXPECT_EQ (editor->hintText, "Click to increase the speed of the audio by one whole semitone.");
+    EXPECT_EQ (editor->hint(), "Click to increase the speed of the audio by one whole semitone.");
     setSpeed (0.0f);
     tick();
     button (panel, "speedUpArrow").mouseEnterCallback();
-    EXPECT_EQ (editor->hintText, siblingEditionHint());
-    EXPECT_TRUE (editor->hintText.startsWith ("Use Veltrune Hightide to make it faster. Please visit https://"));
-    EXPECT_TRUE (editor->hintText.endsWith (" for more information."));
+    EXPECT_EQ (editor->hint(), siblingEditionHint());
+    EXPECT_TRUE (editor->hint().startsWith ("Use Veltrune Hightide to make it faster. Please visit https://"));
+    EXPECT_TRUE (editor->hint().endsWith (" for more information."));
 }
 
 TEST_F (MainSectionTest, AHintTaskOfADeletedPanelDoesNothing)
@@ -265,9 +266,9 @@ TEST_F (MainSectionTest, AHintTaskOfADeletedPanelDoesNothing)
     slider (panel, "speedSlider").mouseEnterCallback();
     slider (panel, "pitchSlider").mouseExitCallback();
     section.reset();
-    editor->hintText = "kept";
+    editor->setHint ("kept");
     letHintTasksRun();
-    EXPECT_EQ (editor->hintText, "kept");
+    EXPECT_EQ (editor->hint(), "kept");
 }
 
 TEST_F (MainSectionTest, RightPressWithoutAHostMenuResetsAsOneStep)
@@ -283,31 +284,31 @@ TEST_F (MainSectionTest, RightPressWithoutAHostMenuResetsAsOneStep)
         hostContext.menuItems = menuItems;
         setSpeed (-3.0f);
         tick();
-        editor->undoManager.clearUndoHistory();
+        TestAccess::undoManager (*editor).clearUndoHistory();
 
         EXPECT_TRUE (showHostMenuOrReset (speedSection, speedSlider, render::floatParameter (processor, HostParameter::speed), 0.0));
         EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f) << menuItems;
-        EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Speed Change")) << menuItems;
+        EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray ("Speed Change")) << menuItems;
         tick();
     }
     EXPECT_EQ (hostContext.requests, 2);
     editor->setHostContext (nullptr);
 
     // Already at 0: nothing to record.
-    editor->undoManager.clearUndoHistory();
+    TestAccess::undoManager (*editor).clearUndoHistory();
     EXPECT_TRUE (showHostMenuOrReset (speedSection, speedSlider, render::floatParameter (processor, HostParameter::speed), 0.0));
-    EXPECT_FALSE (editor->undoManager.canUndo());
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
 }
 
 TEST_F (MainSectionTest, ModeButtonsChangeTheModeOnlyWhenItDiffers)
 {
     auto& screen = root().getRealtimeScreen();
     child<juce::Button> (screen, "simpleModeButton").onClick();
-    EXPECT_FALSE (editor->undoManager.canUndo());
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
 
     child<juce::Button> (screen, "chopModeButton").onClick();
-    EXPECT_EQ (processor.playbackMode.load(), 4);
-    EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Playback Mode Change"));
+    EXPECT_EQ (processor.state().playbackMode.load(), 4);
+    EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray ("Playback Mode Change"));
 }
 
 TEST_F (MainSectionTest, TogglesFlipWithoutUndoAndTellTheHost)
@@ -329,24 +330,24 @@ TEST_F (MainSectionTest, TogglesFlipWithoutUndoAndTellTheHost)
     {
         auto& button = child<MainControlButton> (screen, toggle.id);
         button.hoverCallback (true);
-        EXPECT_EQ (editor->hintText, toggle.offHint);
+        EXPECT_EQ (editor->hint(), toggle.offHint);
 
-        const int counter = processor.stateChangeCounter.load();
+        const int counter = processor.state().stateChangeCounter.load();
         const int hostNotices = notices.stateNotices;
-        processor.isPresetDirty.store (false);
+        TestAccess::sharedState (processor).isPresetDirty.store (false);
         const auto savedBefore = savedState();
         button.onClick();
 
-        EXPECT_TRUE ((processor.*toggle.disabled).load()) << toggle.id;
-        EXPECT_EQ (editor->hintText, toggle.onHint) << "the hint offers the opposite at once";
-        EXPECT_FALSE (editor->undoManager.canUndo());
-        EXPECT_FALSE (processor.isPresetDirty.load());
-        EXPECT_EQ (processor.stateChangeCounter.load(), counter);
+        EXPECT_TRUE ((processor.state().*toggle.disabled).load()) << toggle.id;
+        EXPECT_EQ (editor->hint(), toggle.onHint) << "the hint offers the opposite at once";
+        EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
+        EXPECT_FALSE (processor.state().isPresetDirty.load());
+        EXPECT_EQ (processor.state().stateChangeCounter.load(), counter);
         EXPECT_EQ (notices.stateNotices, hostNotices + 1);
         EXPECT_NE (savedState(), savedBefore) << "the saved state follows";
 
         button.hoverCallback (false);
-        EXPECT_TRUE (editor->hintText.isEmpty());
+        EXPECT_TRUE (editor->hint().isEmpty());
     }
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 
 #include "editor/FactoryPresets.h"
@@ -45,10 +46,10 @@ struct Snapshot
     static Snapshot of (const PluginProcessor& p)
     {
         return { render::floatParameter (p, HostParameter::speed)->get(), render::floatParameter (p, HostParameter::pitch)->get(), render::floatParameter (p, HostParameter::stretch)->get(), render::toggleParameter (p, HostParameter::spindown)->get(),
-                 p.UseReverb.load(), p.ReverbType.load(), p.disableGainReduction.load(), p.disableLimiter.load(),
-                 p.originalKey.load(), p.originalTempo.load(), p.isPresetDirty.load(), p.presetName.load(),
-                 p.playbackMode.load(), p.isReversed.load(), p.chopLengthId.load(), p.chopSmoothMs.load(),
-                 p.spindownEngine.load(), p.stateChangeCounter.load() };
+                 p.state().UseReverb.load(), p.state().ReverbType.load(), p.state().disableGainReduction.load(), p.state().disableLimiter.load(),
+                 p.state().originalKey.load(), p.state().originalTempo.load(), p.state().isPresetDirty.load(), p.state().presetName.load(),
+                 p.state().playbackMode.load(), p.state().isReversed.load(), p.state().chopLengthId.load(), p.state().chopSmoothMs.load(),
+                 p.state().spindownEngine.load(), p.state().stateChangeCounter.load() };
     }
 
     auto tied() const
@@ -77,19 +78,19 @@ protected:
         setParameter (render::floatParameter (processor, HostParameter::speed), -5.0f);
         setParameter (render::floatParameter (processor, HostParameter::pitch), 3.0f);
         setParameter (render::floatParameter (processor, HostParameter::stretch), 0.6f);
-        processor.UseReverb.store (true);
-        processor.ReverbType.store (2);
-        processor.disableGainReduction.store (true);
-        processor.disableLimiter.store (true);
-        processor.originalKey.store (7);
-        processor.originalTempo.store (93.5f);
-        processor.isPresetDirty.store (true);
-        processor.presetName.store ("Edited");
-        processor.playbackMode.store (4);
-        processor.isReversed.store (true);
-        processor.chopLengthId.store (2);
-        processor.chopSmoothMs.store (30.0f);
-        processor.spindownEngine.store (0);
+        TestAccess::sharedState (processor).UseReverb.store (true);
+        TestAccess::sharedState (processor).ReverbType.store (2);
+        TestAccess::sharedState (processor).disableGainReduction.store (true);
+        TestAccess::sharedState (processor).disableLimiter.store (true);
+        TestAccess::sharedState (processor).originalKey.store (7);
+        TestAccess::sharedState (processor).originalTempo.store (93.5f);
+        TestAccess::sharedState (processor).isPresetDirty.store (true);
+        TestAccess::sharedState (processor).presetName.store ("Edited");
+        TestAccess::sharedState (processor).playbackMode.store (4);
+        TestAccess::sharedState (processor).isReversed.store (true);
+        TestAccess::sharedState (processor).chopLengthId.store (2);
+        TestAccess::sharedState (processor).chopSmoothMs.store (30.0f);
+        TestAccess::sharedState (processor).spindownEngine.store (0);
         undoManager.perform (new NoOpEdit());
     }
 
@@ -145,21 +146,21 @@ TEST_F (PresetLoading, FactoryPresetResetsWhatItHoldsAndKeepsKeyTempoAndSpinDown
 TEST_F (PresetLoading, AUserPresetRestoresEverythingItHolds)
 {
     edit();
-    processor.originalKey.store (3);
-    processor.originalTempo.store (140.0f);
+    TestAccess::sharedState (processor).originalKey.store (3);
+    TestAccess::sharedState (processor).originalTempo.store (140.0f);
     ASSERT_EQ (presets.savePreset ("Mine", userPresetState(), PresetManager::userPresets), "");
     const auto saved = Snapshot::of (processor);
 
     ASSERT_TRUE (load ("Default Preset"));
-    processor.originalKey.store (11);
-    processor.originalTempo.store (77.0f);
+    TestAccess::sharedState (processor).originalKey.store (11);
+    TestAccess::sharedState (processor).originalTempo.store (77.0f);
     undoManager.perform (new NoOpEdit());
 
     ASSERT_TRUE (load ("Mine"));
     auto expected = saved;
     expected.originalKey = 11;
     expected.originalTempo = 77.0f;
-    expected.stateChangeCounter = processor.stateChangeCounter.load();
+    expected.stateChangeCounter = processor.state().stateChangeCounter.load();
     EXPECT_TRUE (Snapshot::of (processor) == expected);
     EXPECT_FALSE (undoManager.canUndo());
 }
@@ -172,7 +173,7 @@ TEST_F (PresetLoading, TheUserFolderWinsOverTheFactoryFolder)
     ASSERT_EQ (presets.savePreset ("Default Preset", mine, PresetManager::userPresets), "");
 
     ASSERT_TRUE (load ("Default Preset"));
-    EXPECT_EQ (processor.presetName.load(), "From the user folder");
+    EXPECT_EQ (processor.state().presetName.load(), "From the user folder");
     EXPECT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), -5.0f);
 }
 
@@ -234,8 +235,8 @@ TEST_F (PresetLoading, OutOfRangeModelValuesAreStoredAsRead)
     ASSERT_EQ (presets.savePreset ("Odd", state, PresetManager::userPresets), "");
 
     ASSERT_TRUE (load ("Odd"));
-    EXPECT_EQ (processor.playbackMode.load(), 99);
-    EXPECT_EQ (processor.chopLengthId.load(), -7);
-    EXPECT_EQ (processor.originalKey.load(), std::numeric_limits<int>::max());
+    EXPECT_EQ (processor.state().playbackMode.load(), 99);
+    EXPECT_EQ (processor.state().chopLengthId.load(), -7);
+    EXPECT_EQ (processor.state().originalKey.load(), std::numeric_limits<int>::max());
 }
 } // namespace

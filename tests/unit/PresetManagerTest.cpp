@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 
 #include "editor/FactoryPresets.h"
@@ -179,7 +180,7 @@ TEST_F (PresetManagerTest, FactoryFileMatchesTheGoldenFile)
 {
     PluginProcessor processor;
     render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (0.2f);
-    processor.playbackMode.store (5);
+    TestAccess::sharedState (processor).playbackMode.store (5);
 
     presets.refreshFactoryPresets (makeFactoryPresets());
 

@@ -1,4 +1,5 @@
 #include "support/ProcessorFixture.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 
 #include "ServicesTestSupport.h"
@@ -17,19 +18,19 @@ using Set = juce::AudioChannelSet;
 TEST (Processor, FreshInstanceHasTheDocumentedDefaults)
 {
     PluginProcessor p;
-    EXPECT_EQ (p.presetName.load(), "Default Preset");
-    EXPECT_FALSE (p.isPresetDirty.load());
-    EXPECT_EQ (p.playbackMode.load(), 1);
-    EXPECT_EQ (p.chopLengthId.load(), 5);
-    EXPECT_FLOAT_EQ (p.chopSmoothMs.load(), 6.0f);
-    EXPECT_EQ (p.spindownEngine.load(), 1);
-    EXPECT_FLOAT_EQ (p.originalTempo.load(), 120.0f);
-    EXPECT_EQ (p.originalKey.load(), 0);
-    EXPECT_EQ (p.ReverbType.load(), 1);
-    EXPECT_FALSE (p.UseReverb.load() || p.disableGainReduction.load() || p.disableLimiter.load() || p.isReversed.load());
-    EXPECT_TRUE (p.isReady.load());
-    EXPECT_TRUE (p.isStartupPending.load());
-    EXPECT_TRUE (p.hostTempoDiffers.load()); // before any block, although both tempos read 120
+    EXPECT_EQ (p.state().presetName.load(), "Default Preset");
+    EXPECT_FALSE (p.state().isPresetDirty.load());
+    EXPECT_EQ (p.state().playbackMode.load(), 1);
+    EXPECT_EQ (p.state().chopLengthId.load(), 5);
+    EXPECT_FLOAT_EQ (p.state().chopSmoothMs.load(), 6.0f);
+    EXPECT_EQ (p.state().spindownEngine.load(), 1);
+    EXPECT_FLOAT_EQ (p.state().originalTempo.load(), 120.0f);
+    EXPECT_EQ (p.state().originalKey.load(), 0);
+    EXPECT_EQ (p.state().ReverbType.load(), 1);
+    EXPECT_FALSE (p.state().UseReverb.load() || p.state().disableGainReduction.load() || p.state().disableLimiter.load() || p.state().isReversed.load());
+    EXPECT_TRUE (p.state().isReady.load());
+    EXPECT_TRUE (p.state().isStartupPending.load());
+    EXPECT_TRUE (p.state().hostTempoDiffers.load()); // before any block, although both tempos read 120
 
     EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::speed)->get(), 0.0f);
     EXPECT_FLOAT_EQ (render::floatParameter (p, HostParameter::pitch)->get(), 0.0f);
@@ -83,7 +84,7 @@ class StartupStep : public ProcessorFixture
 protected:
     void restoreOriginalTempo (float tempo)
     {
-        processor.originalTempo.store (tempo);
+        TestAccess::sharedState (processor).originalTempo.store (tempo);
         processor.refreshSerializedInternalState();
     }
 };
@@ -95,9 +96,9 @@ TEST_F (StartupStep, AdoptsTheHostTempoSeenBeforeItRuns)
     runBlock();
     processor.finishStartup();
 
-    EXPECT_FLOAT_EQ (processor.originalTempo.load(), 97.0f);
-    EXPECT_FALSE (processor.hostTempoDiffers.load());
-    EXPECT_FALSE (processor.isStartupPending.load());
+    EXPECT_FLOAT_EQ (processor.state().originalTempo.load(), 97.0f);
+    EXPECT_FALSE (processor.state().hostTempoDiffers.load());
+    EXPECT_FALSE (processor.state().isStartupPending.load());
     EXPECT_FALSE (processor.isStartupTickerRunning());
 }
 
@@ -105,21 +106,21 @@ TEST_F (StartupStep, KeepsTheRestoredTempoWhenTheHostGivesNone)
 {
     prepare (44100.0, 512, 2, { 97.0, 4, 4, true, false });
     restoreOriginalTempo (140.0f);
-    const auto counterBefore = processor.stateChangeCounter.load();
+    const auto counterBefore = processor.state().stateChangeCounter.load();
     runBlock();
     processor.finishStartup();
 
-    EXPECT_FLOAT_EQ (processor.originalTempo.load(), 140.0f);
-    EXPECT_FALSE (processor.isStartupPending.load());
-    EXPECT_EQ (processor.stateChangeCounter.load(), counterBefore);
+    EXPECT_FLOAT_EQ (processor.state().originalTempo.load(), 140.0f);
+    EXPECT_FALSE (processor.state().isStartupPending.load());
+    EXPECT_EQ (processor.state().stateChangeCounter.load(), counterBefore);
 }
 
 TEST (ProcessorLifetime, TheStartUpStepRunsOnceOnItsOwn)
 {
     // Its ticker calls it a second after construction, on the message thread, and stops.
     PluginProcessor processor;
-    ASSERT_TRUE (processor.isStartupPending.load());
-    EXPECT_TRUE (dispatchMessagesUntil ([&] { return ! processor.isStartupPending.load(); }, 5000));
+    ASSERT_TRUE (processor.state().isStartupPending.load());
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return ! processor.state().isStartupPending.load(); }, 5000));
     EXPECT_FALSE (processor.isStartupTickerRunning());
 }
 
@@ -131,7 +132,7 @@ namespace readyAtStarts
     const PluginProcessor* beingBuilt = nullptr;
     std::vector<bool> seen;
 
-    void record() { seen.push_back (beingBuilt->isReady.load()); }
+    void record() { seen.push_back (beingBuilt->state().isReady.load()); }
 
     struct Watching
     {
@@ -195,7 +196,7 @@ TEST (ProcessorLatency, PreparedOffTheMessageThreadIsReportedByTheMessageThread)
     for (int attempt = 0; attempt < 250 && p.getLatencySamples() != p.reportedLatency(); ++attempt)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (p.getLatencySamples(), p.reportedLatency());
-    EXPECT_EQ (p.latencyReporter.lastReported(), p.reportedLatency());
+    EXPECT_EQ (TestAccess::lastReportedLatency (p), p.reportedLatency());
 }
 
 // The latency follows every change at once, before any audio runs: the host must know it to
@@ -232,25 +233,25 @@ TEST_F (LatencyBeforeAudio, FollowsModelEditsAndRestores)
     render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (-12.0f));
 
     // An edit of the model is followed by a refresh of the cached state, as every edit is.
-    processor.disableLimiter.store (true);
+    TestAccess::sharedState (processor).disableLimiter.store (true);
     processor.refreshSerializedInternalState();
     EXPECT_EQ (processor.getLatencySamples(), 7938);
 
     PluginProcessor source;
-    source.playbackMode.store (PlaybackMode::stretch);
+    TestAccess::sharedState (source).playbackMode.store (PlaybackMode::stretch);
     render::floatParameter (source, HostParameter::stretch)->setValueNotifyingHost (0.0f); // factor 0.5: ratio 2
     const auto state = StateCodec::encode (source.createPluginStateTree());
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     EXPECT_EQ (processor.getLatencySamples(), 8158);
 
     // A restore from a host thread applies the model on the message thread; the latency follows.
-    source.playbackMode.store (PlaybackMode::simple);
-    source.disableLimiter.store (true);
+    TestAccess::sharedState (source).playbackMode.store (PlaybackMode::simple);
+    TestAccess::sharedState (source).disableLimiter.store (true);
     const auto simple = StateCodec::encode (source.createPluginStateTree());
     std::thread host ([&] { processor.setStateInformation (simple.getData(), static_cast<int> (simple.getSize())); });
     host.join();
     EXPECT_EQ (hostLatencyAfterMessages(), 5292);
-    EXPECT_EQ (processor.realtimeManager->readouts().latency(), 5512) << "the premise: no audio has run since prepare";
+    EXPECT_EQ (processor.engine().readouts().latency(), 5512) << "the premise: no audio has run since prepare";
 }
 } // namespace
 

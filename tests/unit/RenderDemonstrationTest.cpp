@@ -1,4 +1,5 @@
 #include "StretchTestSignals.h"
+#include "support/TestAccess.h"
 
 #include "processor/HostParameters.h"
 #include "processor/PluginProcessor.h"
@@ -151,7 +152,7 @@ TEST_P (RenderDemonstrationPitch, SineComesOutAtThePitchOfTheMode)
 {
     const auto& pitch = GetParam();
     Demo demo ({ speed (pitch.speed), { 0.0, parameterInfo (HostParameter::stretch).id, pitch.stretch } });
-    demo.processor.playbackMode.store (pitch.mode);
+    TestAccess::sharedState (demo.processor).playbackMode.store (pitch.mode);
     demo.prepare();
 
     const auto result = demo.session.run (sine (440.0, 0.5f, samplesIn (2.0)));
@@ -181,7 +182,7 @@ TEST_P (RenderDemonstrationLatency, IsTheStretcherBlockPlusTheLookaheadWhileTheL
     for (const bool limiterDisabled : { false, true })
     {
         Demo demo;
-        demo.processor.disableLimiter.store (limiterDisabled);
+        TestAccess::sharedState (demo.processor).disableLimiter.store (limiterDisabled);
         demo.prepare (latency.sampleRate);
         const auto result = demo.session.run (sine (440.0, 0.5f, 512, 0, latency.sampleRate));
         EXPECT_EQ (result.reportedLatency, latency.stretcherBlock + (limiterDisabled ? 0 : latency.limiterLookahead))
@@ -204,9 +205,9 @@ TEST (RenderDemonstration, ForwardReturnsToLiveThroughATwentyMillisecondFadeWith
     const auto slowed = demo.session.run (sine (hz, 0.5f, behind));
     ASSERT_NEAR (slowed.secondsBehindLive, 5.0f, 0.01f);
 
-    demo.processor.forwardRequested.store (true);
+    TestAccess::sharedState (demo.processor).forwardRequested.store (true);
     const auto jump = demo.session.run (sine (hz, 0.5f, 512, behind));
-    EXPECT_EQ (demo.processor.realtimeManager->readouts().forwardFadeRemaining.load(), samplesIn (0.02) - 512) << "the fade goes on";
+    EXPECT_EQ (demo.processor.engine().readouts().forwardFadeRemaining.load(), samplesIn (0.02) - 512) << "the fade goes on";
     const auto after = demo.session.run (sine (hz, 0.5f, samplesIn (0.1), behind + 512));
     EXPECT_NEAR (after.secondsBehindLive, (512 + samplesIn (0.1)) / rate / 2.0, 0.005) << "only the lag built up since the jump";
 

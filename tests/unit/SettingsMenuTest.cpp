@@ -1,6 +1,7 @@
 // The settings menu as built for one click, inspected item by item, and its actions called
 // directly as the menu would call them.
 #include "support/EditorFixture.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "support/FakeOpener.h"
 
@@ -35,7 +36,7 @@ class SettingsMenuTest : public EditorFixture
 protected:
     void SetUp() override
     {
-        processor.isStartupPending.store (false);
+        TestAccess::sharedState (processor).isStartupPending.store (false);
         openEditor();
         listenToHost();
     }
@@ -81,7 +82,7 @@ protected:
         return editor->canFitScale (1.5f) ? "Scale-up Plugin Dimensions" : "Scale-up Plugin Dimensions [off]";
     }
 
-    const PresetManager& presets() const { return *editor->presetManager; }
+    const PresetManager& presets() const { return TestAccess::presetManager (*editor); }
 
     void writePreset (const juce::String& name, int folder, float stretch)
     {
@@ -116,9 +117,9 @@ TEST_F (SettingsMenuTest, ItemsInOrderWithTheirStates)
     EXPECT_EQ (describeMenu(), expected) << describeMenu().joinIntoString ("\n");
 
     // Built afresh: the switched-off effects now offer to be enabled, in red, and the tick moved.
-    processor.disableGainReduction.store (true);
-    processor.disableLimiter.store (true);
-    processor.spindownEngine.store (0);
+    TestAccess::sharedState (processor).disableGainReduction.store (true);
+    TestAccess::sharedState (processor).disableLimiter.store (true);
+    TestAccess::sharedState (processor).spindownEngine.store (0);
     const auto lines = describeMenu();
     EXPECT_TRUE (lines.contains ("Pre-Post Processing Effects > Enable 1.5 dB Reduction (Gain Stage) [red]"));
     EXPECT_TRUE (lines.contains ("Pre-Post Processing Effects > Enable Hard Limiter (Clip Prevention) [red]"));
@@ -174,13 +175,13 @@ TEST_F (SettingsMenuTest, PresetListsAndWhereDefaultPresetGoes)
 TEST_F (SettingsMenuTest, APresetItemLoadsFromItsOwnFolder)
 {
     writePreset ("Default Preset", PresetManager::userPresets, 0.6f);
-    editor->undoManager.beginNewTransaction();
+    TestAccess::undoManager (*editor).beginNewTransaction();
     editor->changeParameter (HostParameter::speed, false, true, -3.0f);
 
     pick ("Load Preset > Default Presets > Default Preset");
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f) << "the factory file, not the user preset of that name";
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::speed)->get(), 0.0f);
-    EXPECT_FALSE (editor->undoManager.canUndo());
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
 
     pick ("Load Preset > User Presets > Default Preset");
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 0.6f);
@@ -188,51 +189,51 @@ TEST_F (SettingsMenuTest, APresetItemLoadsFromItsOwnFolder)
 
 TEST_F (SettingsMenuTest, EngineChoiceIsADirectWriteThatTheHostHearsOf)
 {
-    const int counter = processor.stateChangeCounter.load();
+    const int counter = processor.state().stateChangeCounter.load();
 
     pick ("Spindown Engine > Original Spindown"); // already chosen
-    EXPECT_EQ (processor.spindownEngine.load(), 1);
+    EXPECT_EQ (processor.state().spindownEngine.load(), 1);
     EXPECT_EQ (notices.stateNotices, 0);
 
     pick ("Spindown Engine > Varispeed Spindown");
-    EXPECT_EQ (processor.spindownEngine.load(), 0);
+    EXPECT_EQ (processor.state().spindownEngine.load(), 0);
     EXPECT_EQ (notices.stateNotices, 1);
     EXPECT_EQ (static_cast<int> (savedInternalState().getChildWithName ("SpindownEngineTree")["spindownEngine"]), 0);
 
     pick ("Spindown Engine > Original Spindown");
     EXPECT_EQ (static_cast<int> (savedInternalState().getChildWithName ("SpindownEngineTree")["spindownEngine"]), 1);
 
-    EXPECT_FALSE (processor.isPresetDirty.load());
-    EXPECT_FALSE (editor->undoManager.canUndo());
-    EXPECT_EQ (processor.stateChangeCounter.load(), counter);
+    EXPECT_FALSE (processor.state().isPresetDirty.load());
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
+    EXPECT_EQ (processor.state().stateChangeCounter.load(), counter);
 }
 
 TEST_F (SettingsMenuTest, EffectSwitchesAreDirectWrites)
 {
     pick ("Pre-Post Processing Effects > Disable 1.5 dB Reduction (Gain Stage)");
-    EXPECT_TRUE (processor.disableGainReduction.load());
-    EXPECT_FALSE (processor.disableLimiter.load());
+    EXPECT_TRUE (processor.state().disableGainReduction.load());
+    EXPECT_FALSE (processor.state().disableLimiter.load());
     EXPECT_TRUE (static_cast<bool> (savedInternalState().getChildWithName ("ProcessingEffectsTree")["disableGainReduction"]));
 
     pick ("Pre-Post Processing Effects > Disable Hard Limiter (Clip Prevention)");
-    EXPECT_TRUE (processor.disableLimiter.load());
-    EXPECT_TRUE (processor.disableGainReduction.load());
+    EXPECT_TRUE (processor.state().disableLimiter.load());
+    EXPECT_TRUE (processor.state().disableGainReduction.load());
 
     pick ("Pre-Post Processing Effects > Enable 1.5 dB Reduction (Gain Stage)");
-    EXPECT_FALSE (processor.disableGainReduction.load());
+    EXPECT_FALSE (processor.state().disableGainReduction.load());
 
     EXPECT_EQ (notices.stateNotices, 3);
-    EXPECT_FALSE (processor.isPresetDirty.load());
-    EXPECT_FALSE (editor->undoManager.canUndo());
+    EXPECT_FALSE (processor.state().isPresetDirty.load());
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
 }
 
 TEST_F (SettingsMenuTest, DialogItemsRaiseTheirRequests)
 {
     pick ("View Licence Agreement");
-    EXPECT_TRUE (processor.copyrightDialogRequested.load());
-    EXPECT_FALSE (processor.savePresetDialogRequested.load());
+    EXPECT_TRUE (processor.windowRequests().isDialogRequested (DialogRequest::copyright));
+    EXPECT_FALSE (processor.windowRequests().isDialogRequested (DialogRequest::savePreset));
     pick ("Save Preset");
-    EXPECT_TRUE (processor.savePresetDialogRequested.load());
+    EXPECT_TRUE (processor.windowRequests().isDialogRequested (DialogRequest::savePreset));
 }
 
 TEST_F (SettingsMenuTest, ManualAndPresetFolderOpenThroughTheOpener)
@@ -263,18 +264,18 @@ TEST_F (SettingsMenuTest, AMissingPresetFolderOpensNothing)
 
 TEST_F (SettingsMenuTest, ScaleItemsSaveTheScaleAndResizeWhereItFits)
 {
-    ASSERT_FLOAT_EQ (editor->scalingManager.appliedScale, 1.0f);
+    ASSERT_FLOAT_EQ (editor->appliedScale(), 1.0f);
     const bool fits = editor->canFitScale (1.5f);
     pick ("Scale-up Plugin Dimensions");
     EXPECT_FLOAT_EQ (folders.savedScaleText().getFloatValue(), 1.5f) << "saved even when it does not fit now";
     EXPECT_EQ (editor->getWidth(), fits ? 1113 : 742);
     EXPECT_EQ (editor->getHeight(), fits ? 669 : 446);
 
-    editor->scalingManager.appliedScale = 1.5f;
+    TestAccess::scalingManager (*editor).appliedScale = 1.5f;
     editor->setSize (1113, 669);
     pick ("Scale-down Plugin Dimensions");
     EXPECT_FLOAT_EQ (folders.savedScaleText().getFloatValue(), 1.0f);
-    EXPECT_FLOAT_EQ (editor->scalingManager.appliedScale, 1.0f);
+    EXPECT_FLOAT_EQ (editor->appliedScale(), 1.0f);
     EXPECT_EQ (editor->getBounds().getWidth(), 742);
     EXPECT_EQ (editor->getBounds().getHeight(), 446);
 }
@@ -288,11 +289,11 @@ TEST_F (SettingsMenuTest, AnItemPickedAfterTheWindowClosedDoesNothing)
         if (item.action != nullptr && ! item.isSeparator)
             item.action();
 
-    EXPECT_FALSE (processor.copyrightDialogRequested.load());
-    EXPECT_FALSE (processor.savePresetDialogRequested.load());
-    EXPECT_FALSE (processor.disableGainReduction.load());
-    EXPECT_FALSE (processor.disableLimiter.load());
-    EXPECT_EQ (processor.spindownEngine.load(), 1);
+    EXPECT_FALSE (processor.windowRequests().isDialogRequested (DialogRequest::copyright));
+    EXPECT_FALSE (processor.windowRequests().isDialogRequested (DialogRequest::savePreset));
+    EXPECT_FALSE (processor.state().disableGainReduction.load());
+    EXPECT_FALSE (processor.state().disableLimiter.load());
+    EXPECT_EQ (processor.state().spindownEngine.load(), 1);
 }
 
 TEST (SettingsMenuLooks, MenuColours)

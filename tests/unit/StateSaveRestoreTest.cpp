@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "processor/StateCodec.h"
 #include "processor/StateTree.h"
@@ -37,17 +38,17 @@ void customise (PluginProcessor& p, const juce::String& name, float speed)
     render::floatParameter (p, HostParameter::pitch)->setValueNotifyingHost (render::floatParameter (p, HostParameter::pitch)->convertTo0to1 (5.5f));
     render::floatParameter (p, HostParameter::stretch)->setValueNotifyingHost (render::floatParameter (p, HostParameter::stretch)->convertTo0to1 (0.75f));
     render::toggleParameter (p, HostParameter::spindown)->setValueNotifyingHost (1.0f);
-    p.UseReverb.store (true);
-    p.ReverbType.store (2);
-    p.disableGainReduction.store (true);
-    p.originalKey.store (9);
-    p.originalTempo.store (101.5f);
-    p.isPresetDirty.store (true);
-    p.presetName.store (name);
-    p.playbackMode.store (4);
-    p.chopLengthId.store (2);
-    p.chopSmoothMs.store (40.0f);
-    p.spindownEngine.store (0);
+    TestAccess::sharedState (p).UseReverb.store (true);
+    TestAccess::sharedState (p).ReverbType.store (2);
+    TestAccess::sharedState (p).disableGainReduction.store (true);
+    TestAccess::sharedState (p).originalKey.store (9);
+    TestAccess::sharedState (p).originalTempo.store (101.5f);
+    TestAccess::sharedState (p).isPresetDirty.store (true);
+    TestAccess::sharedState (p).presetName.store (name);
+    TestAccess::sharedState (p).playbackMode.store (4);
+    TestAccess::sharedState (p).chopLengthId.store (2);
+    TestAccess::sharedState (p).chopSmoothMs.store (40.0f);
+    TestAccess::sharedState (p).spindownEngine.store (0);
     p.refreshSerializedInternalState();
 }
 
@@ -72,13 +73,13 @@ TEST (StateSaveRestore, RoundTripIsByteIdenticalAndRestoresEveryField)
     const auto saved = save (source);
 
     PluginProcessor target;
-    const auto counterBefore = target.stateChangeCounter.load();
+    const auto counterBefore = target.state().stateChangeCounter.load();
     restore (target, saved);
     EXPECT_EQ (save (target), saved);
-    EXPECT_EQ (target.presetName.load(), "Mine \"&<>\" preset");
+    EXPECT_EQ (target.state().presetName.load(), "Mine \"&<>\" preset");
     EXPECT_NEAR (render::floatParameter (target, HostParameter::speed)->get(), -7.25f, 1.0e-4f);
     EXPECT_TRUE (render::toggleParameter (target, HostParameter::spindown)->get());
-    EXPECT_EQ (target.stateChangeCounter.load(), counterBefore + 1);
+    EXPECT_EQ (target.state().stateChangeCounter.load(), counterBefore + 1);
 }
 
 TEST (StateSaveRestore, OffThreadSaveServesTheCacheWithLiveParameters)
@@ -101,14 +102,14 @@ TEST (StateSaveRestore, OffThreadRestoreAppliesParametersAtOnceAndTheModelLater)
     PluginProcessor p;
     onHostThread ([&] { restore (p, saved); });
     EXPECT_NEAR (render::floatParameter (p, HostParameter::speed)->get(), -4.0f, 1.0e-4f);
-    EXPECT_EQ (p.presetName.load(), "Default Preset");
+    EXPECT_EQ (p.state().presetName.load(), "Default Preset");
 
     juce::MemoryBlock savedBeforeDelivery;
     onHostThread ([&] { savedBeforeDelivery = save (p); });
     EXPECT_EQ (savedBeforeDelivery, saved); // an unapplied restore is handed back unchanged
 
     pumpMessages();
-    EXPECT_EQ (p.presetName.load(), "Deferred");
+    EXPECT_EQ (p.state().presetName.load(), "Deferred");
     EXPECT_EQ (save (p), saved);
 }
 
@@ -120,27 +121,27 @@ TEST (StateSaveRestore, TwoOffThreadRestoresCollapseIntoTheNewest)
     const auto stateA = save (a), stateB = save (b);
 
     PluginProcessor p;
-    const auto counterBefore = p.stateChangeCounter.load();
+    const auto counterBefore = p.state().stateChangeCounter.load();
     onHostThread ([&] {
         restore (p, stateA);
         restore (p, stateB);
     });
     pumpMessages();
-    EXPECT_EQ (p.presetName.load(), "B");
+    EXPECT_EQ (p.state().presetName.load(), "B");
     EXPECT_NEAR (render::floatParameter (p, HostParameter::speed)->get(), -9.0f, 1.0e-4f);
-    EXPECT_EQ (p.stateChangeCounter.load(), counterBefore + 1);
+    EXPECT_EQ (p.state().stateChangeCounter.load(), counterBefore + 1);
 }
 
 TEST (StateSaveRestore, EmptyRestoresApplyNothing)
 {
     PluginProcessor p;
-    const auto counterBefore = p.stateChangeCounter.load();
+    const auto counterBefore = p.state().stateChangeCounter.load();
     p.setStateInformation (nullptr, 0);
-    EXPECT_EQ (p.stateChangeCounter.load(), counterBefore);
+    EXPECT_EQ (p.state().stateChangeCounter.load(), counterBefore);
 
     onHostThread ([&] { p.setStateInformation ("", 0); });
     pumpMessages();
-    EXPECT_EQ (p.stateChangeCounter.load(), counterBefore);
+    EXPECT_EQ (p.state().stateChangeCounter.load(), counterBefore);
 }
 
 TEST (StateSaveRestore, ATreeWithoutOneGroupOnlyCountsTheChange)
@@ -148,11 +149,11 @@ TEST (StateSaveRestore, ATreeWithoutOneGroupOnlyCountsTheChange)
     PluginProcessor p;
     juce::ValueTree partial ("PLUGINSTATE");
     partial.appendChild (p.createParameterStateTree(), nullptr);
-    p.playbackMode.store (5);
-    const auto counterBefore = p.stateChangeCounter.load();
+    TestAccess::sharedState (p).playbackMode.store (5);
+    const auto counterBefore = p.state().stateChangeCounter.load();
     p.applyPluginState (partial);
-    EXPECT_EQ (p.playbackMode.load(), 5);
-    EXPECT_EQ (p.stateChangeCounter.load(), counterBefore + 1);
+    EXPECT_EQ (p.state().playbackMode.load(), 5);
+    EXPECT_EQ (p.state().stateChangeCounter.load(), counterBefore + 1);
 }
 
 // Host state is outside input. Damaged, truncated, hostile and random blocks must never crash
@@ -200,11 +201,11 @@ TEST (StateSaveRestore, DamagedBlocksAreRejectedSafely)
 
         const auto speed = render::floatParameter (target, HostParameter::speed)->get();
         ASSERT_TRUE (std::isfinite (speed) && speed >= -12.0f && speed <= 0.0f);
-        ASSERT_TRUE (target.chopSmoothMs.load() >= 1.0f && target.chopSmoothMs.load() <= 40.0f);
-        ASSERT_TRUE (std::isfinite (target.originalTempo.load()));
+        ASSERT_TRUE (target.state().chopSmoothMs.load() >= 1.0f && target.state().chopSmoothMs.load() <= 40.0f);
+        ASSERT_TRUE (std::isfinite (target.state().originalTempo.load()));
     }
     restore (target, good);
-    EXPECT_EQ (target.presetName.load(), "Fuzz");
+    EXPECT_EQ (target.state().presetName.load(), "Fuzz");
 }
 // Chunks that the framework's XML reader never returned from (a processing instruction followed
 // by text) or read past the end of (a character reference cut short). A host would freeze at

@@ -1,4 +1,5 @@
 #include "support/ProcessorFixture.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 
 #include "processor/StateCodec.h"
@@ -25,8 +26,8 @@ TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheModelIsEditedAndAudioRuns)
     {
         PluginProcessor source;
         render::floatParameter (source, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (source, HostParameter::speed)->convertTo0to1 (speed));
-        source.playbackMode.store (mode);
-        source.presetName.store (name);
+        TestAccess::sharedState (source).playbackMode.store (mode);
+        TestAccess::sharedState (source).presetName.store (name);
         states.push_back (StateCodec::encode (source.createPluginStateTree()));
     }
 
@@ -58,10 +59,10 @@ TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheModelIsEditedAndAudioRuns)
     auto& p = host.processor;
     for (int edit = 0; hostsDone < 2 && edit < 20000; ++edit)
     {
-        p.disableLimiter.store (edit % 2 == 0);
-        p.chopLengthId.store (edit % 9);
-        p.presetName.store ("Edit " + juce::String (edit));
-        p.isPresetDirty.store (true);
+        TestAccess::sharedState (p).disableLimiter.store (edit % 2 == 0);
+        TestAccess::sharedState (p).chopLengthId.store (edit % 9);
+        TestAccess::sharedState (p).presetName.store ("Edit " + juce::String (edit));
+        TestAccess::sharedState (p).isPresetDirty.store (true);
         p.refreshSerializedInternalState();
         render::floatParameter (p, HostParameter::pitch)->setValueNotifyingHost (static_cast<float> (edit % 7) / 6.0f);
         if (edit % 10 == 0)

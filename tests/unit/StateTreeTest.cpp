@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "processor/StateTree.h"
 
@@ -92,45 +93,45 @@ TEST (InternalTrees, ReadingRulesAndDefaults)
     PluginProcessor p;
 
     p.applyInternalState (internalStateWith (leaf (ReverbTree, { { ReverbType, 2 } })));
-    EXPECT_FALSE (p.UseReverb.load());
-    EXPECT_EQ (p.ReverbType.load(), 1);
+    EXPECT_FALSE (p.state().UseReverb.load());
+    EXPECT_EQ (p.state().ReverbType.load(), 1);
 
     p.applyInternalState (internalStateWith (leaf (ChopTree, { { chopLengthId, 7 }, { chopSmoothMs, 100.0 } })));
-    EXPECT_EQ (p.chopLengthId.load(), 7);
-    EXPECT_FLOAT_EQ (p.chopSmoothMs.load(), 40.0f);
+    EXPECT_EQ (p.state().chopLengthId.load(), 7);
+    EXPECT_FLOAT_EQ (p.state().chopSmoothMs.load(), 40.0f);
     p.applyInternalState (internalStateWith (leaf (ChopTree, { { chopLengthId, -3 }, { chopSmoothMs, 0.2 } })));
-    EXPECT_EQ (p.chopLengthId.load(), -3); // stored as read; readers treat it as the default row
-    EXPECT_FLOAT_EQ (p.chopSmoothMs.load(), 1.0f);
+    EXPECT_EQ (p.state().chopLengthId.load(), -3); // stored as read; readers treat it as the default row
+    EXPECT_FLOAT_EQ (p.state().chopSmoothMs.load(), 1.0f);
 
     p.applyInternalState (internalStateWith (leaf (PlaybackModeTree, { { playbackMode, 3 } })));
-    EXPECT_EQ (p.playbackMode.load(), 3);
+    EXPECT_EQ (p.state().playbackMode.load(), 3);
 
-    p.presetName.store ("Something");
-    p.isPresetDirty.store (true);
+    TestAccess::sharedState (p).presetName.store ("Something");
+    TestAccess::sharedState (p).isPresetDirty.store (true);
     p.applyInternalState (internalStateWith (leaf (PresetTree, {})));
-    EXPECT_FALSE (p.isPresetDirty.load());
-    EXPECT_EQ (p.presetName.load(), "Unnamed Preset");
+    EXPECT_FALSE (p.state().isPresetDirty.load());
+    EXPECT_EQ (p.state().presetName.load(), "Unnamed Preset");
 
     p.applyInternalState (internalStateWith (leaf (OriginalTempoTree, { { originalTempo, nan } })));
-    EXPECT_FLOAT_EQ (p.originalTempo.load(), 120.0f);
+    EXPECT_FLOAT_EQ (p.state().originalTempo.load(), 120.0f);
 }
 
 TEST (InternalTrees, AbsentTreesLeaveFieldsAndUnversionedTreesReset)
 {
     PluginProcessor p;
-    p.originalKey.store (7);
-    p.originalTempo.store (93.0f);
-    p.spindownEngine.store (0);
-    p.UseReverb.store (true);
+    TestAccess::sharedState (p).originalKey.store (7);
+    TestAccess::sharedState (p).originalTempo.store (93.0f);
+    TestAccess::sharedState (p).spindownEngine.store (0);
+    TestAccess::sharedState (p).UseReverb.store (true);
 
     juce::ValueTree userPreset (InternalState);
     userPreset.appendChild (leaf (SpindownEngineTree, { { spindownEngine, 0 } }, false), nullptr);
     p.applyInternalState (userPreset);
 
-    EXPECT_EQ (p.originalKey.load(), 7);
-    EXPECT_FLOAT_EQ (p.originalTempo.load(), 93.0f);
-    EXPECT_TRUE (p.UseReverb.load());
-    EXPECT_EQ (p.spindownEngine.load(), 1);
+    EXPECT_EQ (p.state().originalKey.load(), 7);
+    EXPECT_FLOAT_EQ (p.state().originalTempo.load(), 93.0f);
+    EXPECT_TRUE (p.state().UseReverb.load());
+    EXPECT_EQ (p.state().spindownEngine.load(), 1);
 }
 
 // Every declared field: where the saved tree keeps it, its default, a value that must survive
@@ -181,8 +182,8 @@ TEST (ModelFieldTable, EveryFieldRoundTripsThroughTreeAtomicsAndEngineSettings)
     });
 
     PluginProcessor saved;
-    saved.storeModel (changed);
-    saved.presetName.store ("Quotes \" & <angles>");
+    TestAccess::sharedState (saved).storeModel (changed);
+    TestAccess::sharedState (saved).presetName.store ("Quotes \" & <angles>");
     const auto text = saved.createInternalStateTree().createXml()->toString();
     const auto fromText = juce::ValueTree::fromXml (text);
     forEachFieldWithRow ([&] (const auto& field, auto, const FieldRow& row) {
@@ -191,8 +192,8 @@ TEST (ModelFieldTable, EveryFieldRoundTripsThroughTreeAtomicsAndEngineSettings)
 
     PluginProcessor restored;
     restored.applyInternalState (fromText);
-    EXPECT_TRUE (restored.loadModel() == changed);
-    EXPECT_EQ (restored.presetName.load(), "Quotes \" & <angles>");
+    EXPECT_TRUE (restored.state().loadModel() == changed);
+    EXPECT_EQ (restored.state().presetName.load(), "Quotes \" & <angles>");
     EXPECT_TRUE (restored.engineSettings().model == changed);
     EXPECT_TRUE (restored.createInternalStateTree().isEquivalentTo (saved.createInternalStateTree()));
 }
@@ -209,7 +210,7 @@ TEST (ModelFieldTable, HostileValuesAreRepairedByTheRestoreOrTheirReaders)
 
         PluginProcessor p;
         p.applyInternalState (internalStateWith (tree));
-        const auto model = p.loadModel();
+        const auto model = p.state().loadModel();
         EXPECT_EQ (model.*member, static_cast<T> (row.stored)) << field.name;
         EXPECT_EQ (model.readable().*member, static_cast<T> (row.read)) << field.name;
     });

@@ -1,6 +1,7 @@
 // The Stretch-mode panel without a window: its layout, the stretch slider's drag protocol and
 // set-up, the arrows' steps, the poll and the hints.
 #include "sections/SectionButtons.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "sections/StretchSection.h"
 #include "sections/ValueReadout.h"
@@ -44,7 +45,7 @@ TEST_F (StretchSectionTest, ADragPreviewsLiveAndCommitsOneStepWithoutAJumpToLive
 {
     auto& panel = makeSection();
     auto& stretchSlider = slider (panel, "stretchSlider");
-    const int counterBefore = processor.stateChangeCounter.load();
+    const int counterBefore = processor.state().stateChangeCounter.load();
 
     stretchSlider.onDragStart();
     EXPECT_EQ (notices.gestureBegins, 1);
@@ -54,30 +55,30 @@ TEST_F (StretchSectionTest, ADragPreviewsLiveAndCommitsOneStepWithoutAJumpToLive
         stretchSlider.setValue (value, juce::sendNotificationSync);
         EXPECT_NEAR (render::floatParameter (processor, HostParameter::stretch)->get(), value, 1.0e-6) << "the parameter follows the drag";
     }
-    EXPECT_FALSE (editor->undoManager.canUndo()) << "previews record nothing";
-    EXPECT_EQ (processor.stateChangeCounter.load(), counterBefore + 3);
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo()) << "previews record nothing";
+    EXPECT_EQ (processor.state().stateChangeCounter.load(), counterBefore + 3);
     EXPECT_EQ (notices.gestureEnds, 0);
 
     stretchSlider.onDragEnd();
-    EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Stretch Change"));
-    EXPECT_EQ (processor.stateChangeCounter.load(), counterBefore + 4);
+    EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray ("Stretch Change"));
+    EXPECT_EQ (processor.state().stateChangeCounter.load(), counterBefore + 4);
     EXPECT_EQ (notices.gestureEnds, 1);
-    EXPECT_FALSE (processor.forwardRequested.load());
+    EXPECT_FALSE (processor.state().forwardRequested.load());
 
-    editor->undoManager.undo();
+    TestAccess::undoManager (*editor).undo();
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f);
-    editor->undoManager.redo();
+    TestAccess::undoManager (*editor).redo();
     EXPECT_NEAR (render::floatParameter (processor, HostParameter::stretch)->get(), 0.6f, 1.0e-6f);
-    EXPECT_FALSE (processor.forwardRequested.load());
+    EXPECT_FALSE (processor.state().forwardRequested.load());
 
     // Back where it began: nothing recorded, the gesture still closed.
     tick();
-    editor->undoManager.clearUndoHistory();
+    TestAccess::undoManager (*editor).clearUndoHistory();
     stretchSlider.onDragStart();
     stretchSlider.setValue (0.8, juce::sendNotificationSync);
     stretchSlider.setValue (0.6, juce::sendNotificationSync);
     stretchSlider.onDragEnd();
-    EXPECT_FALSE (editor->undoManager.canUndo());
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
     EXPECT_EQ (notices.gestureBegins, notices.gestureEnds);
 }
 
@@ -114,15 +115,15 @@ TEST_F (StretchSectionTest, RightPressWithoutAHostMenuReturnsToNormalSpeed)
     tick();
     stretchSlider.mouseDownCallback (rightPress);
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::stretch)->get(), 1.0f);
-    EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Stretch Change"));
+    EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray ("Stretch Change"));
 
     tick();
-    editor->hintText = {};
-    editor->undoManager.clearUndoHistory();
+    editor->setHint ({});
+    TestAccess::undoManager (*editor).clearUndoHistory();
     stretchSlider.mouseDownCallback (rightPress);
-    EXPECT_FALSE (editor->undoManager.canUndo()) << "already at 1.0";
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo()) << "already at 1.0";
     letHintTasksRun();
-    EXPECT_EQ (editor->hintText, "The current stretch is set to 1.00x. The audio plays at 1.00x speed while keeping its pitch.");
+    EXPECT_EQ (editor->hint(), "The current stretch is set to 1.00x. The audio plays at 1.00x speed while keeping its pitch.");
 }
 
 TEST_F (StretchSectionTest, ArrowsStepByTwentiethsAsOneUndoStepEach)
@@ -145,23 +146,23 @@ TEST_F (StretchSectionTest, ArrowsStepByTwentiethsAsOneUndoStepEach)
             static_cast<juce::AudioProcessorParameter*> (render::floatParameter (processor, HostParameter::stretch))->setValue (click.start);
         else
             setStretch (click.start);
-        editor->undoManager.clearUndoHistory();
-        processor.forwardRequested.store (false);
+        TestAccess::undoManager (*editor).clearUndoHistory();
+        TestAccess::sharedState (processor).forwardRequested.store (false);
 
         button (panel, click.arrow).clickCallback();
 
         EXPECT_NEAR (render::floatParameter (processor, HostParameter::stretch)->get(), click.expected, 1.0e-5f) << click.arrow << " from " << click.start;
-        EXPECT_EQ (undoSteps (editor->undoManager), juce::StringArray ("Stretch Change")) << click.arrow;
-        EXPECT_TRUE (processor.forwardRequested.load()) << click.arrow;
+        EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray ("Stretch Change")) << click.arrow;
+        EXPECT_TRUE (processor.state().forwardRequested.load()) << click.arrow;
     }
 
     setStretch (0.8f);
     setPitch (2.0f);
-    editor->undoManager.clearUndoHistory();
+    TestAccess::undoManager (*editor).clearUndoHistory();
     render::toggleParameter (processor, HostParameter::spindown)->setValueNotifyingHost (1.0f);
     for (const auto* arrow : { "stretchDownArrow", "stretchUpArrow", "stretchPitchDownArrow", "stretchPitchUpArrow" })
         button (panel, arrow).clickCallback();
-    EXPECT_FALSE (editor->undoManager.canUndo()) << "the arrows rest while spinning down";
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo()) << "the arrows rest while spinning down";
     EXPECT_FLOAT_EQ (render::floatParameter (processor, HostParameter::pitch)->get(), 2.0f);
 }
 
@@ -169,10 +170,10 @@ TEST_F (StretchSectionTest, ValueButtonsAskForTheStretchAndTheSharedPitchDialog)
 {
     auto& panel = makeSection();
     button (panel, "stretchValueButton").clickCallback();
-    EXPECT_TRUE (processor.stretchDialogRequested.load());
+    EXPECT_TRUE (processor.windowRequests().isDialogRequested (DialogRequest::manualStretch));
     button (panel, "stretchPitchValueButton").clickCallback();
-    EXPECT_TRUE (processor.pitchDialogRequested.load()) << "the same dialog as in Simple mode";
-    EXPECT_FALSE (processor.speedDialogRequested.load());
+    EXPECT_TRUE (processor.windowRequests().isDialogRequested (DialogRequest::manualPitch)) << "the same dialog as in Simple mode";
+    EXPECT_FALSE (processor.windowRequests().isDialogRequested (DialogRequest::manualSpeed));
 }
 
 TEST_F (StretchSectionTest, FirstTickFollowsTheStretchAndNeverTheSpeed)
@@ -185,7 +186,7 @@ TEST_F (StretchSectionTest, FirstTickFollowsTheStretchAndNeverTheSpeed)
     auto& repaints = RepaintCounter::installOn (panel);
     tick();
     EXPECT_DOUBLE_EQ (stretchSlider.getValue(), 0.5);
-    EXPECT_FALSE (editor->undoManager.canUndo());
+    EXPECT_FALSE (TestAccess::undoManager (*editor).canUndo());
 
     const ValueReadout readout (makeSectionValueFont());
     const ValueReadout::Column left { 0.0f, 371.0f };
@@ -207,10 +208,10 @@ TEST_F (StretchSectionTest, HintsShowTheSlidersValuesAndTheArrowsLimit)
 
     slider (panel, "stretchSlider").mouseEnterCallback();
     letHintTasksRun();
-    EXPECT_EQ (editor->hintText, "The current stretch is set to 0.75x. The audio plays at 0.75x speed while keeping its pitch.");
+    EXPECT_EQ (editor->hint(), "The current stretch is set to 0.75x. The audio plays at 0.75x speed while keeping its pitch.");
     slider (panel, "stretchPitchSlider").mouseEnterCallback();
     letHintTasksRun();
-    EXPECT_EQ (editor->hintText, "The current pitch adjustment is set to -3.00 semitones. Total pitch change is -3.00 semitones.")
+    EXPECT_EQ (editor->hint(), "The current pitch adjustment is set to -3.00 semitones. Total pitch change is -3.00 semitones.")
         << "stretching keeps the pitch: no speed is added";
 
     struct Hover
@@ -226,14 +227,14 @@ TEST_F (StretchSectionTest, HintsShowTheSlidersValuesAndTheArrowsLimit)
                                Hover { "stretchPitchValueButton", "Click to manually enter a pitch value in semitones." } })
     {
         button (panel, hover.id).mouseEnterCallback();
-        EXPECT_EQ (editor->hintText, hover.hint);
+        EXPECT_EQ (editor->hint(), hover.hint);
         button (panel, hover.id).mouseExitCallback();
-        EXPECT_TRUE (editor->hintText.isEmpty()) << hover.id;
+        EXPECT_TRUE (editor->hint().isEmpty()) << hover.id;
     }
 
     setStretch (1.0f);
     tick();
     button (panel, "stretchUpArrow").mouseEnterCallback();
-    EXPECT_EQ (editor->hintText, siblingEditionHint()) << "at normal speed only the sibling edition goes faster";
+    EXPECT_EQ (editor->hint(), siblingEditionHint()) << "at normal speed only the sibling edition goes faster";
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The top bar without a window: its layout at both scales, the rules behind its one-click
 // tools, what it paints, and what each poll of the processor changes.
 #include "support/EditorFixture.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 #include "support/TopBarAccess.h"
 
@@ -23,7 +24,7 @@ class TopSectionTest : public EditorFixture
 protected:
     TopSection& openBar()
     {
-        processor.isStartupPending.store (false);
+        TestAccess::sharedState (processor).isStartupPending.store (false);
         openEditor();
         return bar();
     }
@@ -235,8 +236,8 @@ TEST_F (TopSectionTest, TempoOfThirtyNineDigitsIsMeasuredInFull)
 // forward button follows one poll after whatever changes its inputs.
 TEST_F (TopSectionTest, PollsBringTheRowUpToDateAndTheForwardButtonOneTickLater)
 {
-    processor.isPlaying.store (true);
-    processor.secondsBehindLive.store (2.0f);
+    TestAccess::sharedState (processor).isPlaying.store (true);
+    TestAccess::sharedState (processor).secondsBehindLive.store (2.0f);
     auto& top = openBar();
     auto& forward = toggle ("forwardButton");
     auto& spindown = toggle ("spindownButton");
@@ -246,10 +247,10 @@ TEST_F (TopSectionTest, PollsBringTheRowUpToDateAndTheForwardButtonOneTickLater)
     top.timerCallback();
     EXPECT_FALSE (forward.isDisabled);
 
-    processor.playbackMode.store (PlaybackMode::chop);
+    TestAccess::sharedState (processor).playbackMode.store (PlaybackMode::chop);
     top.timerCallback();
     EXPECT_TRUE (forward.isDisabled);
-    processor.playbackMode.store (PlaybackMode::simple);
+    TestAccess::sharedState (processor).playbackMode.store (PlaybackMode::simple);
     top.timerCallback();
     EXPECT_FALSE (forward.isDisabled);
 
@@ -267,7 +268,7 @@ TEST_F (TopSectionTest, PollsBringTheRowUpToDateAndTheForwardButtonOneTickLater)
     top.timerCallback();
     EXPECT_FALSE (forward.isDisabled);
 
-    processor.secondsBehindLive.store (0.004f);
+    TestAccess::sharedState (processor).secondsBehindLive.store (0.004f);
     top.timerCallback();
     EXPECT_TRUE (forward.isDisabled) << "nothing to catch up";
 }
@@ -284,8 +285,8 @@ TEST_F (TopSectionTest, ReverbStateShowsAfterTheNextPoll)
     };
     for (const auto& step : { Step { true, 1, "Serial" }, Step { true, 2, "Parallel" }, Step { false, 2, "Reverb" }, Step { false, 1, "Reverb" } })
     {
-        processor.UseReverb.store (step.on);
-        processor.ReverbType.store (step.type);
+        TestAccess::sharedState (processor).UseReverb.store (step.on);
+        TestAccess::sharedState (processor).ReverbType.store (step.type);
         top.timerCallback();
         EXPECT_EQ (reverb.isOn, step.on);
         EXPECT_EQ (reverb.caption, step.caption);
@@ -297,17 +298,17 @@ TEST_F (TopSectionTest, RefreshIconNeedsAHostTempoThatDiffers)
 {
     auto& top = openBar();
     auto& refresh = child ("refreshTempoButton");
-    ASSERT_TRUE (processor.hostTempoDiffers.load()) << "as before the first audio block";
+    ASSERT_TRUE (processor.state().hostTempoDiffers.load()) << "as before the first audio block";
 
     top.timerCallback();
     EXPECT_FALSE (refresh.isVisible()) << "no host tempo yet: a click could take nothing";
 
-    processor.hostTempo.store (128.0f);
-    processor.hasHostTempo.store (true);
+    TestAccess::sharedState (processor).hostTempo.store (128.0f);
+    TestAccess::sharedState (processor).hasHostTempo.store (true);
     top.timerCallback();
     EXPECT_TRUE (refresh.isVisible());
 
-    processor.hostTempoDiffers.store (false);
+    TestAccess::sharedState (processor).hostTempoDiffers.store (false);
     top.timerCallback();
     EXPECT_FALSE (refresh.isVisible());
 }
@@ -372,7 +373,7 @@ TEST_F (TopSectionTest, PictureOfTheDefaultBarAtBothScales)
         bar().timerCallback();
         picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         EXPECT_EQ (at ({ 316, 8 }), juce::Colour (0xFF528436)) << "reverb on";
-        editor->undoManager.undo();
+        TestAccess::undoManager (*editor).undo();
     }
 }
 

@@ -81,7 +81,7 @@ RenderResult RenderSession::run (const juce::AudioBuffer<float>& input)
     settleMessages();
     result.reportedLatency = processor.getLatencySamples();
     if (auto* lowtide = dynamic_cast<PluginProcessor*> (&processor))
-        result.secondsBehindLive = lowtide->secondsBehindLive.load();
+        result.secondsBehindLive = lowtide->state().secondsBehindLive.load();
     result.realTimeFactor = elapsedSeconds > 0.0 ? (totalSamples / rate) / elapsedSeconds : 0.0;
     return result;
 }

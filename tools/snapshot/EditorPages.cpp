@@ -1,6 +1,7 @@
 // Pages "splash", "main", "chop" and "stretch": the whole editor window while the plug-in starts
 // up and after, in each playback mode, at 1x and at the 1.5x editor scale.
 #include "SnapshotPages.h"
+#include "support/TestAccess.h"
 
 #include "EditorPicture.h"
 
@@ -8,7 +9,7 @@ namespace
 {
 bool writeEditorPage (const juce::File& folder, const juce::String& page, bool startupDone, int playbackMode = PlaybackMode::simple)
 {
-    const auto inMode = [playbackMode] (PluginProcessor& processor) { processor.playbackMode.store (playbackMode); };
+    const auto inMode = [playbackMode] (PluginProcessor& processor) { TestAccess::sharedState (processor).playbackMode.store (playbackMode); };
     for (const auto& [scale, suffix] : { std::pair { 1.0f, "@1x.png" }, std::pair { 1.5f, "@1.5x.png" } })
         if (! snapshot::writeImage (snapshot::paintEditorWindow (scale, startupDone, inMode), folder.getChildFile ("editor-" + page + suffix)))
             return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/PluginProcessorEditor.h"
+#include "support/TestAccess.h"
 #include "services/HiddenText.h"
 
 namespace snapshot
@@ -16,7 +17,7 @@ inline juce::Image paintEditorWindow (float scale, bool startupDone, const std::
     SettingsManager().setValue (HiddenText::instanceIdKey(), {});
     PluginProcessor processor;
     if (startupDone)
-        processor.isStartupPending.store (false);
+        TestAccess::sharedState (processor).isStartupPending.store (false);
     if (setUp)
         setUp (processor);
     PluginProcessorEditor editor (processor);

@@ -3,6 +3,7 @@
 // between two semitones and a lag to catch up; a stretch spinning down in a host whose tempo
 // differs from the original one.
 #include "SnapshotPages.h"
+#include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
 
 #include "EditorPicture.h"
@@ -11,23 +12,23 @@ namespace
 {
 void reverbHalftimeAndLag (PluginProcessor& p)
 {
-    p.UseReverb.store (true);
-    p.ReverbType.store (ReverbKind::parallel);
-    p.originalKey.store (9);
+    TestAccess::sharedState (p).UseReverb.store (true);
+    TestAccess::sharedState (p).ReverbType.store (ReverbKind::parallel);
+    TestAccess::sharedState (p).originalKey.store (9);
     *render::floatParameter (p, HostParameter::speed) = -12.0f;
     *render::floatParameter (p, HostParameter::pitch) = 0.4f;
-    p.isPlaying.store (true);
-    p.secondsBehindLive.store (3.0f);
+    TestAccess::sharedState (p).isPlaying.store (true);
+    TestAccess::sharedState (p).secondsBehindLive.store (3.0f);
 }
 
 void stretchSpinningDownInAHost (PluginProcessor& p)
 {
-    p.playbackMode.store (PlaybackMode::stretch);
-    p.originalTempo.store (93.5f);
+    TestAccess::sharedState (p).playbackMode.store (PlaybackMode::stretch);
+    TestAccess::sharedState (p).originalTempo.store (93.5f);
     *render::floatParameter (p, HostParameter::stretch) = 0.8f;
     *render::toggleParameter (p, HostParameter::spindown) = true;
-    p.hostTempo.store (128.0f);
-    p.hasHostTempo.store (true);
+    TestAccess::sharedState (p).hostTempo.store (128.0f);
+    TestAccess::sharedState (p).hasHostTempo.store (true);
 }
 
 bool writeTopBarPage (const juce::File& folder)
