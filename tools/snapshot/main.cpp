@@ -58,7 +58,8 @@ juce::File makePrivateUserFolders()
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    // An option where the folder belongs (`--help`) would otherwise become a folder of pictures.
+    if (argc < 2 || argv[1][0] == '-')
     {
         std::cerr << "usage: lowtide-snapshot <outdir> [page...]\n";
         return 2;
