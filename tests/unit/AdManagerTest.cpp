@@ -434,7 +434,7 @@ TEST_F (AdManagerTest, DestroyingTheManagerWhileAWorkerIsStalledDeliversNothingA
         environment.waitForRetiredWorkers(); // the cancel ends the worker; the server still holds on
         EXPECT_FALSE (server.stallEndedByItself()) << c.name;
         server.releaseStall();
-        dispatchMessagesFor (200);
+        ASSERT_TRUE (dispatchPostedMessages()) << c.name; // the workers have ended: all they deliver is posted
         EXPECT_EQ (readyCalls, 0) << c.name;
     }
 }
