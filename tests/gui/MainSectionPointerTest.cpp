@@ -43,7 +43,7 @@ protected:
     void setPitch (float v) { processor.pitchParameter->setValueNotifyingHost (processor.pitchParameter->convertTo0to1 (v)); }
 
     // Lets the panels poll and the 5 ms hint tasks run.
-    static void settle() { TestHost::pumpMessages (40); }
+    static void settle() { EXPECT_TRUE (dispatchUntilFastTimersHaveRun (40)) << "the message thread's timers never ran"; }
 
     void drag (float fromX, std::initializer_list<float> throughX, juce::ModifierKeys extra = {})
     {
