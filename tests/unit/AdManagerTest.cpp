@@ -120,6 +120,7 @@ TEST_F (AdManagerTest, RefusedRepliesShowNothingAndAskForNoPicture)
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.name);
         const auto outcome = fetchWith (c.replies);
         EXPECT_EQ (outcome.readyCalls, 0) << c.name;
         EXPECT_EQ (outcome.requests.size(), 1u) << c.name << ": only the ad request";
