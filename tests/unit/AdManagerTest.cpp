@@ -48,12 +48,15 @@ protected:
             manager.onAdReady = [&outcome] { ++outcome.readyCalls; };
             manager.fetchAdvertisement();
 
-            EXPECT_TRUE (dispatchMessagesUntil ([&] { return ! manager.hasPendingWork(); }, 20000));
+            // A watchdog beyond the server's own patience; that the client's limits, not the
+            // server giving up, end every request is checked below.
+            EXPECT_TRUE (dispatchMessagesUntil ([&] { return ! manager.hasPendingWork(); }, 60000));
             dispatchMessagesFor (50);
             outcome.record = manager.record;
             outcome.image = manager.adImage;
         }
         environment.waitForRetiredWorkers();
+        EXPECT_FALSE (server.stallEndedByItself()) << "a request outlasted the server's own limit";
         outcome.requests = server.requests();
         return outcome;
     }
