@@ -12,17 +12,11 @@ if [ "${1:-}" = "--screen" ]; then
 fi
 [ $# -gt 0 ] || { echo "usage: $0 [--screen WxH] command [args…]" >&2; exit 2; }
 
-# Pick a display number that no other server holds.
-display=""
-for n in $(seq 90 190); do
-  if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
-    display=$n
-    break
-  fi
-done
-[ -n "$display" ] || { echo "with-display: no free display number" >&2; exit 1; }
-
-Xvfb ":${display}" -screen 0 "${screen}x24" -noreset -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display number itself and writes it back once it takes connections:
+# picking one here first would race with another run starting at the same moment, and the loser
+# would talk to the winner's server until that one went away.
+numberfile=$(mktemp /tmp/with-display.XXXXXX)
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -noreset -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
 xvfb_pid=$!
 wm_pid=""
 # shellcheck disable=SC2317  # called through the trap below
@@ -30,20 +24,26 @@ cleanup() {
   if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
   kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
+  rm -f "$numberfile"
 }
 trap cleanup EXIT INT TERM
 
-export DISPLAY=":${display}"
-for _ in $(seq 1 100); do
-  xdpyinfo >/dev/null 2>&1 && break
+# Generous: a busy machine starts the server late.
+for _ in $(seq 1 600); do
+  grep -q . "$numberfile" && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
   sleep 0.05
 done
+display=$(head -n 1 "$numberfile")
+[ -n "$display" ] || { echo "with-display: Xvfb did not start" >&2; exit 1; }
+
+export DISPLAY=":${display}"
 xdpyinfo >/dev/null 2>&1 || { echo "with-display: Xvfb did not start on :${display}" >&2; exit 1; }
 
 openbox >/dev/null 2>&1 &
 wm_pid=$!
-# The window manager is ready once it has announced itself on the root window.
-for _ in $(seq 1 100); do
+# The window manager is ready once it has announced itself on the root window (as generous).
+for _ in $(seq 1 600); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.05
 done

@@ -55,7 +55,7 @@ private:
     void runSoon (void (*task) (SliderHintTasks&))
     {
         const auto number = ++posted;
-        juce::Timer::callAfterDelay (5, [self = shared_from_this(), number, task] {
+        juce::Timer::callAfterDelay (sectionSliderHintDelayMs, [self = shared_from_this(), number, task] {
             if (self->section != nullptr && number == self->posted)
                 task (*self);
         });

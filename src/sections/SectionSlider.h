@@ -45,6 +45,9 @@ SectionSliderKnobs semitoneSliderKnobs (const juce::String& componentId, const H
 // speed).
 SectionSliderKnobs stretchSliderKnobs (const juce::String& componentId);
 
+// How long after its mouse event a slider's hint write or clear runs.
+inline constexpr int sectionSliderHintDelayMs = 5;
+
 // The hint of a bound slider, as its section's poll sees it.
 class SectionSliderHint
 {

@@ -32,7 +32,7 @@ protected:
         listenToHost();
         mouse = std::make_unique<PeerMouse> (*editor, pointUnderPointer);
         ASSERT_TRUE (pumpUntil ([this] { return root().getRealtimeScreen().isShowing(); }));
-        TestHost::pumpMessages (50);
+        ASSERT_TRUE (dispatchUntilFastTimersHaveRun (50)) << "the message thread's timers never ran";
     }
 
     ~ChopStretchWindow() override
@@ -46,7 +46,7 @@ protected:
     void setStretch (float factor)
     {
         render::floatParameter (processor, HostParameter::stretch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::stretch)->convertTo0to1 (factor));
-        TestHost::pumpMessages (50); // the panel's poll moves the slider
+        EXPECT_TRUE (dispatchUntilFastTimersHaveRun (50)) << "the panel's poll, which moves the slider, never ran";
     }
 
     // The stretch slider's x in the editor for a factor: its track runs 193 pixels from 8 px in.
@@ -91,7 +91,7 @@ TEST_F (ChopStretchWindow, StretchDragPreviewsInOneGestureAndCommitsOneStep)
     EXPECT_NEAR (render::floatParameter (processor, HostParameter::stretch)->get(), 0.6f, 1.0e-6f);
 
     // A drag that comes back to where it began records nothing and still closes its gesture.
-    TestHost::pumpMessages (50);
+    EXPECT_TRUE (dispatchUntilFastTimersHaveRun (50)) << "the message thread's timers never ran";
     TestAccess::undoManager (*editor).clearUndoHistory();
     const int begins = notices.gestureBegins;
     const int ends = notices.gestureEnds;
@@ -252,7 +252,7 @@ TEST_F (ChopStretchWindow, ChopSliderReleaseLeavesTheFinalValuesHint)
     mouse->release ({ 330.0f, 382.0f });
     const auto finalHint = "The chop speed is set to " + juce::String (render::floatParameter (processor, HostParameter::speed)->get(), 2) + " semitones.";
     EXPECT_TRUE (pumpUntil ([&] { return editor->hint().startsWith (finalHint); })) << editor->hint();
-    TestHost::pumpMessages (60);
+    EXPECT_TRUE (dispatchUntilFastTimersHaveRun (60)) << "the message thread's timers never ran";
     EXPECT_TRUE (editor->hint().startsWith (finalHint)) << "it stays";
     EXPECT_EQ (undoSteps (TestAccess::undoManager (*editor)), juce::StringArray ("Speed Change"));
 }

@@ -2,23 +2,25 @@
 
 #include "support/MessageLoop.h"
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Helpers for tests of the dialogs and their input box: bounded waits, keys, and finding a
 // shown dialog on the desktop by its title and its children by component ID.
 namespace dialogTesting
 {
-// Runs the message loop until the condition holds, at most two seconds.
+// Runs the message loop until the condition holds; the limit is a watchdog a busy machine never
+// meets.
 template <typename Condition>
 bool waitUntil (Condition condition)
 {
-    return dispatchMessagesUntil (condition, 2000);
+    return dispatchMessagesUntil (condition);
 }
 
-// Lets posted messages (text changes, Return, clicks) arrive.
+// Lets posted messages (text changes, Return, clicks) arrive, and the views' polls run.
 inline void settle()
 {
-    dispatchMessagesFor (40);
+    EXPECT_TRUE (dispatchUntilFastTimersHaveRun (40)) << "the message thread's timers never ran";
 }
 
 inline juce::AlertWindow* findDialogOnDesktop (const juce::String& title)

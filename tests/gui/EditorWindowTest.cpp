@@ -22,7 +22,8 @@ TEST_F (EditorWindow, KeepsTheScaleTheDisplayCanHoldPastTheDeferredCheck)
     EXPECT_EQ (editor->getWidth(), expected.x);
     showOnDesktop();
 
-    TestHost::pumpMessages (700); // the check runs 300 ms after the window appears
+    // The check runs 300 ms after the window appears.
+    ASSERT_TRUE (dispatchUntilTimersHaveRun (300, 700)) << "the check after the window appeared never ran";
     EXPECT_EQ (editor->getWidth(), expected.x);
     EXPECT_EQ (editor->getHeight(), expected.y);
     EXPECT_FLOAT_EQ (editor->appliedScale(), expectedScale);

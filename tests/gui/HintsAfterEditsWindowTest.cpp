@@ -62,7 +62,7 @@ protected:
     static void set (juce::AudioParameterFloat& parameter, float value) { parameter.setValueNotifyingHost (parameter.convertTo0to1 (value)); }
 
     // Lets the 5 ms hint tasks and the panels' polls run.
-    static void settle() { TestHost::pumpMessages (40); }
+    static void settle() { EXPECT_TRUE (dispatchUntilFastTimersHaveRun (40)) << "the message thread's timers never ran"; }
 
     // Waits (two seconds at most) for the hint line to show `expected`. A stale hint is never
     // rewritten, so it never comes.

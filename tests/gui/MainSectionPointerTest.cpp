@@ -45,7 +45,7 @@ protected:
     void setPitch (float v) { render::floatParameter (processor, HostParameter::pitch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::pitch)->convertTo0to1 (v)); }
 
     // Lets the panels poll and the 5 ms hint tasks run.
-    static void settle() { TestHost::pumpMessages (40); }
+    static void settle() { EXPECT_TRUE (dispatchUntilFastTimersHaveRun (40)) << "the message thread's timers never ran"; }
 
     void drag (float fromX, std::initializer_list<float> throughX, juce::ModifierKeys extra = {})
     {

@@ -32,7 +32,7 @@ TEST_F (OfflineAdWindow, NoAdShowsAndTheMainScreenIsUsableFromTheFirstTickAfterT
     // The worker ends at once where name lookups are answered, within the connection time-out
     // where they are not.
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! banner.adManager->hasPendingWork(); }, 30000));
-    TestHost::pumpMessages (100);
+    ASSERT_TRUE (dispatchUntilFastTimersHaveRun (100)) << "the message thread's timers never ran";
 
     EXPECT_FALSE (processor.windowRequests().isAdShowing());
     EXPECT_FALSE (banner.isVisible());

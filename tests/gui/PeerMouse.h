@@ -1,7 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/MessageLoop.h"
 #include "support/WidgetTestSupport.h"
 
 // A real window holding the widget under test, driven through its peer as the windowing system
@@ -63,20 +65,25 @@ public:
     }
 
     // Moves the display's pointer too, for windows that follow it (popup menus), and lets the
-    // display's own report of the move arrive before the event.
+    // display's own report of the move arrive before the event: a report that came after it,
+    // carrying no buttons, would undo a press sent next. A busy display reports late, so this
+    // waits for the report itself (the pointer the framework last heard of is there).
     static void moveDisplayPointerAndSend (juce::ComponentPeer& target, juce::Point<float> position, juce::ModifierKeys buttons)
     {
         const auto onScreen = target.localToGlobal (position).roundToInt();
         if (juce::Desktop::getMousePosition() != onScreen)
         {
             juce::Desktop::setMousePosition (onScreen);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+            dispatchMessagesFor (15);
+            dispatchMessagesUntil ([onScreen] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == onScreen; },
+                                   2000);
         }
         send (target, position, buttons);
     }
 
-    // Lets posted messages and repaints run.
-    static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+    // Lets posted messages and repaints run: a window repaints from a timer at the display's
+    // refresh rate, 50 Hz or more.
+    static void settle() { EXPECT_TRUE (dispatchUntilTimersHaveRun (20, 20)) << "the message thread's timers never ran"; }
 
 private:
     juce::Component& window;

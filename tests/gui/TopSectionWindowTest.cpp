@@ -407,7 +407,7 @@ TEST_F (TopBarWindow, TempoFixerLeavesTheModelAloneWithoutASoundTarget)
             ASSERT_TRUE (std::isnan (speed()));
         }
         *render::toggleParameter (processor, HostParameter::spindown) = c.spin;
-        TestHost::pumpMessages (50); // the editor recomputes the tempo
+        ASSERT_TRUE (dispatchUntilFastTimersHaveRun (50)) << "the editor's poll, which recomputes the tempo, never ran";
 
         const auto before = history();
         click ("tempoFixerHotspot");
@@ -482,12 +482,13 @@ TEST_F (TopBarWindow, PollsRepaintOnlyWhatChanged)
 
     forget();
     bar.timerCallback();
-    TestHost::pumpMessages (200); // and whatever polls the timer runs meanwhile
+    // And the polls of the bar's own timer meanwhile.
+    ASSERT_TRUE (dispatchUntilFastTimersHaveRun (200)) << "the bar's own timer never polled";
     EXPECT_EQ (repaints.count, 0) << "a poll that sees no change paints nothing";
 
     *render::floatParameter (processor, HostParameter::pitch) = 0.5f; // the key heard becomes "C / C#"
     ASSERT_TRUE (pollUntil ([&] { return repaints.count > 0; }));
-    TestHost::pumpMessages (100);
+    ASSERT_TRUE (dispatchUntilFastTimersHaveRun (100)) << "the message thread's timers never ran";
     EXPECT_EQ (repaints.wholeRepaints, 0);
     for (const auto& area : repaints.areas)
     {

@@ -1,6 +1,8 @@
 // Loads the built plug-in bundles through the framework's hosting classes and checks what a
 // host sees: the description, the parameters, the accepted layouts, the program and tail
 // answers, and that audio passes through.
+#include "support/MessageLoop.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -228,10 +230,11 @@ TEST_P (HostCheck, ReportsTheLatencyOfNewSettingsWithoutProcessing)
 
     ASSERT_TRUE (instance->setBusesLayout (layout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
     instance->prepareToPlay (44100.0, 512);
+    // Reported from the plug-in's timer within tens of milliseconds; a loaded machine gets a
+    // generous bound.
     const auto latencyAfterMessages = [&] (int expected)
     {
-        for (int attempt = 0; attempt < 100 && instance->getLatencySamples() != expected; ++attempt)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        dispatchMessagesUntil ([&] { return instance->getLatencySamples() == expected; });
         return instance->getLatencySamples();
     };
     EXPECT_EQ (latencyAfterMessages (5512), 5512);
@@ -261,7 +264,7 @@ TEST_P (HostCheck, SavesAndRestoresFromAWorkerThread)
     for (size_t i = 0; i < states.size(); ++i)
     {
         speed->setValueNotifyingHost (i == 0 ? 0.25f : 0.75f);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        ASSERT_TRUE (dispatchUntilTimersHaveRun (20, 50)) << "the message loop stalled";
         instance->getStateInformation (states[i]);
     }
 
@@ -279,15 +282,14 @@ TEST_P (HostCheck, SavesAndRestoresFromAWorkerThread)
         }
         done = true;
     });
-    for (int attempt = 0; attempt < 3000 && ! done; ++attempt)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    dispatchMessagesUntil ([&] { return done.load(); }, 60000);
     worker.join();
     ASSERT_TRUE (done);
     EXPECT_EQ (emptySaves.load(), 0);
 
     // The last restore was the second state: once its deferred part has run, the plug-in saves
     // exactly what it was given.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    ASSERT_TRUE (dispatchPostedMessages()) << "the message loop stalled";
     juce::MemoryBlock finalState;
     instance->getStateInformation (finalState);
     EXPECT_EQ (finalState, states[1]);
@@ -305,7 +307,7 @@ TEST_P (HostCheck, OpensItsOwnEditor)
     // first takes the plug-in's view out of it, as hosts do.
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    ASSERT_TRUE (dispatchUntilFastTimersHaveRun (200)) << "the editor's timers never ran";
 
     EXPECT_EQ (editor->getWidth(), 742);
     EXPECT_EQ (editor->getHeight(), 446);

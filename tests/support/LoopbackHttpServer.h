@@ -25,7 +25,7 @@ public:
         stall,         // read the request, then answer nothing until released
         trickle,       // headers at once, then trickleBytes of the body every trickleIntervalMs
         closeMidBody,  // headers announcing the whole body, half of it, then hang up
-        endlessHeaders // a status line, then header lines that never end
+        endlessHeaders // a status line, then a header line every 10 ms without end
     };
 
     struct Reply
@@ -112,6 +112,7 @@ public:
         changed.notify_all();
     }
 
+    // True when a stall or endless headers ran until the server's own limit.
     bool stallEndedByItself() const
     {
         const std::scoped_lock guard (mutex);
@@ -282,11 +283,16 @@ private:
                 if (! send (client, "HTTP/1.1 200 Test\r\n"))
                     return;
 
+                // Far faster than a stall, and no faster: the framework copies every header
+                // line so far for each new one, which a sanitizer's instrumented copies make so
+                // slow that a flood of lines would keep the client busy past its own limits.
                 const auto deadline = std::chrono::steady_clock::now() + stallLimit;
                 for (int line = 0; std::chrono::steady_clock::now() < deadline; ++line)
                     if (! send (client, "X-Filler-" + std::to_string (line) + ": " + std::string (100, 'x') + "\r\n")
-                        || waitForRelease (std::chrono::milliseconds (1)))
+                        || waitForRelease (std::chrono::milliseconds (10)))
                         return;
+                const std::scoped_lock guard (mutex);
+                stallTimedOut = true;
                 return;
             }
         }

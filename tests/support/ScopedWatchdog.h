@@ -8,17 +8,18 @@
 #include <string>
 #include <thread>
 
-// Aborts the test program when the scope is still alive after ten seconds: a read that blocks
-// on a pipe or a parser that never ends must fail the run rather than stall it.
+// Aborts the test program when the scope is still alive after a minute: a read that blocks on a
+// pipe or a parser that never ends must fail the run rather than stall it. The minute is far
+// beyond what the watched work takes even in a sanitizer build on a busy machine.
 class ScopedWatchdog
 {
 public:
     explicit ScopedWatchdog (std::string whatRuns)
         : thread ([this, what = std::move (whatRuns)] {
               std::unique_lock<std::mutex> lock (mutex);
-              if (! finished.wait_for (lock, std::chrono::seconds (10), [this] { return done; }))
+              if (! finished.wait_for (lock, limit, [this] { return done; }))
               {
-                  std::fprintf (stderr, "Watchdog: %s did not finish within 10 s\n", what.c_str());
+                  std::fprintf (stderr, "Watchdog: %s did not finish within %d s\n", what.c_str(), static_cast<int> (limit.count()));
                   std::abort();
               }
           })
@@ -36,6 +37,8 @@ public:
     }
 
 private:
+    static constexpr std::chrono::seconds limit { 60 };
+
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;

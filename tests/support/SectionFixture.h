@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sections/SectionSlider.h"
 #include "support/EditorFixture.h"
 
 // One mode panel of type `Section`, made on demand at the main screen's 742 x 204 without a
@@ -25,8 +26,11 @@ protected:
     // Sets a float parameter in its own units, as the host would.
     static void set (juce::AudioParameterFloat* parameter, float value) { parameter->setValueNotifyingHost (parameter->convertTo0to1 (value)); }
 
-    // Runs the 5 ms hint tasks the last mouse events posted.
-    static void letHintTasksRun() { TestHost::pumpMessages (30); }
+    // Runs the hint tasks the last mouse events posted, however late a busy machine runs timers.
+    static void letHintTasksRun()
+    {
+        EXPECT_TRUE (dispatchUntilTimersHaveRun (sectionSliderHintDelayMs)) << "the message thread's timers never ran";
+    }
 
     std::unique_ptr<Section> section;
 };

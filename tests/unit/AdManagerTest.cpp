@@ -48,12 +48,15 @@ protected:
             manager.onAdReady = [&outcome] { ++outcome.readyCalls; };
             manager.fetchAdvertisement();
 
-            EXPECT_TRUE (dispatchMessagesUntil ([&] { return ! manager.hasPendingWork(); }, 20000));
+            // A watchdog beyond the server's own patience; that the client's limits, not the
+            // server giving up, end every request is checked below.
+            EXPECT_TRUE (dispatchMessagesUntil ([&] { return ! manager.hasPendingWork(); }, 60000));
             dispatchMessagesFor (50);
             outcome.record = manager.record;
             outcome.image = manager.adImage;
         }
         environment.waitForRetiredWorkers();
+        EXPECT_FALSE (server.stallEndedByItself()) << "a request outlasted the server's own limit";
         outcome.requests = server.requests();
         return outcome;
     }
@@ -120,6 +123,7 @@ TEST_F (AdManagerTest, RefusedRepliesShowNothingAndAskForNoPicture)
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.name);
         const auto outcome = fetchWith (c.replies);
         EXPECT_EQ (outcome.readyCalls, 0) << c.name;
         EXPECT_EQ (outcome.requests.size(), 1u) << c.name << ": only the ad request";
@@ -434,7 +438,7 @@ TEST_F (AdManagerTest, DestroyingTheManagerWhileAWorkerIsStalledDeliversNothingA
         environment.waitForRetiredWorkers(); // the cancel ends the worker; the server still holds on
         EXPECT_FALSE (server.stallEndedByItself()) << c.name;
         server.releaseStall();
-        dispatchMessagesFor (200);
+        ASSERT_TRUE (dispatchPostedMessages()) << c.name; // the workers have ended: all they deliver is posted
         EXPECT_EQ (readyCalls, 0) << c.name;
     }
 }

@@ -118,8 +118,8 @@ TEST_F (EditorAdTest, AReplyWhosePictureIsStillOnItsWayShowsNothingAndDiesWithTh
 
     editor.reset();
     server.releaseStall();
-    workers.waitForRetiredWorkers();
-    dispatchMessagesFor (100);
+    workers.waitForRetiredWorkers(); // whatever they deliver is posted by now
+    ASSERT_TRUE (dispatchPostedMessages());
     EXPECT_FALSE (processor.windowRequests().isAdShowing()) << "nothing of the closed window runs";
 }
 } // namespace

@@ -104,9 +104,10 @@ TEST (StandaloneInfobar, ShowsThePlaybackSummary)
 
     TestAccess::sharedState (standalone).isStartupPending.store (false);
     PluginProcessorEditor editor (standalone);
-    TestHost::pumpMessages (50);
-    EXPECT_EQ (editor.getPluginInterface()->getInfobar().getDisplayedText(),
-               "The current playback speed is 1.00x, with tempo 120.00 BPM, pitched up 0.00 semitones.");
+    const juce::String summary ("The current playback speed is 1.00x, with tempo 120.00 BPM, pitched up 0.00 semitones.");
+    const auto& infobar = editor.getPluginInterface()->getInfobar();
+    dispatchMessagesUntil ([&] { return infobar.getDisplayedText() == summary; });
+    EXPECT_EQ (infobar.getDisplayedText(), summary);
 }
 
 TEST_F (InfobarTest, AnOverlongHintIsCutWithAnEllipsisAndItsBoundsStayInTheBar)
@@ -240,7 +241,9 @@ TEST_F (ScreenshotTest, AnAltClickSavesTheEditorAtFourTimesItsSizeInTheDesktopFo
     home().getChildFile ("Desktop").createDirectory(); // the list names another folder
     writeUserDirs ("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
 
+    const auto clickedAtOrAfter = juce::Time::currentTimeMillis() / 1000;
     EXPECT_EQ (altClick(), "Screenshot Taken!");
+    const auto clickedAtOrBefore = juce::Time::currentTimeMillis() / 1000;
 
     const auto shots = pngsIn (desktop);
     ASSERT_EQ (shots.size(), 1);
@@ -249,8 +252,13 @@ TEST_F (ScreenshotTest, AnAltClickSavesTheEditorAtFourTimesItsSizeInTheDesktopFo
     const auto words = juce::StringArray::fromTokens (name.upToLastOccurrenceOf (".png", false, false), " ", {});
     ASSERT_EQ (words.size(), 3) << name;
     EXPECT_EQ (words[0], "Screenshot");
-    EXPECT_EQ (words[1], juce::Time::getCurrentTime().formatted ("%Y-%m-%d"));
-    EXPECT_TRUE (words[2].length() == 10 && words[2].containsOnly ("0123456789")) << name;
+    ASSERT_TRUE (words[2].length() == 10 && words[2].containsOnly ("0123456789")) << name;
+    // The second of the click, and its date: read from the clock once, so a click at midnight
+    // names one day.
+    const auto second = words[2].getLargeIntValue();
+    EXPECT_GE (second, clickedAtOrAfter) << name;
+    EXPECT_LE (second, clickedAtOrBefore) << name;
+    EXPECT_EQ (words[1], juce::Time (second * 1000).formatted ("%Y-%m-%d"));
     EXPECT_TRUE (name.endsWith (".png"));
 
     const auto image = juce::ImageFileFormat::loadFrom (shots.getFirst());

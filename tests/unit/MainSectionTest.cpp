@@ -6,8 +6,8 @@
 #include "sections/SectionButtons.h"
 #include "sections/SectionSlider.h"
 #include "sections/ValueReadout.h"
-#include "support/EditorFixture.h"
 #include "support/RepaintCounter.h"
+#include "support/SectionFixture.h"
 #include "support/SectionTestSupport.h"
 
 #include <limits>
@@ -18,25 +18,11 @@ namespace
 {
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-class MainSectionTest : public EditorFixture
+class MainSectionTest : public SectionFixture<MainSection>
 {
 protected:
-    MainSectionTest()
-    {
-        openEditor();
-        listenToHost();
-    }
-
-    MainSection& makeSection()
-    {
-        section = std::make_unique<MainSection> (*editor);
-        section->setBounds (0, 0, 742, 204);
-        section->setVisible (true);
-        return *section;
-    }
-
-    void setSpeed (float semitones) { render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (semitones)); }
-    void setPitch (float semitones) { render::floatParameter (processor, HostParameter::pitch)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::pitch)->convertTo0to1 (semitones)); }
+    void setSpeed (float semitones) { set (render::floatParameter (processor, HostParameter::speed), semitones); }
+    void setPitch (float semitones) { set (render::floatParameter (processor, HostParameter::pitch), semitones); }
 
     juce::MemoryBlock savedState()
     {
@@ -44,11 +30,6 @@ protected:
         processor.getStateInformation (block);
         return block;
     }
-
-    // Runs the hint tasks the last mouse event posted.
-    static void letHintTasksRun() { TestHost::pumpMessages (30); }
-
-    std::unique_ptr<MainSection> section;
 };
 
 TEST_F (MainSectionTest, ChildrenSitInTheirPlacesOfTheEditor)

@@ -120,7 +120,7 @@ TEST (ProcessorLifetime, TheStartUpStepRunsOnceOnItsOwn)
     // Its ticker calls it a second after construction, on the message thread, and stops.
     PluginProcessor processor;
     ASSERT_TRUE (processor.state().isStartupPending.load());
-    EXPECT_TRUE (dispatchMessagesUntil ([&] { return ! processor.state().isStartupPending.load(); }, 5000));
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return ! processor.state().isStartupPending.load(); }));
     EXPECT_FALSE (processor.isStartupTickerRunning());
 }
 
@@ -174,8 +174,8 @@ TEST (ProcessorLifetime, MessagesPostedBeforeDestructionDoNothingAfterIt)
     processor->~PluginProcessor();
     // Any member the queued messages touched now holds garbage.
     std::memset (storage, 0xa5, sizeof (storage));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    SUCCEED();
+    // The posted messages, and any timer of the latency reporter's period left behind.
+    EXPECT_TRUE (dispatchUntilTimersHaveRun (20, 50)) << "the message loop stalled";
 }
 } // namespace
 
@@ -193,8 +193,7 @@ TEST (ProcessorLatency, PreparedOffTheMessageThreadIsReportedByTheMessageThread)
     EXPECT_GT (p.reportedLatency(), 0);
 
     // The timer fires within tens of milliseconds; a loaded machine gets a generous bound.
-    for (int attempt = 0; attempt < 250 && p.getLatencySamples() != p.reportedLatency(); ++attempt)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    dispatchMessagesUntil ([&] { return p.getLatencySamples() == p.reportedLatency(); });
     EXPECT_EQ (p.getLatencySamples(), p.reportedLatency());
     EXPECT_EQ (TestAccess::lastReportedLatency (p), p.reportedLatency());
 }
@@ -207,9 +206,9 @@ class LatencyBeforeAudio : public ProcessorFixture
 protected:
     void SetUp() override { prepare (44100.0, 512); }
 
-    int hostLatencyAfterMessages()
+    int hostLatencyAfterPostedMessages()
     {
-        pumpMessages (50);
+        EXPECT_TRUE (dispatchPostedMessages()) << "the message loop stalled";
         return processor.getLatencySamples();
     }
 };
@@ -223,8 +222,7 @@ TEST_F (LatencyBeforeAudio, FollowsParameterChangesFromAnyThread)
 
     std::thread automation ([&] { render::floatParameter (processor, HostParameter::speed)->setValueNotifyingHost (render::floatParameter (processor, HostParameter::speed)->convertTo0to1 (0.0f)); });
     automation.join();
-    for (int attempt = 0; attempt < 100 && processor.getLatencySamples() != 5512; ++attempt)
-        pumpMessages (20);
+    dispatchMessagesUntil ([&] { return processor.getLatencySamples() == 5512; });
     EXPECT_EQ (processor.getLatencySamples(), 5512) << "a change on another thread is reported by the message thread";
 }
 
@@ -250,7 +248,7 @@ TEST_F (LatencyBeforeAudio, FollowsModelEditsAndRestores)
     const auto simple = StateCodec::encode (source.createPluginStateTree());
     std::thread host ([&] { processor.setStateInformation (simple.getData(), static_cast<int> (simple.getSize())); });
     host.join();
-    EXPECT_EQ (hostLatencyAfterMessages(), 5292);
+    EXPECT_EQ (hostLatencyAfterPostedMessages(), 5292);
     EXPECT_EQ (processor.engine().readouts().latency(), 5512) << "the premise: no audio has run since prepare";
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "render/HostParameterAccess.h"
 #include "processor/StateCodec.h"
 #include "processor/StateTree.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedWatchdog.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,8 @@ void onHostThread (Action&& action)
     host.join();
 }
 
-void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+// Lets the message thread apply what the host threads posted to it.
+void deliverPostedMessages() { EXPECT_TRUE (dispatchPostedMessages()) << "the message loop stalled"; }
 
 void customise (PluginProcessor& p, const juce::String& name, float speed)
 {
@@ -108,7 +110,7 @@ TEST (StateSaveRestore, OffThreadRestoreAppliesParametersAtOnceAndTheModelLater)
     onHostThread ([&] { savedBeforeDelivery = save (p); });
     EXPECT_EQ (savedBeforeDelivery, saved); // an unapplied restore is handed back unchanged
 
-    pumpMessages();
+    deliverPostedMessages();
     EXPECT_EQ (p.state().presetName.load(), "Deferred");
     EXPECT_EQ (save (p), saved);
 }
@@ -126,7 +128,7 @@ TEST (StateSaveRestore, TwoOffThreadRestoresCollapseIntoTheNewest)
         restore (p, stateA);
         restore (p, stateB);
     });
-    pumpMessages();
+    deliverPostedMessages();
     EXPECT_EQ (p.state().presetName.load(), "B");
     EXPECT_NEAR (render::floatParameter (p, HostParameter::speed)->get(), -9.0f, 1.0e-4f);
     EXPECT_EQ (p.state().stateChangeCounter.load(), counterBefore + 1);
@@ -140,7 +142,7 @@ TEST (StateSaveRestore, EmptyRestoresApplyNothing)
     EXPECT_EQ (p.state().stateChangeCounter.load(), counterBefore);
 
     onHostThread ([&] { p.setStateInformation ("", 0); });
-    pumpMessages();
+    deliverPostedMessages();
     EXPECT_EQ (p.state().stateChangeCounter.load(), counterBefore);
 }
 

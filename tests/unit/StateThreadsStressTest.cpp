@@ -1,3 +1,4 @@
+#include "support/MessageLoop.h"
 #include "support/ProcessorFixture.h"
 #include "support/TestAccess.h"
 #include "render/HostParameterAccess.h"
@@ -74,7 +75,7 @@ TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheModelIsEditedAndAudioRuns)
     }
     for (auto& thread : hosts)
         thread.join();
-    TestHost::pumpMessages (100);
+    EXPECT_TRUE (dispatchPostedMessages()) << "the hosts' last restore never reached the message thread";
     audioRuns = false;
     audio.join();
 

@@ -140,8 +140,8 @@ TEST_F (WebRequestTest, FetcherHandsTheBodyToItsHandlerOnTheMessageThreadOnce)
 
         fetcher->startThread();
         ASSERT_TRUE (dispatchMessagesUntil ([&] { return delivery->calls > 0; })) << c.status;
-        fetcher.reset();
-        dispatchMessagesFor (100);
+        fetcher.reset(); // its worker has ended: whatever it delivers is posted by now
+        ASSERT_TRUE (dispatchPostedMessages()) << c.status;
 
         EXPECT_EQ (delivery->calls, 1);
         EXPECT_EQ (delivery->body, c.expected);
@@ -166,7 +166,7 @@ TEST_F (WebRequestTest, DestroyingAFetcherCancelsAStalledRequestAndItsHandler)
     EXPECT_FALSE (server.stallEndedByItself()) << "the fetcher waited for the server instead of cancelling";
 
     server.releaseStall();
-    dispatchMessagesFor (200);
+    ASSERT_TRUE (dispatchPostedMessages()); // the worker has ended: a delivery would be posted by now
     EXPECT_EQ (delivery->calls, 0);
 }
 

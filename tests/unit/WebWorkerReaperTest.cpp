@@ -74,11 +74,12 @@ TEST (WebWorkerReaper, TheLastProcessorToGoWaitsForTheWorkersLeft)
 
     std::atomic<bool> released { false }, deleted { false }, editorGone { false };
 
-    // Lets the worker end once the editor is gone, or after a while should closing the editor
-    // itself wait for the worker (it must not).
+    // Lets the worker end once the editor is gone, or after a minute should closing the editor
+    // itself wait for the worker (it must not): a bound no busy machine reaches, where a shorter
+    // one could let the worker go before the check that it outlives the editor.
     std::thread releaser ([&]
     {
-        for (int waited = 0; ! editorGone && waited < 3000; waited += 5)
+        for (int waited = 0; ! editorGone && waited < 60000; waited += 5)
             juce::Thread::sleep (5);
         juce::Thread::sleep (100);
         released = true;

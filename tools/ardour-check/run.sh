@@ -54,7 +54,10 @@ done
 artefacts="$build/VeltruneLowtide_artefacts/RelWithDebInfo"
 vst3="$artefacts/VST3/Veltrune Lowtide.vst3"
 lv2="$artefacts/LV2/Veltrune Lowtide.lv2"
-[ -d "$vst3" ] && [ -d "$lv2" ] || { echo "ardour-check: build the VST3 and LV2 bundles first ($artefacts)" >&2; exit 2; }
+if [ ! -d "$vst3" ] || [ ! -d "$lv2" ]; then
+  echo "ardour-check: build the VST3 and LV2 bundles first ($artefacts)" >&2
+  exit 2
+fi
 
 work=$(mktemp -d /tmp/lowtide-ardour-check.XXXXXX)
 echo "check: work folder $work"

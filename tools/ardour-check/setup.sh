@@ -4,6 +4,7 @@
 # xdotool for real X input. CI does not run this check, so scripts/setup.sh leaves these out.
 # Idempotent: packages already present are not fetched again.
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR/../.. source=scripts/install-packages.sh
 . "$(dirname "$0")/../../scripts/install-packages.sh"
 
 packages=(ardour jackd2 xdotool gdb xvfb xauth openbox x11-utils x11-apps imagemagick)

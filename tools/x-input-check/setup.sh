@@ -4,6 +4,7 @@
 # compare pictures of the screen. CI does not run this check, so scripts/setup.sh leaves these
 # out. Idempotent: packages already present are not fetched again.
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR/../.. source=scripts/install-packages.sh
 . "$(dirname "$0")/../../scripts/install-packages.sh"
 
 packages=(xdotool imagemagick x11-utils)
