@@ -1491,13 +1491,6 @@ void SpectralStretch::synthesise (int channel) noexcept
         out[n] = time[n + block - half] * synthesisWindow[static_cast<std::size_t> (n)];
     for (int n = half; n < block; ++n)
         out[n] = time[n - half] * synthesisWindow[static_cast<std::size_t> (n)];
-    // A gated frame sounds only where its gates leave it whole. Its moved partials no longer keep
-    // the gates' shape but spread into their fades and beyond, where the frames that sound are
-    // raised by the share the gates left out (see emit): raised with them, what spread there came
-    // out as a burst after an attack out of silence with the pitch raised.
-    if (isGated())
-        for (int n = 0; n < block; ++n)
-            out[n] = gateGains[static_cast<std::size_t> (n)] < 1.0f ? 0.0f : out[n];
 }
 
 void SpectralStretch::readOnAtSpeed (std::int64_t analysisEnd, double endFraction) noexcept
