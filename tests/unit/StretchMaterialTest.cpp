@@ -164,11 +164,13 @@ TEST (StretchMaterial, DrumsMovedAnOctaveKeepTheirToneColour)
     // added as amplitudes rather than powers: 1 to 2 dB too loud below 320 Hz, a colour error of
     // 0.71. With the lobe kept whole to 5 bins, 1 to 2 dB loud from 125 to 200 Hz: 0.56; an
     // octave up, 1.60 (part of that is the measure's: tape keeps no resonance's width in Hz).
+    // Cutting the frames around a hit wherever their gates leave them less than whole, rather
+    // than only over the hit's first moments, took 1.47 an octave up where 1.33 is left.
     constexpr int size = 4096;
     const auto input = drums();
     const auto length = input[0].size();
     struct Case { float semitones; double limit; };
-    for (const auto& c : { Case { -12.0f, 0.46 }, Case { 12.0f, 1.5 } })
+    for (const auto& c : { Case { -12.0f, 0.46 }, Case { 12.0f, 1.4 } })
     {
         const auto out = stretched (input, 1.0, c.semitones);
         const auto from = static_cast<std::size_t> (out.latency);
