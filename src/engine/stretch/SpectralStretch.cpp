@@ -166,12 +166,10 @@ namespace
     // (within 30 dB of the frame's strongest) would grow from neighbours closer than this share
     // of its spacing, each the weaker of the two's power, hold at most crowdedShare of their
     // power. Partials as far apart as the spacing, a low voice's harmonics, part well enough
-    // with their lobes parted (see NeighbourLobes); closer ones, a chord's notes, do not. Three
-    // even voices crowd at over 0.7 of their power; much of a piano's raised chords, whose notes'
-    // levels differ, at under half, and the short frames render those nearer their ideal.
+    // with their lobes parted (see NeighbourLobes); closer ones, a chord's notes, do not.
     constexpr float soundingShare = 1.0e-3f;
     constexpr double crowdingSpacing = 0.8;
-    constexpr double crowdedShare = 0.5;
+    constexpr double crowdedShare = 0.25;
     constexpr int crowdedFramesToKeep = 4;
 } // namespace
 
