@@ -164,11 +164,13 @@ TEST (StretchMaterial, DrumsMovedAnOctaveKeepTheirToneColour)
     // added as amplitudes rather than powers: 1 to 2 dB too loud below 320 Hz, a colour error of
     // 0.71. With the lobe kept whole to 5 bins, 1 to 2 dB loud from 125 to 200 Hz: 0.56; an
     // octave up, 1.60 (part of that is the measure's: tape keeps no resonance's width in Hz).
+    // Cutting the frames around a hit wherever their gates leave them less than whole, rather
+    // than only over the hit's first moments, took 1.47 an octave up where 1.33 is left.
     constexpr int size = 4096;
     const auto input = drums();
     const auto length = input[0].size();
     struct Case { float semitones; double limit; };
-    for (const auto& c : { Case { -12.0f, 0.46 }, Case { 12.0f, 1.5 } })
+    for (const auto& c : { Case { -12.0f, 0.46 }, Case { 12.0f, 1.4 } })
     {
         const auto out = stretched (input, 1.0, c.semitones);
         const auto from = static_cast<std::size_t> (out.latency);
@@ -472,12 +474,11 @@ TEST (StretchMaterial, ABassNoteUnderDrumHitsKeepsItsLevel)
     }
 }
 
-TEST (StretchMaterial, ABassLineWhoseNotesSwellInKeepsItsLevel)
+namespace
 {
-    // A plucked bass swells in over its first periods, each pulse of its sample differences
-    // several times the last. Read as hits, a note's second and third pulses were carried
-    // (delayed) against the frames around them and partly cancelled there: a bass line of bright
-    // low notes, each swelling in over 40 ms, came out 0.2 dB quiet at ratio 1.5.
+// A line of bright low notes, each swelling in over its first 40 ms as a plucked bass does.
+std::vector<float> pluckedBassLine()
+{
     constexpr double noteSeconds = 0.25;
     const double keys[] = { 28, 28, 31, 33, 28, 35, 33, 36, 36, 35, 31, 28 };
     std::vector<float> line (static_cast<std::size_t> (std::size (keys) * noteSeconds * rate));
@@ -492,6 +493,17 @@ TEST (StretchMaterial, ABassLineWhoseNotesSwellInKeepsItsLevel)
             sum += std::exp (-3.0 * local * (1.0 + 0.2 * k)) / k * std::sin (2.0 * pi * hz * k * local + 0.3 * k);
         line[n] = static_cast<float> (0.2 * sum * std::min (1.0, local / 0.04));
     }
+    return line;
+}
+} // namespace
+
+TEST (StretchMaterial, ABassLineWhoseNotesSwellInKeepsItsLevel)
+{
+    // A plucked bass swells in over its first periods, each pulse of its sample differences
+    // several times the last. Read as hits, a note's second and third pulses were carried
+    // (delayed) against the frames around them and partly cancelled there: a bass line of bright
+    // low notes, each swelling in over 40 ms, came out 0.2 dB quiet at ratio 1.5.
+    const auto line = pluckedBassLine();
     const auto length = line.size();
     for (const double ratio : { 1.5, 2.0 })
     {
@@ -499,6 +511,22 @@ TEST (StretchMaterial, ABassLineWhoseNotesSwellInKeepsItsLevel)
         const double level = rms (out.audio[0], static_cast<std::size_t> (out.latency), static_cast<std::size_t> (out.at (ratio, length))) / rms (line, 0, length);
         EXPECT_NEAR (20.0 * std::log10 (level), 0.0, 0.12) << "ratio " << ratio;
     }
+}
+
+TEST (StretchMaterial, ABassLineStretchedKeepsItsToneColour)
+{
+    // Stretched, the frames around a note's onset are gated, and their moved partials spread into
+    // the gates, which the overlap-add counts on. Cut there, every onset lost the frames' share
+    // beside it: at half speed the line's bands came out twice as far out of shape (a colour
+    // error of 0.38 dB rather than 0.20).
+    constexpr int size = 4096;
+    const auto line = pluckedBassLine();
+    const auto length = line.size();
+    constexpr double ratio = 2.0;
+    const auto out = stretched ({ line }, ratio);
+    const auto from = static_cast<std::size_t> (out.latency);
+    const auto to = static_cast<std::size_t> (out.at (ratio, length));
+    EXPECT_LT (colourError (powerSpectrum (out.audio, from, to, size, false), powerSpectrum ({ line }, 0, length, size, false), 1.0, size, 50.0), 0.3);
 }
 
 TEST (StretchMaterial, ABrightLowToneKeepsItsHarmonics)

@@ -1120,18 +1120,23 @@ void SpectralStretch::analyseAndSynthesise (const float* const* inputs, std::int
     addGatheredBins();
     for (int c = 0; c < channelCount; ++c)
         synthesise (c);
-    // Unstretched, a frame is gated only around an attack carried with the pitch raised, and
-    // sounds only where its gates leave it whole. Its moved partials no longer keep the gates'
-    // shape but spread into their fades and beyond, where the frame carrying the attack is raised
-    // by the share the gates left out (see emit): raised with it, what spread there came out as a
-    // burst after a tone starting out of silence.
+    // Unstretched, a frame is gated only around an attack carried with the pitch raised. A frame
+    // after it leaves out the attack's first moments, where the frame carrying the attack is
+    // raised by the share left out (see emit); its moved partials no longer keep the gate's shape
+    // but spread back into it, and raised with the carrying frame, what spread there came out as
+    // a burst after a tone starting out of silence. So it sounds nothing there. Elsewhere its
+    // spread stays: cut wherever the gates left a frame less than whole, before the attack too,
+    // drums raised an octave lost their colour's balance as well.
     if (isGated() && analysisHop == interval)
+    {
+        const int cutTo = std::min (gateEnd, block);
+        const int cutFrom = std::clamp (gateEnd - attackHold - attackFade, 0, cutTo);
         for (int c = 0; c < channelCount; ++c)
         {
             float* out = synthesised.data() + static_cast<std::size_t> (c) * static_cast<std::size_t> (block);
-            for (int n = 0; n < block; ++n)
-                out[n] = gateGains[static_cast<std::size_t> (n)] < 1.0f ? 0.0f : out[n];
+            std::fill (out + cutFrom, out + cutTo, 0.0f);
         }
+    }
 
     // Frames left as analysed overlap coherently by construction; only changed ones are measured.
     const bool reshaped = carriesAttack || isGated();
@@ -1491,13 +1496,6 @@ void SpectralStretch::synthesise (int channel) noexcept
         out[n] = time[n + block - half] * synthesisWindow[static_cast<std::size_t> (n)];
     for (int n = half; n < block; ++n)
         out[n] = time[n - half] * synthesisWindow[static_cast<std::size_t> (n)];
-    // A gated frame sounds only where its gates leave it whole. Its moved partials no longer keep
-    // the gates' shape but spread into their fades and beyond, where the frames that sound are
-    // raised by the share the gates left out (see emit): raised with them, what spread there came
-    // out as a burst after an attack out of silence with the pitch raised.
-    if (isGated())
-        for (int n = 0; n < block; ++n)
-            out[n] = gateGains[static_cast<std::size_t> (n)] < 1.0f ? 0.0f : out[n];
 }
 
 void SpectralStretch::readOnAtSpeed (std::int64_t analysisEnd, double endFraction) noexcept
