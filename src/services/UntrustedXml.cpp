@@ -22,9 +22,9 @@ public:
         XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
     }
 
-    std::unique_ptr<juce::XmlElement> run (const char* text, int size)
+    std::unique_ptr<juce::XmlElement> run (const char* document, int size)
     {
-        const auto status = XML_Parse (parser, text, size, XML_TRUE);
+        const auto status = XML_Parse (parser, document, size, XML_TRUE);
         const bool finished = status == XML_STATUS_OK || (rootClosed && XML_GetErrorCode (parser) == XML_ERROR_ABORTED);
         return finished && ! refused ? std::move (root) : nullptr;
     }
@@ -62,9 +62,9 @@ private:
         guarded (user, [] (TreeBuilder& b) { b.close(); });
     }
 
-    static void XMLCALL characterData (void* user, const XML_Char* text, int length)
+    static void XMLCALL characterData (void* user, const XML_Char* characters, int length)
     {
-        guarded (user, [&] (TreeBuilder& b) { (b.inCdata ? b.cdata : b.text).append (text, static_cast<std::size_t> (length)); });
+        guarded (user, [&] (TreeBuilder& b) { (b.inCdata ? b.cdata : b.text).append (characters, static_cast<std::size_t> (length)); });
     }
 
     static void XMLCALL startCdata (void* user)
